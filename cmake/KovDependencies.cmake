@@ -1,0 +1,37 @@
+# Missing libraries fail the configure step naming the Debian package to install.
+find_package(PkgConfig)
+if(NOT PkgConfig_FOUND)
+  message(FATAL_ERROR "pkg-config not found: apt-get install pkg-config")
+endif()
+
+pkg_check_modules(FLUIDSYNTH IMPORTED_TARGET fluidsynth)
+if(NOT FLUIDSYNTH_FOUND)
+  message(FATAL_ERROR "FluidSynth not found: apt-get install libfluidsynth-dev")
+endif()
+pkg_check_modules(ALSA IMPORTED_TARGET alsa)
+if(NOT ALSA_FOUND)
+  message(FATAL_ERROR "ALSA not found: apt-get install libasound2-dev")
+endif()
+
+find_package(Iconv REQUIRED)
+
+if(KOV_BUILD_GUI)
+  find_package(Qt6 COMPONENTS Widgets Test)
+  if(NOT Qt6_FOUND)
+    message(FATAL_ERROR "Qt 6 not found: apt-get install qt6-base-dev libgl-dev")
+  endif()
+endif()
+
+if(KOV_BUILD_TESTS)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest not found: apt-get install libgtest-dev libgmock-dev")
+  endif()
+endif()
+
+if(KOV_BUILD_BENCH)
+  find_package(benchmark)
+  if(NOT benchmark_FOUND)
+    message(FATAL_ERROR "Google Benchmark not found: apt-get install libbenchmark-dev")
+  endif()
+endif()

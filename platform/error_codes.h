@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace kov::platform {
+
+// File and input errors carry the numbers users of the original program know
+// from its messages ("エラーが発生しました(53)").
+enum ErrorCode : int {
+  kOk = 0,
+  kOverflow = 6,
+  kTypeMismatch = 13,
+  kFileNotFound = 53,
+  kDeviceIo = 57,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kAccessDenied = 75,
+  kPathNotFound = 76,
+  kInvalidValue = 380,
+};
+
+// Maps an errno value to the code family above.
+int errorFromErrno(int err);
+
+// A short Japanese description of an error code, for the messages that
+// append one.
+std::string describeError(int code);
+
+}  // namespace kov::platform

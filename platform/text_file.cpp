@@ -1,0 +1,186 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp932.h"
+#include "platform/error_codes.h"
+
+namespace kov::platform {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int TextReader::readLine(std::string& out) {
+  if (pos_ >= data_.size()) return kInputPastEnd;
+  size_t start = pos_;
+  while (pos_ < data_.size() && !isLineEnd(data_[pos_])) ++pos_;
+  out = cp932ToUtf8(std::string_view(data_).substr(start, pos_ - start));
+  if (pos_ < data_.size()) {
+    if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+  }
+  return kOk;
+}
+
+int TextReader::readNumber(long long& value) {
+  while (pos_ < data_.size() && (isBlank(data_[pos_]) || isLineEnd(data_[pos_]))) ++pos_;
+  if (pos_ >= data_.size()) return kInputPastEnd;
+  size_t start = pos_;
+  while (pos_ < data_.size() && data_[pos_] != ',' && !isBlank(data_[pos_]) &&
+         !isLineEnd(data_[pos_])) {
+    ++pos_;
+  }
+  std::string_view field = std::string_view(data_).substr(start, pos_ - start);
+  // Blanks after the number, then one comma or one line end, belong to it.
+  while (pos_ < data_.size() && isBlank(data_[pos_])) ++pos_;
+  if (pos_ < data_.size()) {
+    if (data_[pos_] == ',') {
+      ++pos_;
+    } else if (data_[pos_] == '\r') {
+      ++pos_;
+      if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    } else if (data_[pos_] == '\n') {
+      ++pos_;
+    }
+  }
+  if (field.empty()) return kTypeMismatch;  // a comma where a number should be
+  size_t i = 0;
+  bool negative = false;
+  if (field[0] == '+' || field[0] == '-') {
+    negative = field[0] == '-';
+    i = 1;
+  }
+  if (i >= field.size()) return kTypeMismatch;
+  long long v = 0;
+  bool overflow = false;
+  for (; i < field.size(); ++i) {
+    char c = field[i];
+    if (c < '0' || c > '9') return kTypeMismatch;
+    if (!overflow) {
+      v = v * 10 + (c - '0');
+      if (v > INT_MAX) overflow = true;
+    }
+  }
+  if (overflow) return kOverflow;
+  value = negative ? -v : v;
+  return kOk;
+}
+
+int TextReader::readInt16(int16_t& out) {
+  long long v = 0;
+  if (int rc = readNumber(v); rc != kOk) return rc;
+  if (v < INT16_MIN || v > INT16_MAX) return kOverflow;
+  out = static_cast<int16_t>(v);
+  return kOk;
+}
+
+int TextReader::readByte(uint8_t& out) {
+  long long v = 0;
+  if (int rc = readNumber(v); rc != kOk) return rc;
+  if (v < 0 || v > 255) return kOverflow;
+  out = static_cast<uint8_t>(v);
+  return kOk;
+}
+
+void TextWriter::write(std::string_view utf8) { bytes_ += utf8ToCp932(utf8); }
+
+std::string printForm(long long value) {
+  if (value < 0) return "-" + std::to_string(-value) + " ";
+  return " " + std::to_string(value) + " ";
+}
+
+int readWholeFile(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errorFromErrno(errno);
+      ::close(fd);
+      return code == kAccessDenied ? kAccessDenied : kDeviceIo;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  bytes = std::move(data);
+  return kOk;
+}
+
+int writeFileAtomic(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return kFileNotFound;
+  std::string folder = ".";
+  std::string base = path;
+  if (size_t slash = path.rfind('/'); slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+  if (base.empty()) return kAccessDenied;
+
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : errorFromErrno(errno);
+  }
+  if (!S_ISDIR(folderInfo.st_mode)) return kPathNotFound;
+
+  mode_t mode = 0666;
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) return kAccessDenied;
+    if (::access(path.c_str(), W_OK) != 0) return errorFromErrno(errno);
+    mode = target.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temp = folder + "/." + base + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errorFromErrno(errno);
+
+  // A file size limit must report a full disk, not kill the program.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+
+  int code = kOk;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = errorFromErrno(errno);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (code == kOk && ::fchmod(fd, mode) != 0) code = errorFromErrno(errno);
+  if (code == kOk && ::fsync(fd) != 0) code = errorFromErrno(errno);
+  if (::close(fd) != 0 && code == kOk) code = errorFromErrno(errno);
+  if (code == kOk && ::rename(temp.c_str(), path.c_str()) != 0) code = errorFromErrno(errno);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  if (code != kOk) ::unlink(temp.c_str());
+  return code;
+}
+
+}  // namespace kov::platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kov::platform {
+
+// Reads CP932 text with CR LF line ends the way the song and pattern files
+// are meant to be read: whole lines for names and titles, and a stream of
+// numeric fields in which line ends only separate fields.
+// Every read returns an error code (kOk on success); after a failure the
+// reader's position is unspecified and the caller abandons the file.
+class TextReader {
+ public:
+  explicit TextReader(std::string bytes) : data_(std::move(bytes)) {}
+
+  // One line up to CR LF (a lone CR or LF also ends it), converted to UTF-8.
+  // At the end of the data: kInputPastEnd.
+  int readLine(std::string& out);
+
+  // A numeric field: blanks and line ends before it are skipped; it ends at a
+  // comma, a blank or a line end; blanks after it are skipped, then one comma
+  // or one line end belongs to it.
+  int readInt16(int16_t& out);
+  int readByte(uint8_t& out);
+
+  bool atEnd() const { return pos_ >= data_.size(); }
+
+ private:
+  int readNumber(long long& value);
+
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// Builds CP932 text with CR LF line ends in memory.
+class TextWriter {
+ public:
+  // Appends UTF-8 text converted to CP932, without a line end.
+  void write(std::string_view utf8);
+  // Appends the line end CR LF.
+  void endLine() { bytes_ += "\r\n"; }
+  void writeLine(std::string_view utf8) {
+    write(utf8);
+    endLine();
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// The print form of a number as the files hold it: a blank, the digits and a
+// blank; a negative number has its minus sign in place of the leading blank.
+std::string printForm(long long value);
+
+// Reads a whole file. Returns an error code from the family in error_codes.h.
+int readWholeFile(const std::string& path, std::string& bytes);
+
+// Writes `bytes` to `path` through a temporary file in the same folder that is
+// flushed and renamed over the target, so a failure never leaves a broken
+// file behind: the old file stays untouched and the temporary one is removed.
+// An existing target that the user may not write is refused (kAccessDenied),
+// as overwriting it in place would be.
+int writeFileAtomic(const std::string& path, std::string_view bytes);
+
+}  // namespace kov::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "harmony/chord_cell.h"
+
+namespace kov::song {
+
+inline constexpr int kBars = 72;
+inline constexpr int kBeatsPerBar = 4;
+inline constexpr int kCells = kBars * kBeatsPerBar;  // 288
+inline constexpr int kRows = 18;                     // four bars each
+inline constexpr int kInstruments = 31;
+inline constexpr int kTempoRows = 46;
+
+// 288 cells; cell index = bar index * 4 + beat.
+struct ChordChart {
+  std::array<harmony::ChordCell, kCells> cells{};
+  friend bool operator==(const ChordChart&, const ChordChart&) = default;
+};
+
+// The per-song values beside the chart, markers included. Markers are bar
+// numbers or bar counts as the user sees them (1-based bars).
+struct SongSettings {
+  std::string title;
+  int16_t instrument = 0;  // row of the instrument list = GM program
+  int16_t pattern = 0;     // slot 0..39 in the pattern bank
+  int16_t tempoIndex = 0;  // row of the tempo list
+  bool relative = false;
+  int16_t key = 0;
+  int16_t countMode = 0;  // 0: count bars only, 1: all through
+  int16_t endBar = 72;
+  int16_t introBars = 0;
+  int16_t endingBars = 0;
+  int16_t playFrom = 1;
+  int16_t playTo = 72;
+  int16_t choruses = 3;
+  friend bool operator==(const SongSettings&, const SongSettings&) = default;
+};
+
+struct Song {
+  ChordChart chart;
+  SongSettings settings;
+  std::string filePath;
+  friend bool operator==(const Song&, const Song&) = default;
+};
+
+}  // namespace kov::song
