@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace kov::platform {
+
+// Every dialog the program shows goes through one Prompter: message boxes
+// captioned "KOV" and the file dialogs. The Qt windows use QMessageBox and
+// QFileDialog; tests script the answers.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // A message with an OK button.
+  virtual void message(const std::string& text) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool askYesNo(const std::string& text) = 0;
+  // An existing file to open, or "" when cancelled.
+  virtual std::string askOpenPath(const std::string& title, const std::string& filter) = 0;
+  // A file name to save to (an existing one only after the user confirmed
+  // replacing it), or "" when cancelled.
+  virtual std::string askSavePath(const std::string& title, const std::string& filter,
+                                  const std::string& initialPath) = 0;
+};
+
+}  // namespace kov::platform
