@@ -1,0 +1,131 @@
+#include "patterns/pattern_file.h"
+
+#include <utility>
+
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
+
+namespace kov::patterns {
+namespace {
+
+constexpr int kWrapsBit = 64;
+constexpr int kHalfBeatBit = 128;
+
+void fillList(const PatternBank& bank, int slots, platform::ListBox& list) {
+  for (int s = 0; s < slots; ++s) {
+    const std::string& name = bank.slots[s].name;
+    if (!name.empty()) list.addRow(name, s);
+  }
+}
+
+}  // namespace
+
+int flagsWord(const BackingPattern& pattern) {
+  return pattern.count * 256 + (pattern.wrapsAround ? kWrapsBit : 0) +
+         (pattern.halfBeatAhead ? kHalfBeatBit : 0);
+}
+
+int unpackFlags(int16_t word, BackingPattern& pattern) {
+  // Whole-number division truncates towards zero, so -255..-1 still give 0.
+  int count = word / 256;
+  if (count < 0) return platform::kOverflow;
+  auto bits = static_cast<uint16_t>(word);
+  pattern.count = static_cast<uint8_t>(count);
+  pattern.wrapsAround = (bits & kWrapsBit) != 0;
+  pattern.halfBeatAhead = (bits & kHalfBeatBit) != 0;
+  return platform::kOk;
+}
+
+int writePatternBank(const PatternBank& bank, std::string& bytes) {
+  platform::TextWriter out;
+  for (const BackingPattern& pattern : bank.slots) {
+    int word = flagsWord(pattern);
+    if (word > INT16_MAX) {
+      bytes.clear();
+      return platform::kOverflow;
+    }
+    out.writeLine(pattern.name);
+    std::string line;
+    line.reserve(kSteps * 6 + 8);
+    for (uint8_t step : pattern.steps) {
+      line += platform::printForm(step);
+      line += ',';
+    }
+    line += platform::printForm(word);
+    out.writeLine(line);
+  }
+  bytes = out.bytes();
+  return platform::kOk;
+}
+
+int readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead) {
+  bank = PatternBank{};
+  slotsRead = 0;
+  platform::TextReader in(std::move(bytes));
+  for (BackingPattern& pattern : bank.slots) {
+    if (int rc = in.readLine(pattern.name); rc != platform::kOk) return rc;
+    for (uint8_t& step : pattern.steps) {
+      if (int rc = in.readByte(step); rc != platform::kOk) return rc;
+    }
+    int16_t word = 0;
+    if (int rc = in.readInt16(word); rc != platform::kOk) return rc;
+    if (int rc = unpackFlags(word, pattern); rc != platform::kOk) return rc;
+    ++slotsRead;
+  }
+  return platform::kOk;
+}
+
+std::string loadFailureMessage(int code) {
+  if (code == platform::kAccessDenied) return "読み取り専用です";
+  return "バッキングパターンファイル(rhythmp)が見つかりません(" + std::to_string(code) + ")";
+}
+
+std::string saveFailureMessage(int code) {
+  if (code == platform::kAccessDenied) return "読み取り専用です";
+  return "エラーが発生しました(" + std::to_string(code) + ")";
+}
+
+PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,
+                                  const std::string& path) {
+  PatternFileResult result;
+  std::string bytes;
+  result.code = platform::readWholeFile(path, bytes);
+  if (result.code == platform::kOk) {
+    // The list keeps its row "バッキングなし" unless the file could be opened.
+    list.clear();
+    int slotsRead = 0;
+    result.code = readPatternBank(std::move(bytes), bank, slotsRead);
+    // Rows show the names as the file holds them, slot 0's included.
+    fillList(bank, slotsRead, list);
+  }
+  bank.slots[0].name = kNoBackingName;
+  if (!result.ok()) result.message = loadFailureMessage(result.code);
+  return result;
+}
+
+PatternFileResult SavePatternBank(const PatternBank& bank, platform::ListBox& list,
+                                  const std::string& path) {
+  int selected = list.selectedIndex();
+  int selectedSlot = selected >= 0 ? list.rowData(selected) : -1;
+
+  PatternFileResult result;
+  std::string bytes;
+  result.code = writePatternBank(bank, bytes);
+  if (result.ok()) result.code = platform::writeFileAtomic(path, bytes);
+  if (!result.ok()) result.message = saveFailureMessage(result.code);
+
+  // The list follows the bank even when the file could not be replaced: the
+  // bank is what the player uses, and the next good save writes it whole.
+  list.clear();
+  fillList(bank, kSlots, list);
+  if (list.count() > 0) list.select(0);
+  for (int row = 0; row < list.count(); ++row) {
+    if (list.rowData(row) == selectedSlot) {
+      list.select(row);
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace kov::patterns
