@@ -1,0 +1,256 @@
+#include "song/song_file.h"
+
+#include <charconv>
+#include <utility>
+
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
+
+namespace kov::song {
+namespace {
+
+using platform::kInvalidValue;
+using platform::kOk;
+
+// Any other value has no row in its list.
+bool inRange(int value, int first, int last) {
+  return value >= first && value <= last;
+}
+
+// platform::printForm's blank, digits, blank (minus sign in place of the
+// first blank), appended in place: a song has some 2,300 of them.
+void appendPrintForm(std::string& out, long long v) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
+  out += v < 0 ? '-' : ' ';
+  out.append(digits, end);
+  out += ' ';
+}
+
+// Numbers in print form joined by ",", then the line end.
+template <typename... Values>
+void appendPrintFormLine(std::string& out, Values... values) {
+  bool first = true;
+  for (long long v : {static_cast<long long>(values)...}) {
+    if (!first) out += ',';
+    first = false;
+    appendPrintForm(out, v);
+  }
+  out += "\r\n";
+}
+
+// Line breaks in a title would end the title line early and break the file.
+std::string titleForFile(const std::string& title) {
+  std::string out = title;
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = '?';
+  }
+  return out;
+}
+
+void splitTitleLine(const std::string& line, SongFileContent& out) {
+  const size_t n = line.size();
+  // ',' and digits are single bytes in UTF-8, so the test on the last two bytes
+  // is a test on the last two characters.
+  if (n > 1 && line[n - 2] == ',' && line[n - 1] >= '0' && line[n - 1] <= '9') {
+    out.countModeDigit = line[n - 1] - '0';
+    out.title = line.substr(0, n - 2);
+  } else {
+    out.countModeDigit.reset();
+    out.title = line;
+  }
+}
+
+std::string failureMessage(int code, bool loading) {
+  if (code == platform::kAccessDenied) return "読み取り専用です";
+  std::string message = "エラーが発生しました(" + std::to_string(code) + ")";
+  if (loading) message += platform::describeError(code);
+  return message;
+}
+
+}  // namespace
+
+std::string formatSongFile(const Song& song) {
+  const SongSettings& s = song.settings;
+  platform::TextWriter w;
+  w.write(titleForFile(s.title));
+  w.writeLine(s.countMode == 1 ? ",1" : ",0");
+
+  // The rest is ASCII; it is built in one piece, as a song is saved often.
+  std::string body;
+  body.reserve(11000);
+  appendPrintFormLine(body, s.instrument, s.pattern + 1, s.tempoIndex);
+  appendPrintFormLine(body, s.relative ? 1 : 0, s.key);
+  for (const harmony::ChordCell& c : song.chart.cells) {
+    appendPrintFormLine(body, c.root, c.third, c.fifth, c.seventh, c.ninth, c.eleventh,
+                        c.thirteenth, c.bass);
+  }
+  // The markers are written as their labels show them, without blanks.
+  const Markers m = markersOf(s);
+  body += std::to_string(m.endBar) + "," + std::to_string(m.introBars) + "," +
+          std::to_string(m.endingBars) + "," + std::to_string(m.playFrom) + "," +
+          std::to_string(m.playTo) + "," + std::to_string(m.choruses) + "\r\n";
+  w.write(body);
+  return w.bytes();
+}
+
+int parseSongFile(std::string bytes, SongFileContent& out) {
+  platform::TextReader r(std::move(bytes));
+  SongFileContent c;
+
+  std::string line;
+  if (int rc = r.readLine(line); rc != kOk) return rc;
+  splitTitleLine(line, c);
+
+  int16_t pattern = 0;
+  if (int rc = r.readInt16(c.instrument); rc != kOk) return rc;
+  if (!inRange(c.instrument, 0, kInstruments - 1)) return kInvalidValue;
+  if (int rc = r.readInt16(pattern); rc != kOk) return rc;
+  c.patternSlot = pattern - 1;
+  if (int rc = r.readInt16(c.tempoIndex); rc != kOk) return rc;
+  if (!inRange(c.tempoIndex, 0, kTempoRows - 1)) return kInvalidValue;
+
+  int16_t relative = 0;
+  if (int rc = r.readInt16(relative); rc != kOk) return rc;
+  if (!inRange(relative, 0, 1)) return kInvalidValue;
+  c.relative = relative == 1;
+  if (int rc = r.readInt16(c.key); rc != kOk) return rc;
+  if (!inRange(c.key, 0, 11)) return kInvalidValue;
+
+  for (harmony::ChordCell& cell : c.cells) {
+    std::array<uint8_t, 8> b{};
+    for (uint8_t& v : b) {
+      if (int rc = r.readByte(v); rc != kOk) return rc;
+    }
+    cell = harmony::ChordCell::fromBytes(b);
+  }
+
+  Markers& m = c.markers;
+  for (int16_t* v : {&m.endBar, &m.introBars, &m.endingBars, &m.playFrom, &m.playTo, &m.choruses}) {
+    if (int rc = r.readInt16(*v); rc != kOk) return rc;
+  }
+  // Markers off their rules would send the shading and the play order outside
+  // the chart; such a song loads with the markers of a cleared song instead.
+  if (!markersValid(m)) {
+    m = kClearedMarkers;
+    c.markersReplaced = true;
+  }
+
+  out = std::move(c);
+  return kOk;
+}
+
+int patternRowForSlot(const platform::ListBox& patternList, int slot) {
+  const int rows = patternList.count();
+  if (rows == 0) return -1;
+  for (int row = 1; row < rows; ++row) {
+    if (patternList.rowData(row) == slot) return row;
+  }
+  return 0;
+}
+
+void SongLoadTarget::setFilePath(const std::string& path) {
+  song_.filePath = path;
+}
+
+void SongLoadTarget::setTitle(const std::string& title) {
+  song_.settings.title = title;
+}
+
+void SongLoadTarget::setCountModeDigit(int digit) {
+  SetCountModeFromDigit(song_, digit);
+}
+
+void SongLoadTarget::setInstrument(int16_t instrument) {
+  song_.settings.instrument = instrument;
+}
+
+void SongLoadTarget::selectPatternSlot(int slot) {
+  if (patternList_ == nullptr) {
+    song_.settings.pattern = static_cast<int16_t>(inRange(slot, 0, 39) ? slot : 0);
+    return;
+  }
+  const int row = patternRowForSlot(*patternList_, slot);
+  if (row >= 0) song_.settings.pattern = static_cast<int16_t>(patternList_->rowData(row));
+}
+
+void SongLoadTarget::setTempoIndex(int16_t tempoIndex) {
+  song_.settings.tempoIndex = tempoIndex;
+}
+
+void SongLoadTarget::setRelative(bool relative) {
+  song_.settings.relative = relative;
+}
+
+void SongLoadTarget::setKey(int16_t key) {
+  song_.settings.key = key;
+}
+
+void SongLoadTarget::setCell(int index, const harmony::ChordCell& cell) {
+  song_.chart.cells[static_cast<size_t>(index)] = cell;
+}
+
+void SongLoadTarget::emptyCell(int index) {
+  song_.chart.cells[static_cast<size_t>(index)].root = 0;
+}
+
+void SongLoadTarget::setMarkers(const Markers& markers) {
+  kov::song::setMarkers(song_.settings, markers);
+}
+
+void applySongFile(const SongFileContent& c, const std::string& path, SongLoadTarget& target) {
+  target.setFilePath(path);
+  target.setTitle(c.title);
+  if (c.countModeDigit) target.setCountModeDigit(*c.countModeDigit);
+  target.setInstrument(c.instrument);
+  target.selectPatternSlot(c.patternSlot);
+  target.setTempoIndex(c.tempoIndex);
+  target.setRelative(c.relative);
+  target.setKey(c.key);
+  for (int i = 0; i < kCells; ++i) {
+    const harmony::ChordCell& cell = c.cells[static_cast<size_t>(i)];
+    if (cell.empty()) {
+      target.emptyCell(i);
+    } else {
+      target.setCell(i, cell);
+    }
+  }
+  target.setMarkers(c.markers);
+}
+
+SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
+  std::string bytes;
+  int code = platform::readWholeFile(path, bytes);
+  SongFileContent content;
+  if (code == kOk) code = parseSongFile(std::move(bytes), content);
+  if (code != kOk) return {code, failureMessage(code, true)};
+  applySongFile(content, path, target);
+  return {};
+}
+
+SongFileResult LoadSong(Song& song, const std::string& path, const platform::ListBox* patternList) {
+  SongLoadTarget target(song, patternList);
+  return LoadSong(path, target);
+}
+
+SongFileResult SaveSong(Song& song, const std::string& path) {
+  const int code = platform::writeFileAtomic(path, formatSongFile(song));
+  if (code != kOk) return {code, failureMessage(code, false)};
+  song.filePath = path;
+  return {};
+}
+
+std::optional<std::string> checkSaveName(std::string_view path) {
+  std::string name(path.substr(0, path.find('\0')));
+  if (name.empty()) return std::nullopt;  // a cancelled dialog saves nothing
+  if (name.find('.') == std::string::npos) name += ".kov";
+  if (name.size() < 4) return std::nullopt;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& ch : tail) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  if (tail != ".kov") return std::nullopt;
+  return name;
+}
+
+}  // namespace kov::song

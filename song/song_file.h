@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "harmony/chord_cell.h"
+#include "platform/list_box.h"
+#include "song/markers.h"
+#include "song/song.h"
+
+namespace kov::song {
+
+// The ".kov" song file: 292 CP932 lines with CR LF ends — the title line with
+// its count mode suffix, instrument / pattern slot + 1 / tempo row, relative
+// flag / key, one line of eight bytes per cell, and the marker line.
+
+inline constexpr std::string_view kSongFileFilterName = "KOVファイル(*.kov)";
+inline constexpr std::string_view kSongFileFilterPattern = "*.kov";
+inline constexpr std::string_view kBadFileNameMessage = "正しいファイル名を指定して下さい";
+
+// The outcome of a load or save: kOk, or the error code with the message the
+// caller shows ("読み取り専用です" for kAccessDenied).
+struct SongFileResult {
+  int code = 0;
+  std::string message;
+  bool ok() const { return code == 0; }
+};
+
+// A song file read completely and checked, before anything is applied.
+struct SongFileContent {
+  std::string title;
+  std::optional<int> countModeDigit;  // the title line's suffix digit, when it has one
+  int16_t instrument = 0;
+  int patternSlot = 0;  // the file's pattern number - 1; may name a slot the bank lacks
+  int16_t tempoIndex = 0;
+  bool relative = false;
+  int16_t key = 0;
+  // As read; for a cell whose root is 0 only that root is applied.
+  std::array<harmony::ChordCell, kCells> cells{};
+  Markers markers;
+  // The file's markers broke the marker rules and were replaced by kClearedMarkers.
+  bool markersReplaced = false;
+};
+
+// The bytes of the song file for `song`. A title character CP932 cannot hold
+// is written as "?", and so is a line break, which would cut the title line.
+std::string formatSongFile(const Song& song);
+
+// Reads the whole file from its bytes. Returns kOk, or the code of the first
+// failure in file order: kInputPastEnd for a short file, kTypeMismatch for a
+// field that is not a number, kOverflow for one that does not fit its type,
+// kInvalidValue for an instrument, tempo row, key or relative flag that its
+// list cannot select. `out` is complete only on kOk.
+int parseSongFile(std::string bytes, SongFileContent& out);
+
+// The row of the pattern list that a song's pattern slot selects: the first
+// row whose row data is `slot`, looking from the second row on, else the
+// first row; -1 when the list is empty.
+int patternRowForSlot(const platform::ListBox& patternList, int slot);
+
+// Where a loaded song goes, value by value in file order. The defaults write
+// straight into the song; the main window overrides the values whose choice
+// has effects of its own (instrument, pattern list, relative flag, key).
+class SongLoadTarget {
+ public:
+  // `patternList` resolves pattern slots (see selectPatternSlot); it may be
+  // null, and must outlive the target.
+  explicit SongLoadTarget(Song& song, const platform::ListBox* patternList = nullptr)
+      : song_(song), patternList_(patternList) {}
+  virtual ~SongLoadTarget() = default;
+  SongLoadTarget(const SongLoadTarget&) = delete;
+  SongLoadTarget& operator=(const SongLoadTarget&) = delete;
+
+  virtual void setFilePath(const std::string& path);
+  virtual void setTitle(const std::string& title);
+  // Only when the title line carries a suffix; otherwise the count mode stays.
+  virtual void setCountModeDigit(int digit);
+  virtual void setInstrument(int16_t instrument);
+  // Slot as stored in the file (its number - 1), possibly one the bank does not
+  // list. With a pattern list, the pattern becomes the row data of the row
+  // patternRowForSlot picks (an empty list leaves it as it is); with none, as
+  // if every slot were listed: 0..39 is taken, anything else gives slot 0.
+  virtual void selectPatternSlot(int slot);
+  virtual void setTempoIndex(int16_t tempoIndex);
+  virtual void setRelative(bool relative);
+  virtual void setKey(int16_t key);
+  // A non-empty cell: all eight bytes.
+  virtual void setCell(int index, const harmony::ChordCell& cell);
+  // An empty cell: only its root becomes 0, the other seven bytes stay.
+  virtual void emptyCell(int index);
+  virtual void setMarkers(const Markers& markers);
+
+ protected:
+  Song& song() { return song_; }
+
+ private:
+  Song& song_;
+  const platform::ListBox* patternList_;
+};
+
+// Applies a checked file in file order: file path, title, count mode digit,
+// instrument, pattern slot, tempo row, relative flag, key, the 288 cells,
+// the markers.
+void applySongFile(const SongFileContent& content, const std::string& path, SongLoadTarget& target);
+
+// Reads the file at `path` completely and, only when all of it is good,
+// applies it through `target`; on failure nothing is applied at all (the
+// song and its file path stay as they were). After a successful load the
+// caller shows the markers and recomputes the bar shading.
+SongFileResult LoadSong(const std::string& path, SongLoadTarget& target);
+// The same, straight into `song`.
+SongFileResult LoadSong(Song& song, const std::string& path,
+                        const platform::ListBox* patternList = nullptr);
+
+// Writes the song file at `path`, replacing any file there through a
+// temporary file, so a failed save leaves the earlier file intact. On
+// success filePath becomes `path`; on failure it stays.
+SongFileResult SaveSong(Song& song, const std::string& path);
+
+// The name a save goes to, from the path the save dialog returned (up to its
+// first NUL): ".kov" is appended when the name holds no "." at all. nullopt
+// when the name does not end in ".kov" in any case; the caller then shows
+// kBadFileNameMessage and saves nothing.
+std::optional<std::string> checkSaveName(std::string_view path);
+
+}  // namespace kov::song
