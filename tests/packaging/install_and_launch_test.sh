@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Installs this build into a scratch root, as the Debian package lays it out,
+# and starts the installed launcher the way the desktop menu does, for a user
+# who has never run KOV. It checks that
+#  - the programs, desktop entry, metainfo, icons (each PNG of the size its
+#    folder names), man pages and copyright are installed, and share/kov holds
+#    the factory bank and example songs of data/, byte for byte;
+#  - the installed tree passes `appstreamcli validate-tree` (which also finds
+#    the desktop entry the metainfo names) and the entry's Exec is installed;
+#  - the launcher makes $XDG_DATA_HOME/kov (a path with a blank in it), or
+#    $HOME/.local/share/kov without XDG_DATA_HOME, copies every factory file
+#    into it, and leaves a file the user already has there untouched;
+#  - the installed kov then runs in that folder and shows its main window with
+#    no dialog over it, and, when the window has its pattern list, the list
+#    holds the factory patterns, so rhythmp was found. A probe plugin loaded
+#    into kov reports this and ends the program (window_probe.cpp).
+# Usage: install_and_launch_test.sh BUILD_DIR SOURCE_DIR PROBE_PLUGIN_DIR HAS_KOV_RENDER
+set -euo pipefail
+build=$1 src=$2 probe=$3 has_render=$4
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+root=$tmp/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$tmp/install.log"
+usr=$root/usr
+share=$usr/share/kov
+
+# --- the installed files ---
+for f in bin/kov bin/kov-launch; do
+  [ -f "$usr/$f" ] && [ -x "$usr/$f" ] || fail "$f is not installed as a program"
+done
+for f in share/applications/org.kovproject.kov.desktop share/metainfo/org.kovproject.kov.metainfo.xml \
+         share/icons/hicolor/scalable/apps/kov.svg share/man/man1/kov.1.gz share/man/man1/kov-launch.1.gz \
+         share/doc/kov/copyright share/doc/kov/changelog.gz; do
+  [ -s "$usr/$f" ] || fail "$f is not installed"
+done
+png_size() { # width and height from the PNG header
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+for size in 16 24 32 48 64 128 256; do
+  icon=$usr/share/icons/hicolor/${size}x${size}/apps/kov.png
+  [ -f "$icon" ] || fail "icon ${size}x${size} is not installed"
+  [ "$(png_size "$icon")" = "${size}x${size}" ] || fail "icon in ${size}x${size} is $(png_size "$icon")"
+done
+if [ "$has_render" = 1 ]; then
+  [ -x "$usr/bin/kov-render" ] || fail "kov-render is not installed"
+  [ -s "$usr/share/man/man1/kov-render.1.gz" ] || fail "the kov-render man page is not installed"
+fi
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/share/applications/org.kovproject.kov.desktop")
+[ -x "$usr/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
+
+if [ -f "$src/data/rhythmp" ]; then
+  cmp "$src/data/rhythmp" "$share/rhythmp" || fail "share/kov/rhythmp differs from data/rhythmp"
+else
+  echo "note: data/rhythmp does not exist yet; no factory bank to install"
+fi
+for song in "$src"/data/examples/*.kov; do
+  [ -e "$song" ] || continue
+  cmp "$song" "$share/examples/$(basename "$song")" || fail "example $(basename "$song") not installed as it is"
+done
+for song in "$share"/examples/*.kov; do
+  [ -e "$song" ] || continue
+  [ -f "$src/data/examples/$(basename "$song")" ] || fail "installed example $(basename "$song") is not in data/examples"
+done
+
+appstreamcli validate-tree --no-net "$root" >"$tmp/appstream.log" 2>&1 || { cat "$tmp/appstream.log"; fail "appstreamcli validate-tree"; }
+
+# --- first start of the launcher ---
+# One factory example that the user already has a copy of, changed, and one
+# that every run has, whether or not data/examples holds songs yet.
+mkdir -p "$share/examples"
+echo "factory copy" >"$share/examples/zz-mine.kov"
+echo "factory song" >"$share/examples/zz-other.kov"
+home=$tmp/home
+xdg="$tmp/data home"
+work="$xdg/kov"
+mkdir -p "$home" "$work"
+echo "the user's own" >"$work/zz-mine.kov"
+
+report=$tmp/report
+launch() { # launch WORKDIR [VAR=VALUE...]: start the launcher from elsewhere, read the probe's report
+  local expect
+  expect=$(readlink -m "$1"); shift
+  rm -f "$report"
+  local status=0
+  (cd "$tmp" && env -u XDG_DATA_HOME -u KOV_FACTORY_DIR -u KOV_PROGRAM HOME="$home" "$@" \
+     QT_QPA_PLATFORM=offscreen KOV_MIDI_OUT=null \
+     QT_PLUGIN_PATH="$probe" QT_QPA_GENERIC_PLUGINS=kovprobe KOV_PROBE_REPORT="$report" \
+     timeout 120 "$usr/bin/kov-launch") || status=$?
+  if [ -f "$report" ]; then sed 's/^/  probe: /' "$report"; fi
+  case $status in
+    0) ;;
+    3) fail "kov showed a dialog at start-up instead of only its main window" ;;
+    124) fail "kov did not show its main window (ended by timeout)" ;;
+    *) fail "kov-launch exited with status $status" ;;
+  esac
+  [ -f "$report" ] || fail "kov ended without the probe seeing its main window"
+  grep -Fqx "program=$(readlink -f "$usr/bin/kov")" "$report" || fail "the launcher did not start the installed kov"
+  grep -Fqx "cwd=$expect" "$report" || fail "kov did not run in $expect"
+  grep -q '^window=KOV1\.04 ' "$report" || fail "no main window"
+  if [ -f "$share/rhythmp" ] && grep -q '^L_rhythm=' "$report"; then
+    local items
+    items=$(sed -n 's/^L_rhythm=//p' "$report" | tr '|' '\n' | grep -c .)
+    [ "$items" -ge 2 ] || fail "the pattern list holds no factory pattern: rhythmp was not loaded"
+  fi
+}
+seeded() { # seeded DIR [NAME...]: every factory file but the named ones is in DIR as shipped
+  local dir=$1; shift
+  for f in "$share"/rhythmp "$share"/examples/*.kov; do
+    [ -e "$f" ] || continue
+    case " $* " in *" $(basename "$f") "*) continue ;; esac
+    cmp -s "$f" "$dir/$(basename "$f")" || fail "$(basename "$f") was not copied into $dir"
+  done
+  if ls -A "$dir" | grep -q '\.seeding$'; then fail "a partial copy was left in $dir"; fi
+}
+
+launch "$work" XDG_DATA_HOME="$xdg"
+seeded "$work" zz-mine.kov
+[ "$(cat "$work/zz-mine.kov")" = "the user's own" ] || fail "the launcher replaced the user's own zz-mine.kov"
+echo "ok: the first start seeded $work and kept the user's own file"
+
+launch "$home/.local/share/kov"
+seeded "$home/.local/share/kov"
+echo "ok: without XDG_DATA_HOME the working folder is \$HOME/.local/share/kov"
