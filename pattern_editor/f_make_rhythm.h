@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "pattern_editor/note_grid.h"
+#include "pattern_editor/preview_player.h"
+#include "pattern_editor/qt_tick_driver.h"
+#include "patterns/pattern_bank.h"
+#include "platform/clock.h"
+#include "platform/list_box.h"
+#include "platform/prompter.h"
+#include "playback/midi/midi_out_port.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWindow;
+
+namespace kov::gui {
+
+class ControlLabel;
+
+// The pattern editor: the 40 slots of the bank, a grid of 96 steps in which
+// notes are drawn and shaped with the mouse and the wheel, the pattern's
+// settings and a preview. Open it modally (exec()), a fresh one each time;
+// it writes into the bank only when the user registers or deletes, and then
+// saves the bank and refills the pattern list.
+class F_make_rhythm final : public QDialog, private PreviewMarkers {
+  Q_OBJECT
+
+ public:
+  F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& port,
+                platform::ListBox& patternList, platform::Prompter& prompter,
+                platform::Clock& clock, QWidget* parent = nullptr);
+  ~F_make_rhythm() override;
+
+  // The bank file that registration and deletion write; by default the
+  // working folder's rhythmp.
+  void setBankPath(std::string path) { bankPath_ = std::move(path); }
+
+  // One wheel turn on the window: an edit of the selected note.
+  void vbWheelPlus();
+  void vbWheelMinus();
+
+  // The operations behind the controls.
+  void selectSlot(int slot);
+  void ReadSlotIntoEditor();
+  void registerPattern();
+  void deletePattern();
+  void ClearEditorPattern();
+  void StartPreview();
+  void StopPreview();
+  void LockEditorControls();
+  void UnlockEditorControls();
+
+  const NoteGrid& grid() const { return grid_; }
+  const PreviewPlayer& preview() const { return preview_; }
+  QtTickDriver& previewDriver() { return previewDriver_; }
+  std::optional<int> targetSlot() const { return targetSlot_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void connectControls();
+  void installWheelHook();
+  void removeWheelHook();
+
+  // Brings the note boxes and the mode label in line with the grid.
+  void showGrid();
+  void highlightSlot(int slot);
+  void applySlotRule();
+  void saveBank();
+  void stepTempo(Qt::MouseButton button);
+  void stepCount(Qt::MouseButton button);
+  void setEditorControlsEnabled(bool enabled);
+  int shownCount() const;
+
+  void showMarker(int step) override;
+  void hideMarker(int step) override;
+
+  patterns::PatternBank& bank_;
+  midi::MidiOutPort& port_;
+  platform::ListBox& patternList_;
+  platform::Prompter& prompter_;
+  platform::Clock& clock_;
+  std::string bankPath_;
+
+  NoteGrid grid_;
+  PreviewPlayer preview_;
+  QtTickDriver previewDriver_;
+  std::optional<int> targetSlot_;
+  QPointer<QWindow> hookedWindow_;
+
+  std::array<ControlLabel*, patterns::kSlots> slotNumbers_{};
+  std::array<ControlLabel*, patterns::kSlots> slotNames_{};
+  std::array<ControlLabel*, patterns::kSteps> cells_{};
+  std::array<ControlLabel*, patterns::kSteps> boxes_{};
+  std::array<QLabel*, patterns::kSteps> markers_{};
+  QLabel* readNo_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QPushButton* read_ = nullptr;
+  QPushButton* reg_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* reset_ = nullptr;
+  ControlLabel* tempo_ = nullptr;
+  ControlLabel* count_ = nullptr;
+  QCheckBox* halfBeat_ = nullptr;
+  QPushButton* play_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QLabel* setInfo_ = nullptr;
+};
+
+}  // namespace kov::gui
