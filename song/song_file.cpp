@@ -12,7 +12,7 @@ namespace {
 using platform::kInvalidValue;
 using platform::kOk;
 
-// Any other value has no row in its list.
+// Whether a list with rows first..last can select value.
 bool inRange(int value, int first, int last) {
   return value >= first && value <= last;
 }
@@ -76,7 +76,7 @@ std::string formatSongFile(const Song& song) {
   w.write(titleForFile(s.title));
   w.writeLine(s.countMode == 1 ? ",1" : ",0");
 
-  // The rest is ASCII; it is built in one piece, as a song is saved often.
+  // The rest is ASCII numbers, built in one buffer.
   std::string body;
   body.reserve(11000);
   appendPrintFormLine(body, s.instrument, s.pattern + 1, s.tempoIndex);

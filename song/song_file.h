@@ -122,8 +122,8 @@ SongFileResult SaveSong(Song& song, const std::string& path);
 
 // The name a save goes to, from the path the save dialog returned (up to its
 // first NUL): ".kov" is appended when the name holds no "." at all. nullopt
-// when the name does not end in ".kov" in any case; the caller then shows
-// kBadFileNameMessage and saves nothing.
+// when the name does not end in ".kov" in any case (or is empty); the caller
+// then shows kBadFileNameMessage and saves nothing.
 std::optional<std::string> checkSaveName(std::string_view path);
 
 }  // namespace kov::song
