@@ -1,0 +1,30 @@
+#include "playback/note_output.h"
+
+namespace kov::playback {
+
+void NoteOutput::PlayStep(const BarTicks& bar, int tick) {
+  const BarTick& t = bar[static_cast<size_t>(tick)];
+  if (t.step >= 1 && t.step <= 127) {
+    SilenceChord();
+    // Note 0 is never played: it marks a missing note, which only an
+    // out-of-range chart byte can leave among the root, third and fifth.
+    for (uint8_t n : t.chord) {
+      if (n != 0) port_->send(midi::shortMessage(0x90, n, t.step));
+    }
+    sounding_ = t.chord;
+  } else if (t.step == 128) {
+    SilenceChord();
+  }
+}
+
+void NoteOutput::SoundClick(int tick, int clickInterval) {
+  if (clickInterval <= 0 || tick % clickInterval != 0) return;
+  port_->send(kClickProgram);
+  port_->send(kClickNote);
+}
+
+void NoteOutput::SilenceChord() {
+  for (uint8_t n : sounding_) port_->send(midi::shortMessage(0x80, n, 0));
+}
+
+}  // namespace kov::playback

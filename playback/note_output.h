@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "playback/midi/midi_out_port.h"
+#include "playback/voicing.h"
+
+namespace kov::playback {
+
+// Words of the performance's count click on the percussion channel.
+inline constexpr uint32_t kClickProgram = midi::shortMessage(0xC9, 1);
+inline constexpr uint32_t kClickNote = midi::shortMessage(0x99, 37, 95);
+
+// The notes a performance sends: chords on channel 1, clicks on channel 10.
+// Holds the chord last struck, which outlives a performance.
+class NoteOutput {
+ public:
+  explicit NoteOutput(midi::MidiOutPort& port) : port_(&port) {}
+
+  // Acts on the step byte of bar[tick]: a strike releases the sounding chord
+  // and strikes the tick's chord, a rest only releases.
+  void PlayStep(const BarTicks& bar, int tick);
+  // A click when `tick` is a multiple of clickInterval; an interval of 0
+  // (a pattern without a usable count) never clicks.
+  void SoundClick(int tick, int clickInterval);
+  // Note Offs for all eight notes of the sounding chord, zeros included; the
+  // chord stays the sounding one, so a later release repeats them.
+  void SilenceChord();
+
+  const VoicedChord& SoundingChord() const { return sounding_; }
+
+ private:
+  midi::MidiOutPort* port_;
+  VoicedChord sounding_{};
+};
+
+}  // namespace kov::playback

@@ -1,0 +1,182 @@
+#include "playback/transport.h"
+
+#include <charconv>
+#include <string>
+
+#include "harmony/chord_symbol.h"
+
+namespace kov::playback {
+
+int tempoOfRow(int row) {
+  if (row < 0 || row >= song::kTempoRows) row = 0;
+  if (row <= 40) return 50 + 5 * row;
+  return 260 + 10 * (row - 41);
+}
+
+uint32_t tickPeriodMs(int tempoRow, int count) {
+  const int k = (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
+  return static_cast<uint32_t>(k / tempoOfRow(tempoRow));
+}
+
+int clickIntervalFor(int count) {
+  if (count <= 0) return 0;
+  return kTicksPerBar / count;
+}
+
+Transport::Transport(const song::Song& song, const patterns::PatternBank& bank,
+                     midi::MidiOutPort& port, TransportView& view)
+    : song_(&song), bank_(&bank), port_(&port), view_(&view), notes_(port) {}
+
+const patterns::BackingPattern& Transport::pattern() const {
+  // A slot number outside the bank (a damaged song file) plays as an empty
+  // slot: all holds and no clicks.
+  static const patterns::BackingPattern kEmpty{};
+  if (patternSlot_ < 0 || patternSlot_ >= patterns::kSlots) return kEmpty;
+  return bank_->slots[static_cast<size_t>(patternSlot_)];
+}
+
+uint8_t Transport::entryAt(int pos) const {
+  if (pos < 0 || pos >= kPlayOrderSize) return kEndMark;
+  return order_[pos];
+}
+
+StartClick Transport::clickStart(uint32_t now) {
+  if (playing_) {
+    stopRequested_ = true;
+    paused_ = true;
+    schedule_.setDue(now + schedule_.period());
+    return StartClick::kStopRequested;
+  }
+
+  const song::SongSettings& settings = song_->settings;
+  patternSlot_ = settings.pattern;
+  if (!VoiceChart(*song_, voiced_, bar_)) return StartClick::kNoChord;
+
+  BuildPlayOrder(settings, order_);
+  view_->lockControls();
+
+  paused_ = false;
+  stopRequested_ = false;
+  program_ = settings.instrument;
+  view_->setChorusText("0");
+  const patterns::BackingPattern& p = pattern();
+  clickInterval_ = clickIntervalFor(p.count);
+  clickAll_ = settings.countMode == 1;
+  view_->setStartCaption(kStopCaption);
+
+  port_->send(midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
+
+  const uint32_t period = tickPeriodMs(settings.tempoIndex, p.count);
+  tick_ = 0;
+  orderPos_ = 0;
+  entry_ = order_[0];
+
+  ScrollChordStrip();
+  PrepareBar(bar_, voiced_, order_, orderPos_, p);
+
+  playing_ = true;
+  schedule_.start(now, period);
+  return StartClick::kStarted;
+}
+
+void Transport::clickPause(uint32_t now) {
+  if (!playing_) return;
+  if (!paused_) {
+    paused_ = true;
+    notes_.SilenceChord();
+    schedule_.setDue(now + kPauseHoldMs);
+  } else {
+    paused_ = false;
+    schedule_.setDue(now + schedule_.period());
+  }
+}
+
+bool Transport::poll(uint32_t now) {
+  if (!playing_ || !schedule_.take(now)) return false;
+  PlayTick();
+  return true;
+}
+
+void Transport::addChorus() {
+  // The label holds the number as text; anything unreadable counts as 0.
+  const std::string text = view_->chorusText();
+  int n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  view_->setChorusText(std::to_string(n + 1));
+}
+
+void Transport::PlayTick() {
+  if (entry_ == kCountBar || clickAll_) notes_.SoundClick(tick_, clickInterval_);
+  notes_.PlayStep(bar_, tick_);
+
+  ++tick_;
+  if (tick_ % kTicksPerBeat != 0) return;
+
+  // A stop is honoured before the next entry is read, so a stop in the last
+  // beat never prepares the next bar.
+  if (stopRequested_) {
+    StopPerformance();
+    return;
+  }
+
+  if (tick_ == kTicksPerBar) {
+    tick_ = 0;
+    ++orderPos_;
+    entry_ = entryAt(orderPos_);
+    if (entry_ == kEndMark) {
+      StopPerformance();
+      return;
+    }
+    PrepareBar(bar_, voiced_, order_, orderPos_, pattern());
+    if (isBar(entry_)) {
+      const int page = entry_ / 24;
+      if (page != view_->shownPage()) view_->showPage(page);
+      const uint8_t before = entryAt(orderPos_ - 1);
+      // A new chorus begins after a count bar or on a jump back.
+      if (before == kCountBar || (isBar(before) && before > entry_)) addChorus();
+    }
+  }
+
+  view_->setCellBackground(litCell_, kUnlitCellColour);
+  if (isBar(entry_)) {
+    litCell_ = (entry_ * 4) % kPageCells + tick_ / kTicksPerBeat;
+    view_->setCellBackground(litCell_, kLitCellColour);
+  }
+
+  ScrollChordStrip();
+}
+
+void Transport::StopPerformance() {
+  view_->setCellBackground(litCell_, kUnlitCellColour);
+  view_->unlockControls();
+  view_->setStartCaption(kStartCaption);
+  notes_.SilenceChord();
+  view_->refreshEntryChord();
+  playing_ = false;
+}
+
+void Transport::ScrollChordStrip() {
+  const std::string row3 = view_->stripText(3);
+  if (!row3.empty() && row3 != view_->stripText(4)) view_->setStripText(4, row3);
+  view_->setStripText(3, view_->stripText(2));
+  view_->setStripText(2, view_->stripText(1));
+  view_->setStripText(1, view_->stripText(0));
+
+  const uint8_t next = entryAt(orderPos_ + 1);
+  if (isBar(next)) {
+    const auto& cell = song_->chart.cells[static_cast<size_t>(next * 4 + tick_ / kTicksPerBeat)];
+    if (!cell.empty()) {
+      view_->setStripText(0, harmony::ChordSymbol(cell, view_->notation()));
+      return;
+    }
+  }
+  view_->setStripText(0, "");
+}
+
+StartClick playToEnd(Transport& transport, platform::Clock& clock) {
+  const StartClick result = transport.clickStart(clock.nowMs());
+  if (result == StartClick::kStarted) runTickLoop(transport, clock);
+  return result;
+}
+
+}  // namespace kov::playback

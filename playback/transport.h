@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+
+#include "patterns/pattern_bank.h"
+#include "platform/clock.h"
+#include "playback/midi/midi_out_port.h"
+#include "playback/note_output.h"
+#include "playback/play_order.h"
+#include "playback/tick_loop.h"
+#include "playback/transport_view.h"
+#include "playback/voicing.h"
+#include "song/song.h"
+
+namespace kov::playback {
+
+inline constexpr uint32_t kPauseHoldMs = 10000;
+
+// Tempo in beats per minute shown in row `row` of the tempo list: 50..250 in
+// steps of 5, then 260..300 in steps of 10. A row outside the list counts as
+// row 0, the row selected when none is.
+int tempoOfRow(int row);
+// Milliseconds per tick for a tempo row and a pattern count: K / T with
+// K = 3666 for counts 3, 6 and 12 and 5000 otherwise, fraction dropped.
+uint32_t tickPeriodMs(int tempoRow, int count);
+// Ticks between count clicks: 48 / count, or 0 (no clicks) for a count of 0
+// or above 48, which only a damaged bank holds.
+int clickIntervalFor(int count);
+
+enum class StartClick {
+  kStarted,        // a performance began: drive the loop until !running()
+  kStopRequested,  // a performance was running: it stops at the next beat
+  kNoChord,        // nothing to play: show "コード情報がありません中止します"
+};
+
+// The playback state of the main window. It lives as long as the window and
+// reads the song and the bank it is given; both stay unchanged while a
+// performance runs (the window is locked). The start and pause clicks only
+// set flags and the due time, so they may come from any event handler run
+// between polls.
+class Transport final : public TickLoop {
+ public:
+  Transport(const song::Song& song, const patterns::PatternBank& bank, midi::MidiOutPort& port,
+            TransportView& view);
+
+  // The Click of Cmd_start at clock reading `now`: starts a performance, or
+  // during one asks it to stop at the next beat.
+  StartClick clickStart(uint32_t now);
+  // The Click of Cmd_pause: the first press silences the chord and holds the
+  // ticks for 10 s, the next re-times the next tick. The button is disabled
+  // when no performance runs; a click then does nothing.
+  void clickPause(uint32_t now);
+  // The main window closes: the loop ends without stopping anything.
+  void close() { playing_ = false; }
+  // The instrument list's Click sets the program of the next performance.
+  void setProgram(int program) { program_ = program; }
+
+  // TickLoop: the performance's tick rule.
+  bool running() const override { return playing_; }
+  bool poll(uint32_t now) override;
+  uint32_t nextWakeMs() const override { return schedule_.nextWakeMs(); }
+
+  // One tick without timing; an offline render calls this once per step
+  // while running().
+  void PlayTick();
+  void StopPerformance();
+  void ScrollChordStrip();
+
+  // Read-only state, for the window and for tests.
+  bool playing() const { return playing_; }
+  bool paused() const { return paused_; }
+  bool stopRequested() const { return stopRequested_; }
+  uint32_t tickPeriod() const { return schedule_.period(); }
+  uint32_t nextDue() const { return schedule_.due(); }
+  int tick() const { return tick_; }
+  int orderPos() const { return orderPos_; }
+  uint8_t entry() const { return entry_; }
+  int clickInterval() const { return clickInterval_; }
+  bool clickAll() const { return clickAll_; }
+  int program() const { return program_; }
+  int litCell() const { return litCell_; }
+  const PlayOrder& playOrder() const { return order_; }
+  const VoicedChart& voicedChart() const { return voiced_; }
+  const BarTicks& barTicks() const { return bar_; }
+  const VoicedChord& SoundingChord() const { return notes_.SoundingChord(); }
+
+ private:
+  const patterns::BackingPattern& pattern() const;
+  uint8_t entryAt(int pos) const;
+  void addChorus();
+
+  const song::Song* song_;
+  const patterns::PatternBank* bank_;
+  midi::MidiOutPort* port_;
+  TransportView* view_;
+  NoteOutput notes_;
+
+  PlayOrder order_{};
+  VoicedChart voiced_{};
+  BarTicks bar_{};
+  TickSchedule schedule_;
+
+  bool playing_ = false;
+  bool stopRequested_ = false;
+  bool paused_ = false;
+  int tick_ = 0;
+  int orderPos_ = 0;
+  uint8_t entry_ = kCountBar;
+  int clickInterval_ = 0;
+  bool clickAll_ = false;
+  int program_ = 0;
+  int litCell_ = 0;
+  int patternSlot_ = 0;
+};
+
+// A performance without a window: the start click, then the loop driven by
+// `clock` until the end mark or a stop (from actions run while it waits).
+StartClick playToEnd(Transport& transport, platform::Clock& clock);
+
+}  // namespace kov::playback
