@@ -1,0 +1,78 @@
+#include "playback/midi/midi_backends.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "playback/midi/alsa_seq_port.h"
+#include "playback/midi/null_port.h"
+#include "playback/midi/synth_port.h"
+
+namespace kov::midi {
+namespace {
+
+template <typename Port>
+OpenResult wrap(std::unique_ptr<Port> port, OpenError error) {
+  OpenResult result;
+  result.port = std::move(port);
+  result.error = std::move(error);
+  return result;
+}
+
+OpenResult noArgument(std::string_view id, std::string_view argument) {
+  return wrap<MidiOutPort>(nullptr, {kUnknownBackend, "the MIDI output \"" + std::string(id) +
+                                                          "\" takes no argument: \"" +
+                                                          std::string(id) + ":" +
+                                                          std::string(argument) + "\""});
+}
+
+OpenResult openSynth(std::string_view argument) {
+  if (!argument.empty()) return noArgument("synth", argument);
+  OpenError error;
+  auto port = SynthPort::open(SynthOptions{}, error);
+  return wrap(std::move(port), std::move(error));
+}
+
+OpenResult openAlsa(std::string_view argument) {
+  OpenError error;
+  auto port = AlsaSeqPort::open(argument, error);
+  return wrap(std::move(port), std::move(error));
+}
+
+OpenResult openNull(std::string_view argument) {
+  if (!argument.empty()) return noArgument("null", argument);
+  return wrap<MidiOutPort>(std::make_unique<NullPort>(), {});
+}
+
+constexpr std::array<MidiBackend, 3> kBackends = {{
+    {"synth", "built-in FluidSynth synthesizer (KOV_SOUNDFONT)", openSynth},
+    {"alsa", "ALSA sequencer port \"KOV\" (alsa:CLIENT:PORT connects it)", openAlsa},
+    {"null", "no sound", openNull},
+}};
+
+}  // namespace
+
+std::span<const MidiBackend> midiBackends() { return kBackends; }
+
+OpenResult openMidiOutPort(std::string_view choice) {
+  if (choice.empty()) choice = kBackends.front().id;
+  const size_t colon = choice.find(':');
+  const std::string_view id = choice.substr(0, colon);
+  const std::string_view argument =
+      colon == std::string_view::npos ? std::string_view{} : choice.substr(colon + 1);
+  for (const MidiBackend& backend : kBackends) {
+    if (backend.id == id) return backend.factory(argument);
+  }
+  std::string detail = "no MIDI output \"" + std::string(choice) + "\"; this build has:";
+  for (const MidiBackend& backend : kBackends) {
+    detail += "\n  " + std::string(backend.id) + "  " + std::string(backend.name);
+  }
+  return wrap<MidiOutPort>(nullptr, {kUnknownBackend, detail});
+}
+
+OpenResult openMidiOutPortFromEnvironment() {
+  const char* env = std::getenv("KOV_MIDI_OUT");
+  return openMidiOutPort(env ? std::string_view(env) : std::string_view{});
+}
+
+}  // namespace kov::midi

@@ -1,0 +1,151 @@
+#include "playback/midi/synth_port.h"
+
+#include <fluidsynth.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "playback/midi/short_message.h"
+
+namespace kov::midi {
+namespace {
+
+// A short period keeps the latency of a struck chord near one period
+// (128 frames, under 3 ms at 44.1 kHz; two periods queued).
+constexpr int kPeriodFrames = 128;
+constexpr int kPeriods = 2;
+
+void quietenWarnings() {
+  // The percussion channel asks for program 1, which General MIDI fonts
+  // rarely have; FluidSynth substitutes the standard kit and would warn on
+  // every count click. Errors still reach the terminal.
+  static const bool done = [] {
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+struct SynthPort::Engine {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  fluid_audio_driver_t* driver = nullptr;
+  double sampleRate = 0;
+  std::string soundfont;
+
+  ~Engine() {
+    // The driver's thread reads the synth: it goes first.
+    if (driver) delete_fluid_audio_driver(driver);
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+};
+
+const std::vector<std::string>& debianSoundfonts() {
+  static const std::vector<std::string> places = {
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+      "/usr/share/sounds/sf2/default-GM.sf2",
+  };
+  return places;
+}
+
+std::string findSoundfont() {
+  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
+  for (const auto& path : debianSoundfonts()) {
+    if (isFile(path)) return path;
+  }
+  return {};
+}
+
+SynthPort::SynthPort(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+SynthPort::~SynthPort() = default;
+
+std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenError& error) {
+  quietenWarnings();
+  auto engine = std::make_unique<Engine>();
+  engine->soundfont = options.soundfont.empty() ? findSoundfont() : options.soundfont;
+  if (engine->soundfont.empty()) {
+    std::string places;
+    for (const auto& p : debianSoundfonts()) places += "\n  " + p;
+    error = {kNoSoundfont,
+             "no General MIDI soundfont: set KOV_SOUNDFONT or install one "
+             "(apt-get install timgm6mb-soundfont); looked in" +
+                 places};
+    return nullptr;
+  }
+  if (!isFile(engine->soundfont)) {
+    error = {kNoSoundfont, "soundfont not found: " + engine->soundfont};
+    return nullptr;
+  }
+
+  engine->settings = new_fluid_settings();
+  if (!engine->settings) {
+    error = {kSynthCreate, "FluidSynth settings could not be made"};
+    return nullptr;
+  }
+  fluid_settings_setnum(engine->settings, "synth.sample-rate", options.sampleRate);
+  fluid_settings_setint(engine->settings, "audio.period-size", kPeriodFrames);
+  fluid_settings_setint(engine->settings, "audio.periods", kPeriods);
+
+  engine->synth = new_fluid_synth(engine->settings);
+  if (!engine->synth) {
+    error = {kSynthCreate, "FluidSynth synthesizer could not be made"};
+    return nullptr;
+  }
+  if (fluid_synth_sfload(engine->synth, engine->soundfont.c_str(), 1) == FLUID_FAILED) {
+    error = {kSoundfontLoad, "soundfont does not load: " + engine->soundfont};
+    return nullptr;
+  }
+  fluid_settings_getnum(engine->settings, "synth.sample-rate", &engine->sampleRate);
+
+  if (options.audioDevice) {
+    engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
+    if (!engine->driver) {
+      char* name = nullptr;
+      std::string driver = "default";
+      if (fluid_settings_dupstr(engine->settings, "audio.driver", &name) == FLUID_OK && name) {
+        driver = name;
+        fluid_free(name);
+      }
+      error = {kAudioOutput, "no audio output through the FluidSynth driver \"" + driver +
+                                 "\" (no sound server or audio device?)"};
+      return nullptr;
+    }
+  }
+  error = {};
+  return std::unique_ptr<SynthPort>(new SynthPort(std::move(engine)));
+}
+
+void SynthPort::send(uint32_t word) {
+  const ShortMessage m = decodeShortMessage(word);
+  fluid_synth_t* synth = engine_->synth;
+  switch (m.kind) {
+    case ShortMessage::kNoteOn: fluid_synth_noteon(synth, m.channel, m.data1, m.data2); break;
+    case ShortMessage::kNoteOff: fluid_synth_noteoff(synth, m.channel, m.data1); break;
+    case ShortMessage::kProgramChange:
+      fluid_synth_program_change(synth, m.channel, m.data1);
+      break;
+    case ShortMessage::kOther: break;
+  }
+}
+
+void SynthPort::renderFrames(int frames, int16_t* interleaved) {
+  if (engine_->driver || frames <= 0) return;
+  fluid_synth_write_s16(engine_->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+double SynthPort::sampleRate() const { return engine_->sampleRate; }
+const std::string& SynthPort::soundfont() const { return engine_->soundfont; }
+bool SynthPort::hasAudioDevice() const { return engine_->driver != nullptr; }
+
+}  // namespace kov::midi
