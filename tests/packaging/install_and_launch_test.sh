@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs this build into a scratch root, as the Debian package lays it out,
-# and starts the installed launcher the way the desktop menu does, for a user
-# who has never run KOV. It checks that
+# Installs this build into a scratch root and starts the installed launcher the
+# way the desktop menu does, for a user who has never run KOV. MODE says how
+# the root is made:
+#   install  `cmake --install` with DESTDIR, as a user building from source;
+#   deb      the Debian package made by CPack, checked with lintian (no error
+#            may be reported), its Depends each satisfied by a package
+#            installed here, then unpacked with dpkg-deb.
+# Then it checks that
 #  - the programs, desktop entry, metainfo, icons (each PNG of the size its
 #    folder names), man pages and copyright are installed, and share/kov holds
 #    the factory bank and example songs of data/, byte for byte;
@@ -14,16 +19,48 @@
 #    no dialog over it, and, when the window has its pattern list, the list
 #    holds the factory patterns, so rhythmp was found. A probe plugin loaded
 #    into kov reports this and ends the program (window_probe.cpp).
-# Usage: install_and_launch_test.sh BUILD_DIR SOURCE_DIR PROBE_PLUGIN_DIR HAS_KOV_RENDER
+# Usage: install_and_launch_test.sh MODE BUILD_DIR SOURCE_DIR PROBE_PLUGIN_DIR HAS_KOV_RENDER
 set -euo pipefail
-build=$1 src=$2 probe=$3 has_render=$4
+mode=$1 build=$2 src=$3 probe=$4 has_render=$5
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 root=$tmp/root
-DESTDIR=$root cmake --install "$build" --prefix /usr >"$tmp/install.log"
+case $mode in
+  install)
+    DESTDIR=$root cmake --install "$build" --prefix /usr >"$tmp/install.log"
+    ;;
+  deb)
+    for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+      command -v "$tool" >/dev/null || fail "$tool not found (scripts/deps.sh installs it)"
+    done
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 ||
+      { cat "$tmp/cpack.log"; fail "cpack"; }
+    deb=$(echo "$tmp"/cpack/kov_*.deb)
+    [ -f "$deb" ] || fail "cpack made no kov_*.deb"
+    status=0
+    lintian --fail-on error "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+    grep -v '^running with root privileges' "$tmp/lintian.log" || true
+    [ $status = 0 ] || fail "lintian reports errors"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    for needed in libqt6widgets6 libfluidsynth3 libasound2 'timgm6mb-soundfont | fluid-soundfont-gm' fonts-ipafont-gothic; do
+      case ", $depends, " in *", $needed"[,\ ]*) ;; *) fail "Depends lacks $needed" ;; esac
+    done
+    # Each group of alternatives names at least one package this machine has.
+    echo "$depends" | tr ',' '\n' | while read -r group; do
+      ok=0
+      for alt in $(echo "$group" | sed 's/([^)]*)//g; s/|/ /g'); do
+        if dpkg-query -W -f='${Status}' "$alt" 2>/dev/null | grep -q 'install ok installed'; then ok=1; fi
+      done
+      [ $ok = 1 ] || fail "no package of '$group' is installed here: is the name right?"
+    done
+    dpkg-deb -x "$deb" "$root"
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac
 usr=$root/usr
 share=$usr/share/kov
 
@@ -77,6 +114,7 @@ home=$tmp/home
 xdg="$tmp/data home"
 work="$xdg/kov"
 mkdir -p "$home" "$work"
+mkdir -m 700 "$tmp/run"
 echo "the user's own" >"$work/zz-mine.kov"
 
 report=$tmp/report
@@ -85,7 +123,7 @@ launch() { # launch WORKDIR [VAR=VALUE...]: start the launcher from elsewhere, r
   expect=$(readlink -m "$1"); shift
   rm -f "$report"
   local status=0
-  (cd "$tmp" && env -u XDG_DATA_HOME -u KOV_FACTORY_DIR -u KOV_PROGRAM HOME="$home" "$@" \
+  (cd "$tmp" && env -u XDG_DATA_HOME -u KOV_FACTORY_DIR -u KOV_PROGRAM HOME="$home" XDG_RUNTIME_DIR="$tmp/run" "$@" \
      QT_QPA_PLATFORM=offscreen KOV_MIDI_OUT=null \
      QT_PLUGIN_PATH="$probe" QT_QPA_GENERIC_PLUGINS=kovprobe KOV_PROBE_REPORT="$report" \
      timeout 120 "$usr/bin/kov-launch") || status=$?
