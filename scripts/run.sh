@@ -7,13 +7,6 @@ bash "$src/scripts/deps.sh"
 build="$src/build/release"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-work="${XDG_DATA_HOME:-$HOME/.local/share}/kov"
-mkdir -p "$work"
-# Seed the factory bank and the example songs, never overwriting the user's own.
-if [ -f "$src/data/rhythmp" ] && [ ! -e "$work/rhythmp" ]; then cp "$src/data/rhythmp" "$work/rhythmp"; fi
-for f in "$src"/data/examples/*.kov; do
-  [ -e "$f" ] || continue
-  [ -e "$work/$(basename "$f")" ] || cp "$f" "$work/"
-done
-cd "$work"
-exec "$build/app/kov" "$@"
+# The installed launcher makes and seeds the working folder (the factory bank and
+# the example songs, never overwriting the user's own) and starts kov there.
+KOV_FACTORY_DIR="$src/data" KOV_PROGRAM="$build/app/kov" exec sh "$src/packaging/kov-launch" "$@"
