@@ -1,0 +1,43 @@
+#include "main_window/qt_prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kov::gui {
+namespace {
+
+const QString kTitle = QStringLiteral("KOV");
+
+}  // namespace
+
+void QtPrompter::message(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, QString::fromStdString(text), QMessageBox::Ok,
+                  owner_);
+  box.exec();
+}
+
+bool QtPrompter::askYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, QString::fromStdString(text),
+                  QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::string QtPrompter::askOpenPath(const std::string& title, const std::string& filter) {
+  // getOpenFileName accepts only an existing file in an existing folder.
+  return QFileDialog::getOpenFileName(owner_, QString::fromStdString(title), QString(),
+                                      QString::fromStdString(filter))
+      .toStdString();
+}
+
+std::string QtPrompter::askSavePath(const std::string& title, const std::string& filter,
+                                    const std::string& initialPath) {
+  // getSaveFileName asks before an existing file is replaced and adds no
+  // extension of its own; the caller applies the name rule.
+  return QFileDialog::getSaveFileName(owner_, QString::fromStdString(title),
+                                      QString::fromStdString(initialPath),
+                                      QString::fromStdString(filter))
+      .toStdString();
+}
+
+}  // namespace kov::gui
