@@ -1,0 +1,168 @@
+#include "main_window/entry_panel.h"
+
+#include <QCheckBox>
+#include <QWidget>
+#include <algorithm>
+
+#include "harmony/note_names.h"
+#include "main_window/controls.h"
+#include "main_window/fonts.h"
+
+namespace kov::gui {
+namespace {
+
+template <size_t N>
+QStringList items(const std::array<std::string_view, N>& texts) {
+  QStringList list;
+  for (std::string_view text : texts) list << QString::fromUtf8(text.data(), text.size());
+  return list;
+}
+
+QStringList pitchItems(bool relative) {
+  return items(harmony::pitchCaptions(relative));
+}
+
+QStringList bassItems(bool relative) {
+  return QStringList{QString()} + pitchItems(relative);
+}
+
+struct ListPlace {
+  const char* header;
+  const char* headerCaption;
+  const char* name;
+  int left;
+  int width;
+  int height;
+};
+
+constexpr std::array<ListPlace, EntryPanel::kFields> kPlaces = {{
+    {"LL_pos", "ルート音", "L_pos", 64, 57, 148},
+    {"LL_3d", "3度", "L_3d", 120, 49, 64},
+    {"LL_5d", "5度", "L_5d", 168, 49, 40},
+    {"LL_7d", "7度", "L_7d", 216, 49, 52},
+    {"LL_9d", "9度", "L_9d", 264, 49, 52},
+    {"LL_11d", "11度", "L_11d", 312, 49, 40},
+    {"LL_13d", "13度", "L_13d", 360, 49, 40},
+    {"LL_base", "OnｺｰﾄﾞB", "L_base", 416, 57, 160},
+}};
+
+QStringList fieldItems(EntryPanel::Field field) {
+  switch (field) {
+    case EntryPanel::Root:
+      return pitchItems(false);
+    case EntryPanel::Third:
+      return items(harmony::kThirdItems);
+    case EntryPanel::Fifth:
+      return items(harmony::kFifthItems);
+    case EntryPanel::Seventh:
+      return items(harmony::kSeventhItems);
+    case EntryPanel::Ninth:
+      return items(harmony::kNinthItems);
+    case EntryPanel::Eleventh:
+      return items(harmony::kEleventhItems);
+    case EntryPanel::Thirteenth:
+      return items(harmony::kThirteenthItems);
+    case EntryPanel::Bass:
+    case EntryPanel::kFields:
+      break;
+  }
+  return bassItems(false);
+}
+
+ClickLabel* placeToggle(QWidget* form, const char* name, std::string_view caption,
+                        const QRect& rect, const char* tag) {
+  auto* toggle =
+      placeLabel(form, QString::fromUtf8(name), QString::fromUtf8(caption.data(), caption.size()),
+                 rect, Border::Single, Qt::AlignCenter);
+  toggle->setFont(gothicFont(9.75));
+  toggle->setTag(QString::fromUtf8(tag));
+  return toggle;
+}
+
+}  // namespace
+
+EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
+  placeHeader(form, "LL_key", "キー", QRect(8, 8, 49, 17));
+  key_ = placeList(form, "L_key", QRect(8, 24, 49, 148), pitchItems(false));
+  key_->setEnabled(false);
+  connect(key_, &SelectorList::chosen, this, &EntryPanel::keyChosen);
+
+  for (int f = 0; f < kFields; ++f) {
+    const ListPlace& p = kPlaces[f];
+    placeHeader(form, p.header, p.headerCaption, QRect(p.left, 8, p.width, 17));
+    lists_[f] = placeList(form, p.name, QRect(p.left, 24, p.width, p.height),
+                          fieldItems(static_cast<Field>(f)));
+    connect(lists_[f], &SelectorList::chosen, this,
+            [this, f] { Q_EMIT chordListChosen(static_cast<Field>(f)); });
+  }
+
+  relative_ = place<QCheckBox>(form, "Ch_pos", QRect(184, 88, 169, 17));
+  relative_->setText(QStringLiteral("ルート音を相対音程で指定"));
+  relative_->setFont(gothicFont(9));
+  connect(relative_, &QCheckBox::toggled, this, &EntryPanel::relativeToggled);
+
+  soutai_ =
+      placeToggle(form, "Lbl_soutai", harmony::soutaiCaption(true), QRect(128, 112, 137, 17), "1");
+  soutai_->setEnabled(false);
+  connect(soutai_, &ClickLabel::clicked, this, &EntryPanel::soutaiClicked);
+  hanon_ =
+      placeToggle(form, "Lbl_hanon", harmony::hanonCaption(false), QRect(272, 112, 137, 17), "0");
+  connect(hanon_, &ClickLabel::clicked, this, &EntryPanel::hanonClicked);
+}
+
+harmony::ChordCell EntryPanel::entryChord() const {
+  std::array<uint8_t, kFields> bytes{};
+  for (int f = 0; f < kFields; ++f) {
+    bytes[f] = static_cast<uint8_t>(std::max(lists_[f]->selectedRow(), 0));
+  }
+  bytes[Root] = static_cast<uint8_t>(bytes[Root] + 1);
+  return harmony::ChordCell::fromBytes(bytes);
+}
+
+bool EntryPanel::selectFirstMissing() {
+  for (SelectorList* list : lists_) {
+    if (list->selectedRow() < 0 && list->count() > 0) {
+      list->selectRow(0);
+      return true;
+    }
+  }
+  return false;
+}
+
+void EntryPanel::relistPitchSelectors(bool relative) {
+  lists_[Root]->setItems(pitchItems(relative));
+  SelectorList* bass = lists_[Bass];
+  const int kept = bass->selectedRow();
+  bass->setItems(bassItems(relative));
+  bass->selectRow(kept);
+}
+
+void EntryPanel::applyThirdGreying() {
+  const int third = lists_[Third]->selectedRow();
+  const bool usable = third != 3 && third != 4;
+  for (Field f : {Fifth, Seventh, Ninth, Eleventh, Thirteenth}) lists_[f]->setEnabled(usable);
+}
+
+bool EntryPanel::sharps() const {
+  return hanon_->tag() == QStringLiteral("1");
+}
+
+bool EntryPanel::roman() const {
+  return soutai_->tag() == QStringLiteral("1");
+}
+
+void EntryPanel::toggleSharps() {
+  const bool now = hanon_->tag() == QStringLiteral("0");
+  hanon_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
+  const std::string_view caption = harmony::hanonCaption(now);
+  hanon_->setText(QString::fromUtf8(caption.data(), caption.size()));
+}
+
+void EntryPanel::toggleRoman() {
+  const bool now = soutai_->tag() == QStringLiteral("0");
+  soutai_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
+  const std::string_view caption = harmony::soutaiCaption(now);
+  soutai_->setText(QString::fromUtf8(caption.data(), caption.size()));
+}
+
+}  // namespace kov::gui

@@ -1,0 +1,287 @@
+#include "main_window/f_main.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "harmony/chord_symbol.h"
+#include "main_window/chart_view.h"
+#include "main_window/controls.h"
+#include "main_window/entry_panel.h"
+#include "main_window/fonts.h"
+#include "main_window/marker_panel.h"
+#include "main_window/player_link.h"
+#include "main_window/qt_list_box.h"
+#include "main_window/settings_panel.h"
+#include "main_window/transport_panel.h"
+#include "patterns/pattern_file.h"
+#include "song/markers.h"
+#include "song/song_file.h"
+
+namespace kov::gui {
+
+// Loading applies every value as the user's own choice in its control would:
+// the instrument is taken over by the player, a new relative flag switches
+// the notation, a new key redraws the chart.
+class FMain::LoadTarget final : public song::SongLoadTarget {
+ public:
+  explicit LoadTarget(FMain& window)
+      : SongLoadTarget(window.song_, &window.settings_->patternListBox()), window_(window) {}
+
+  void setFilePath(const std::string& path) override {
+    SongLoadTarget::setFilePath(path);
+    window_.settings_->showFileName(path);
+  }
+  void setTitle(const std::string& title) override {
+    SongLoadTarget::setTitle(title);
+    window_.settings_->showTitle(title);
+  }
+  void setCountModeDigit(int digit) override {
+    SongLoadTarget::setCountModeDigit(digit);
+    window_.markers_->showCountMode(song().settings.countMode);
+  }
+  void setInstrument(int16_t instrument) override {
+    SongLoadTarget::setInstrument(instrument);
+    window_.settings_->instrumentList()->selectRow(instrument);
+  }
+  void selectPatternSlot(int slot) override {
+    QtListBox& list = window_.settings_->patternListBox();
+    list.select(0);
+    const int row = song::patternRowForSlot(list, slot);
+    if (row > 0) list.select(row);
+  }
+  void setTempoIndex(int16_t tempoIndex) override {
+    SongLoadTarget::setTempoIndex(tempoIndex);
+    window_.settings_->tempoList()->selectRow(tempoIndex);
+  }
+  void setRelative(bool relative) override {
+    // The check box runs the switch of the notation only when it changes.
+    window_.entry_->relativeBox()->setChecked(relative);
+  }
+  void setKey(int16_t key) override {
+    SongLoadTarget::setKey(key);
+    window_.entry_->keyList()->selectRow(key);
+  }
+
+ private:
+  FMain& window_;
+};
+
+FMain::FMain(MainWindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      services_(std::move(services)) {
+  setObjectName(QStringLiteral("F_main"));
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(gothicFont(9));
+
+  // Creation order is stacking order: the strip labels lie over the band,
+  // the grid lines over the cells.
+  entry_ = new EntryPanel(this);
+  settings_ = new SettingsPanel(this);
+  transport_ = new TransportPanel(this);
+  markers_ = new MarkerPanel(this);
+  chart_ = new ChartView(this);
+  chart_->showPage(0, song_.chart, notation(), shading_);
+
+  bindEntryPanel();
+  bindSettingsPanel();
+  connect(chart_, &ChartView::tabClicked, this, &FMain::ShowPage);
+  connect(chart_, &ChartView::cellReleased, this, &FMain::onCellReleased);
+  connect(transport_->makeButton(), &QPushButton::clicked, this, [this] {
+    if (services_.openPatternEditor) services_.openPatternEditor();
+  });
+}
+
+FMain::~FMain() = default;
+
+void FMain::bindEntryPanel() {
+  connect(entry_, &EntryPanel::chordListChosen, this, [this](EntryPanel::Field field) {
+    RefreshEntryChord();
+    if (field == EntryPanel::Third) entry_->applyThirdGreying();
+  });
+  connect(entry_, &EntryPanel::keyChosen, this, [this](int key) {
+    song_.settings.key = static_cast<int16_t>(key);
+    redrawCurrentPage();
+    RefreshEntryChord();
+  });
+  connect(entry_, &EntryPanel::relativeToggled, this, &FMain::onRelativeToggled);
+  connect(entry_, &EntryPanel::hanonClicked, this, [this] {
+    entry_->toggleSharps();
+    redrawCurrentPage();
+    RefreshEntryChord();
+  });
+  connect(entry_, &EntryPanel::soutaiClicked, this, [this] {
+    entry_->toggleRoman();
+    redrawCurrentPage();
+    RefreshEntryChord();
+  });
+}
+
+void FMain::bindSettingsPanel() {
+  connect(settings_->instrumentList(), &SelectorList::chosen, this, [this](int row) {
+    song_.settings.instrument = static_cast<int16_t>(row);
+    if (services_.player) services_.player->setProgram(row);
+  });
+  connect(settings_->tempoList(), &SelectorList::chosen, this,
+          [this](int row) { song_.settings.tempoIndex = static_cast<int16_t>(row); });
+  connect(settings_->patternList(), &SelectorList::chosen, this, [this](int row) {
+    song_.settings.pattern = static_cast<int16_t>(settings_->patternList()->rowData(row));
+  });
+  connect(settings_->titleBox(), &QLineEdit::textChanged, this,
+          [this](const QString& text) { song_.settings.title = text.toStdString(); });
+  connect(settings_->readButton(), &QPushButton::clicked, this, &FMain::readSong);
+  connect(settings_->saveButton(), &QPushButton::clicked, this, &FMain::saveSong);
+  connect(settings_->clearButton(), &QPushButton::clicked, this, &FMain::clearSong);
+  connect(settings_->endButton(), &QPushButton::clicked, this, &FMain::quitWithConfirmation);
+}
+
+void FMain::startUp() {
+  shading_ = whiteShading();
+  harmony::noteNameTable();
+
+  const patterns::PatternFileResult bank = patterns::LoadPatternBank(
+      *services_.bank, settings_->patternListBox(), services_.patternFilePath);
+  if (!bank.ok()) services_.prompter->message(bank.message);
+
+  entry_->keyList()->selectRow(0);
+  for (int f = 0; f < EntryPanel::Bass; ++f) {
+    entry_->list(static_cast<EntryPanel::Field>(f))->selectRow(0);
+  }
+  settings_->instrumentList()->selectRow(0);
+  // A bank without a single name leaves the list empty; nothing is chosen then.
+  if (settings_->patternList()->count() > 0) settings_->patternList()->selectRow(0);
+  settings_->tempoList()->selectRow(0);
+}
+
+harmony::Notation FMain::notation() const {
+  return {song_.settings.relative, song_.settings.key, entry_->sharps(), entry_->roman()};
+}
+
+int FMain::currentPage() const {
+  return chart_->page();
+}
+
+void FMain::ShowPage(int page) {
+  chart_->showPage(page, song_.chart, notation(), shading_);
+}
+
+void FMain::RefreshEntryChord() {
+  // Each first row chosen here runs its list's own refresh first.
+  while (entry_->selectFirstMissing()) {
+  }
+  const std::string symbol = harmony::ChordSymbol(entry_->entryChord(), notation());
+  chart_->strip(0)->setText(QString::fromStdString(symbol));
+}
+
+void FMain::StoreEntryChord(int cell) {
+  song_.chart.cells[static_cast<size_t>(cell)] = entry_->entryChord();
+}
+
+void FMain::RecomputeBarShading() {
+  shading_ = computeBarShading(song_.settings);
+  redrawCurrentPage();
+}
+
+void FMain::onCellReleased(int index, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  ClickLabel* label = chart_->cell(index);
+  const QString shown = label->text();
+  const QString entry = chart_->strip(0)->text();
+  const int cell = currentPage() * ChartView::kCellsPerPage + index;
+  // Symbols are compared, not bytes: the same chord written otherwise empties too.
+  if (shown == entry && !shown.isEmpty()) {
+    label->setText(QString());
+    song_.chart.cells[static_cast<size_t>(cell)].root = 0;
+  } else {
+    label->setText(entry);
+    StoreEntryChord(cell);
+  }
+}
+
+void FMain::onRelativeToggled(bool relative) {
+  song_.settings.relative = relative;
+  entry_->keyList()->setEnabled(relative);
+  entry_->soutaiToggle()->setEnabled(relative);
+  entry_->relistPitchSelectors(relative);
+  entry_->list(EntryPanel::Root)->selectRow(0);
+  redrawCurrentPage();
+}
+
+void FMain::showLoadedValues() {
+  markers_->showMarkers(song_.settings);
+  RecomputeBarShading();
+}
+
+void FMain::clearSong() {
+  if (!services_.prompter->askYesNo(kClearQuestion)) return;
+  const song::EditResult result = song::ClearSong(song_);
+  markers_->showMarkers(song_.settings);
+  if (result.shading) RecomputeBarShading();
+}
+
+void FMain::readSong() {
+  const std::string path =
+      services_.prompter->askOpenPath(kOpenTitle, std::string(song::kSongFileFilterName));
+  if (path.empty()) return;
+  LoadTarget target(*this);
+  const song::SongFileResult result = song::LoadSong(path, target);
+  if (!result.ok()) {
+    services_.prompter->message(result.message);
+    return;
+  }
+  showLoadedValues();
+}
+
+void FMain::saveSong() {
+  const std::string path = services_.prompter->askSavePath(
+      kSaveTitle, std::string(song::kSongFileFilterName), song_.filePath);
+  if (path.empty()) return;
+  const std::optional<std::string> name = song::checkSaveName(path);
+  if (!name) {
+    services_.prompter->message(std::string(song::kBadFileNameMessage));
+    return;
+  }
+  const song::SongFileResult result = song::SaveSong(song_, *name);
+  if (!result.ok()) {
+    services_.prompter->message(result.message);
+    return;
+  }
+  settings_->showFileName(song_.filePath);
+}
+
+void FMain::quitWithConfirmation() {
+  if (services_.prompter->askYesNo(kQuitQuestion)) shutDown();
+}
+
+void FMain::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (services_.player) services_.player->stopForQuit();
+  if (services_.closePort) services_.closePort();
+  if (services_.endProcess) services_.endProcess();
+}
+
+void FMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (pos() - frame.topLeft()));
+  }
+}
+
+void FMain::closeEvent(QCloseEvent* event) {
+  // The close box never asks and is never refused.
+  shutDown();
+  event->accept();
+}
+
+}  // namespace kov::gui

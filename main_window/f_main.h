@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "harmony/note_names.h"
+#include "main_window/bar_shading.h"
+#include "patterns/pattern_bank.h"
+#include "platform/prompter.h"
+#include "song/song.h"
+
+namespace kov::gui {
+
+class ChartView;
+class EntryPanel;
+class MarkerPanel;
+class PlayerLink;
+class SettingsPanel;
+class TransportPanel;
+
+// What the main window is given by the program: the dialogs, the shared
+// pattern bank and the hooks that reach beyond the window.
+struct MainWindowServices {
+  platform::Prompter* prompter = nullptr;  // required
+  patterns::PatternBank* bank = nullptr;   // required; shared with the pattern editor
+  std::string patternFilePath = "rhythmp";
+  PlayerLink* player = nullptr;  // optional until the window plays
+  // Quitting: the port is closed, then the process ends. The window stays
+  // usable for nothing after that.
+  std::function<void()> closePort;
+  std::function<void()> endProcess;
+  // Cmd_make; nothing happens without it.
+  std::function<void()> openPatternEditor;
+};
+
+// F_main, the program's one top-level window: the chord entry panel, the song
+// settings and file commands, the marker panel, the transport buttons and one
+// page of the chart. It owns the song; each group of controls is a panel and
+// the window binds their events to the song's operations.
+class FMain : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 969;
+  static constexpr int kClientHeight = 657;
+
+  explicit FMain(MainWindowServices services, QWidget* parent = nullptr);
+  ~FMain() override;
+
+  // The start-up after the MIDI output is open: white bar shading, the note
+  // names, the pattern bank into L_rhythm, then the first row of each list
+  // as if the user had chosen it.
+  void startUp();
+
+  // Selects and redraws a chart page (0..2).
+  void ShowPage(int page);
+  // Puts the symbol of the entry chord into the big chord label.
+  void RefreshEntryChord();
+  // Writes the entry chord into chart cell 0..287.
+  void StoreEntryChord(int cell);
+  // Recomputes the bar shading from the markers and redraws the page shown.
+  void RecomputeBarShading();
+
+  harmony::Notation notation() const;
+  int currentPage() const;
+  const song::Song& song() const { return song_; }
+  song::Song& song() { return song_; }
+  const BarShading& shading() const { return shading_; }
+
+  ChartView& chart() const { return *chart_; }
+  EntryPanel& entry() const { return *entry_; }
+  SettingsPanel& settings() const { return *settings_; }
+  MarkerPanel& markers() const { return *markers_; }
+  TransportPanel& transport() const { return *transport_; }
+
+  // The commands of the buttons.
+  void clearSong();
+  void readSong();
+  void saveSong();
+  void quitWithConfirmation();
+  // Ends the program: stops the player, closes the port, ends the process.
+  // Runs once; later calls do nothing.
+  void shutDown();
+  bool isShutDown() const { return shutDown_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class LoadTarget;
+
+  void bindEntryPanel();
+  void bindSettingsPanel();
+  void onCellReleased(int index, Qt::MouseButton button);
+  void onRelativeToggled(bool relative);
+  void showLoadedValues();
+  void redrawCurrentPage() { ShowPage(currentPage()); }
+
+  MainWindowServices services_;
+  song::Song song_;
+  BarShading shading_ = whiteShading();
+  ChartView* chart_ = nullptr;
+  EntryPanel* entry_ = nullptr;
+  SettingsPanel* settings_ = nullptr;
+  MarkerPanel* markers_ = nullptr;
+  TransportPanel* transport_ = nullptr;
+  bool centred_ = false;
+  bool shutDown_ = false;
+};
+
+// Texts of the window's questions.
+inline constexpr const char* kQuitQuestion = "            終了しますか？";
+inline constexpr const char* kClearQuestion = "現在のコード情報をクリアします";
+inline constexpr const char* kOpenTitle = "ファイルを開く";
+inline constexpr const char* kSaveTitle = "ファイルを保存する";
+inline constexpr const char* kWindowCaption = "KOV1.04";
+
+}  // namespace kov::gui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+
+#include "song/song.h"
+
+class QWidget;
+
+namespace kov::gui {
+
+class ClickLabel;
+
+// The marker panel at the upper right: END, intro and ending bars, the play
+// range, the count mode and the number of choruses, each in a bordered
+// label that shows its value.
+class MarkerPanel : public QObject {
+  Q_OBJECT
+ public:
+  enum Value { EndBar, IntroBars, EndingBars, PlayFrom, PlayTo, Choruses, kValues };
+
+  explicit MarkerPanel(QWidget* form);
+
+  ClickLabel* valueLabel(Value value) const { return values_[value]; }
+  ClickLabel* countModeLabel() const { return countMode_; }
+
+  // Rewrites the six value labels and the count mode label from the song.
+  void showMarkers(const song::SongSettings& settings);
+  void showCountMode(int countMode);
+
+ private:
+  std::array<ClickLabel*, kValues> values_{};
+  ClickLabel* countMode_ = nullptr;
+};
+
+}  // namespace kov::gui

@@ -1,0 +1,123 @@
+#include "main_window/settings_panel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+#include <QWidget>
+#include <algorithm>
+
+#include "main_window/controls.h"
+#include "main_window/fonts.h"
+#include "main_window/qt_list_box.h"
+#include "patterns/pattern_file.h"
+
+namespace kov::gui {
+
+// Typing may make the title at most 20 characters long; a longer title set
+// by the program (from a song file) is kept whole and can only shrink.
+class TitleValidator : public QValidator {
+ public:
+  static constexpr int kTypedLength = 20;
+  using QValidator::QValidator;
+  void allow(qsizetype length) { limit_ = std::max<qsizetype>(kTypedLength, length); }
+  State validate(QString& input, int&) const override {
+    return input.size() <= limit_ ? Acceptable : Invalid;
+  }
+
+ private:
+  qsizetype limit_ = kTypedLength;
+};
+
+QStringList tempoItems() {
+  QStringList tempi;
+  for (int t = 50; t <= 250; t += 5) tempi << QString::number(t);
+  for (int t = 260; t <= 300; t += 10) tempi << QString::number(t);
+  return tempi;
+}
+
+QStringList instrumentItems() {
+  return {"Acoustic Grand Piano",
+          "Bright Acoustic Piano",
+          "Electric Grand Piano",
+          "Honky-tonk Piano",
+          "Electric Piano 1",
+          "Electric Piano 2",
+          "Harpsichord",
+          "Clavi",
+          "Celesta",
+          "Glockenspiel",
+          "Music Box",
+          "Vibraphone",
+          "Marimba",
+          "Xylophone",
+          "Tublar Bells",
+          "Dulcimer",
+          "Drawbar Organ",
+          "Percussive Organ",
+          "Rock Organ",
+          "Church Organ",
+          "Reed Organ",
+          "Accordion",
+          "Harmonica",
+          "Tango Accordion",
+          "Acoustic Guitar(nylon)",
+          "Acoustic Guitar(steel)",
+          "Electric Guitar(jazz)",
+          "Electric Guitar(clean)",
+          "Electric Guitar(muted)",
+          "Overdriven Guitar",
+          "Distortion Guitar"};
+}
+
+namespace {
+
+QPushButton* placeButton(QWidget* form, const char* name, const char* caption, const QRect& rect) {
+  auto* button = place<QPushButton>(form, name, rect);
+  button->setText(QString::fromUtf8(caption));
+  button->setFont(gothicFont(9));
+  return button;
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
+  placeHeader(form, "LL_speed", "テンポ", QRect(480, 8, 49, 17));
+  tempo_ = placeList(form, "L_speed", QRect(480, 24, 49, 172), tempoItems());
+  placeHeader(form, "LL_gakki", "楽器", QRect(536, 8, 153, 17));
+  instrument_ = placeList(form, "L_gakki", QRect(536, 24, 153, 172), instrumentItems());
+  placeHeader(form, "Lbl_rhythm", "バッキングパターン", QRect(696, 8, 161, 17));
+  pattern_ = placeList(form, "L_rhythm", QRect(696, 24, 161, 124), {});
+  pattern_->addRow(QString::fromUtf8(patterns::kNoBackingName), 0);
+  patternBox_ = std::make_unique<QtListBox>(*pattern_);
+
+  placeHeader(form, "Label3", "タイトル", QRect(696, 192, 65, 17));
+  title_ = place<QLineEdit>(form, "Tx_title", QRect(760, 192, 201, 18));
+  title_->setFont(gothicFont(9));
+  titleValidator_ = new TitleValidator(title_);
+  title_->setValidator(titleValidator_);
+
+  read_ = placeButton(form, "Cmd_read", "読込", QRect(128, 136, 65, 33));
+  save_ = placeButton(form, "Cmd_save", "保存", QRect(200, 136, 65, 33));
+  clear_ = placeButton(form, "Cmd_clr", "クリア", QRect(272, 136, 65, 33));
+  end_ = placeButton(form, "Cmd_end", "終了", QRect(344, 136, 65, 33));
+
+  placeHeader(form, "Lbl_fnl", "ファイル名", QRect(8, 176, 73, 25));
+  placeLabel(form, QStringLiteral("LL_fn"), QString(), QRect(80, 176, 329, 25), Border::Single);
+  fileName_ = placeLabel(form, QStringLiteral("Lbl_fn"), QString(), QRect(88, 176, 320, 25),
+                         Border::None, Qt::AlignLeft | Qt::AlignVCenter);
+  fileName_->setAutoFillBackground(false);
+}
+
+SettingsPanel::~SettingsPanel() = default;
+
+void SettingsPanel::showTitle(const std::string& title) {
+  const QString text = QString::fromStdString(title);
+  titleValidator_->allow(text.size());
+  title_->setText(text);
+}
+
+void SettingsPanel::showFileName(const std::string& path) {
+  fileName_->setText(QString::fromStdString(path));
+}
+
+}  // namespace kov::gui

@@ -1,0 +1,33 @@
+#include "main_window/transport_panel.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include "main_window/controls.h"
+#include "main_window/fonts.h"
+
+namespace kov::gui {
+
+TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
+  make_ = place<QPushButton>(form, "Cmd_make", QRect(864, 8, 97, 33));
+  make_->setText(QStringLiteral("パターン作成"));
+  make_->setFont(gothicFont(9));
+
+  // The start sign is drawn as a vertical-writing face lays it on a line:
+  // turned a quarter, so "▼" points right while idle.
+  start_ = place<SidewaysCaptionButton>(form, "Cmd_start", QRect(696, 152, 209, 33));
+  start_->setText(QStringLiteral("▼"));
+  start_->setFont(gothicFont(12));
+
+  pause_ = place<QPushButton>(form, "Cmd_pause", QRect(912, 152, 49, 33));
+  pause_->setText(QStringLiteral("∥"));
+  pause_->setFont(gothicFont(12));
+  pause_->setEnabled(false);
+
+  chorus_ = placeLabel(form, QStringLiteral("Lbl_chocnt"), QStringLiteral("0"),
+                       QRect(848, 216, 113, 41), Border::Single);
+  chorus_->setAutoFillBackground(false);
+  chorus_->setFont(gothicFont(27.75, true));
+}
+
+}  // namespace kov::gui
