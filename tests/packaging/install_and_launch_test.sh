@@ -86,7 +86,7 @@ if [ "$has_render" = 1 ]; then
   [ -s "$usr/share/man/man1/kov-render.1.gz" ] || fail "the kov-render man page is not installed"
 fi
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/share/applications/org.kovproject.kov.desktop")
-[ -x "$usr/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
+[ -n "$exec_name" ] && [ -f "$usr/bin/$exec_name" ] && [ -x "$usr/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
 
 if [ -f "$src/data/rhythmp" ]; then
   cmp "$src/data/rhythmp" "$share/rhythmp" || fail "share/kov/rhythmp differs from data/rhythmp"
@@ -105,8 +105,8 @@ done
 appstreamcli validate-tree --no-net "$root" >"$tmp/appstream.log" 2>&1 || { cat "$tmp/appstream.log"; fail "appstreamcli validate-tree"; }
 
 # --- first start of the launcher ---
-# One factory example that the user already has a copy of, changed, and one
-# that every run has, whether or not data/examples holds songs yet.
+# Two factory songs that every run has, whether or not data/examples holds any
+# yet: the user already has an own version of zz-mine.kov, not of zz-other.kov.
 mkdir -p "$share/examples"
 echo "factory copy" >"$share/examples/zz-mine.kov"
 echo "factory song" >"$share/examples/zz-other.kov"
