@@ -143,6 +143,23 @@ TEST(NoteGrid, ANoteGrowsNoLongerThanABarNorIntoAnotherNote) {
   EXPECT_EQ(wrap.box(0).width, 8 * 4 + 1);
 }
 
+TEST(NoteGrid, ANoteLongerThanABarFromTheFileIsNotLengthened) {
+  patterns::BackingPattern slot;
+  slot.steps.fill(patterns::kHold);
+  slot.steps[0] = 100;
+  slot.steps[60] = patterns::kRest;
+  NoteGrid grid;
+  grid.readSlot(slot);
+  ASSERT_EQ(grid.pattern().lengths[0], 60);
+  grid.pressNote(0);
+  grid.LengthenNote();
+  EXPECT_EQ(grid.pattern().lengths[0], 60);
+  EXPECT_FALSE(grid.pattern().covered[60]);
+  grid.ShortenNote();
+  EXPECT_EQ(grid.pattern().lengths[0], 59);
+  EXPECT_EQ(grid.box(0).width, 8 * 59 + 1);
+}
+
 TEST(NoteGrid, ShorteningStopsAtOneStep) {
   NoteGrid grid;
   drawNote(grid, 30, 3);
