@@ -1,11 +1,119 @@
+// kov: opens the MIDI output chosen by KOV_MIDI_OUT and shows the main window.
+//
+//   kov                         the program
+//   kov --screenshot FILE.png   starts up as usual, writes a picture of the
+//                               window and quits (run it with
+//                               QT_QPA_PLATFORM=offscreen KOV_MIDI_OUT=null
+//                               on a machine without a screen)
+
 #include <QApplication>
-#include <QWidget>
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "main_window/f_main.h"
+#include "main_window/fonts.h"
+#include "main_window/qt_list_box.h"
+#include "main_window/qt_prompter.h"
+#include "main_window/settings_panel.h"
+#include "pattern_editor/f_make_rhythm.h"
+#include "patterns/pattern_bank.h"
+#include "platform/clock.h"
+#include "playback/midi/midi_backends.h"
+
+namespace {
+
+struct Options {
+  QString screenshot;
+  bool ok = true;
+};
+
+Options parseOptions(const QStringList& args) {
+  Options options;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QStringLiteral("--screenshot") && i + 1 < args.size()) {
+      options.screenshot = args[++i];
+    } else {
+      std::fprintf(stderr, "kov: unknown argument %s\nusage: kov [--screenshot FILE.png]\n",
+                   args[i].toLocal8Bit().constData());
+      options.ok = false;
+    }
+  }
+  return options;
+}
+
+// The picture is taken without anyone to answer: messages go to the terminal
+// and questions are answered No.
+class TerminalPrompter final : public kov::platform::Prompter {
+ public:
+  void message(const std::string& text) override {
+    std::fprintf(stderr, "kov: %s\n", text.c_str());
+  }
+  bool askYesNo(const std::string&) override { return false; }
+  std::string askOpenPath(const std::string&, const std::string&) override { return {}; }
+  std::string askSavePath(const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QWidget window;
-  window.setWindowTitle("KOV1.04");
-  window.setFixedSize(969, 657);
+  const Options options = parseOptions(QCoreApplication::arguments());
+  if (!options.ok) return 2;
+  kov::gui::installJapaneseFontSubstitutes();
+
+  kov::gui::QtPrompter dialogs;
+  TerminalPrompter terminal;
+  kov::platform::Prompter& prompter =
+      options.screenshot.isEmpty() ? static_cast<kov::platform::Prompter&>(dialogs) : terminal;
+  kov::midi::OpenResult opened = kov::midi::openMidiOutPortFromEnvironment();
+  if (!opened.ok()) {
+    // The number goes to the user; what failed goes to the terminal.
+    if (!opened.error.detail.empty())
+      std::fprintf(stderr, "kov: %s\n", opened.error.detail.c_str());
+    prompter.message("MIDIデバイスオープンに失敗しました(" + std::to_string(opened.error.code) +
+                     ")");
+    return 1;
+  }
+  std::unique_ptr<kov::midi::MidiOutPort> port = std::move(opened.port);
+
+  kov::patterns::PatternBank bank;
+  kov::gui::MainWindowServices services;
+  services.prompter = &prompter;
+  services.bank = &bank;
+  services.closePort = [&port] { port.reset(); };
+  // Leaves the event loop at once; nothing is saved.
+  services.endProcess = [] { QCoreApplication::exit(0); };
+
+  kov::platform::SteadyClock clock;
+  kov::gui::FMain* main = nullptr;
+  // A fresh editor each time, modal to the main window.
+  services.openPatternEditor = [&] {
+    kov::gui::F_make_rhythm editor(bank, *port, main->settings().patternListBox(), prompter, clock,
+                                   main);
+    editor.exec();
+  };
+
+  kov::gui::FMain window(std::move(services));
+  main = &window;
+  dialogs.setOwner(&window);
+  window.startUp();
   window.show();
+
+  if (!options.screenshot.isEmpty()) {
+    QCoreApplication::processEvents();
+    const bool saved = window.grab().save(options.screenshot, "PNG");
+    window.shutDown();
+    if (!saved) {
+      std::fprintf(stderr, "kov: cannot write %s\n", options.screenshot.toLocal8Bit().constData());
+      return 1;
+    }
+    return 0;
+  }
   return app.exec();
 }

@@ -25,7 +25,7 @@ TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
   pause_->setEnabled(false);
 
   chorus_ = placeLabel(form, QStringLiteral("Lbl_chocnt"), QStringLiteral("0"),
-                       QRect(848, 216, 113, 41), Border::Single);
+                       QRect(848, 216, 113, 41), Border::Single, Qt::AlignLeft | Qt::AlignVCenter);
   chorus_->setAutoFillBackground(false);
   chorus_->setFont(gothicFont(27.75, true));
 }
