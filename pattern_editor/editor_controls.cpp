@@ -41,8 +41,8 @@ void SidewaysButton::paintEvent(QPaintEvent*) {
   painter.translate(rect().center() + QPointF(0.5, 0.5));
   painter.rotate(-90);
   const QRect turned(-height() / 2, -width() / 2, height(), width());
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(turned, Qt::AlignCenter, caption);
 }
 

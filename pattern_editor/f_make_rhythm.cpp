@@ -33,7 +33,9 @@ QColor noteColour(bool selected) {
   return selected ? QColor(255, 128, 128) : QColor(255, 192, 192);
 }
 
-std::string slotTag(int slot) { return "[No" + std::to_string(slot + 1) + "]"; }
+std::string slotTag(int slot) {
+  return "[No" + std::to_string(slot + 1) + "]";
+}
 
 QString arrayName(const char* name, int index) {
   return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
@@ -106,8 +108,8 @@ void F_make_rhythm::buildControls() {
   for (int k = 0; k < kSlots; ++k) {
     const int left = 192 * (k / 10);
     const int top = 8 + 16 * (k % 10);
-    auto* number = place(new ControlLabel(QString::number(k + 1), this),
-                         arrayName("Lbl_ptno", k), 8 + left, top, 17, 17);
+    auto* number = place(new ControlLabel(QString::number(k + 1), this), arrayName("Lbl_ptno", k),
+                         8 + left, top, 17, 17);
     setBordered(number);
     number->setAlignment(Qt::AlignCenter);
     slotNumbers_[k] = number;
@@ -147,8 +149,8 @@ void F_make_rhythm::buildControls() {
   delete_->setEnabled(false);
 
   place(new QLabel(QStringLiteral("ﾃﾝﾎﾟ"), this), QStringLiteral("Label4"), 488, 176, 41, 17);
-  tempo_ = place(new ControlLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528,
-                 176, 33, 17);
+  tempo_ = place(new ControlLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176,
+                 33, 17);
   setBordered(tempo_);
   tempo_->setAlignment(Qt::AlignCenter);
   place(new QLabel(QStringLiteral("ｶｳﾝﾄ"), this), QStringLiteral("Label5"), 560, 176, 41, 17);
@@ -324,7 +326,7 @@ void F_make_rhythm::registerPattern() {
     return;
   }
   const std::string question = slot.name.empty() ? slotTag(k) + "に新規登録します"
-                                                  : slotTag(k) + slot.name + "に上書きします";
+                                                 : slotTag(k) + slot.name + "に上書きします";
   if (!prompter_.askYesNo(question)) return;
 
   slotNames_[k]->setText(name_->text());
@@ -399,7 +401,9 @@ void F_make_rhythm::stepCount(Qt::MouseButton button) {
   count_->setText(QString::number(next));
 }
 
-int F_make_rhythm::shownCount() const { return count_->text().toInt(); }
+int F_make_rhythm::shownCount() const {
+  return count_->text().toInt();
+}
 
 void F_make_rhythm::vbWheelPlus() {
   grid_.wheelPlus();
@@ -456,9 +460,13 @@ void F_make_rhythm::StopPreview() {
   preview_.sendRelease();
 }
 
-void F_make_rhythm::showMarker(int step) { markers_[static_cast<size_t>(step)]->show(); }
+void F_make_rhythm::showMarker(int step) {
+  markers_[static_cast<size_t>(step)]->show();
+}
 
-void F_make_rhythm::hideMarker(int step) { markers_[static_cast<size_t>(step)]->hide(); }
+void F_make_rhythm::hideMarker(int step) {
+  markers_[static_cast<size_t>(step)]->hide();
+}
 
 void F_make_rhythm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

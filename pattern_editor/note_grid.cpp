@@ -5,13 +5,19 @@ namespace {
 
 constexpr int kSteps = patterns::kSteps;
 
-size_t at(int step) { return static_cast<size_t>(((step % kSteps) + kSteps) % kSteps); }
+size_t at(int step) {
+  return static_cast<size_t>(((step % kSteps) + kSteps) % kSteps);
+}
 
-int boxWidth(int steps) { return kStepPixels * steps + 1; }
+int boxWidth(int steps) {
+  return kStepPixels * steps + 1;
+}
 
 }  // namespace
 
-NoteGrid::NoteGrid() { clear(); }
+NoteGrid::NoteGrid() {
+  clear();
+}
 
 void NoteGrid::resetBox(int step) {
   NoteBox& box = boxes_[at(step)];

@@ -13,7 +13,9 @@ int previewPeriodMs(int count, int tempo) {
   return tempo > 0 ? k / tempo : k;
 }
 
-int previewClickInterval(int count) { return count > 0 ? kStepsPerBar / count : 0; }
+int previewClickInterval(int count) {
+  return count > 0 ? kStepsPerBar / count : 0;
+}
 
 void PreviewPlayer::start(const StepValues& values, int count, int tempo, uint32_t now) {
   previewClickInterval_ = previewClickInterval(count);

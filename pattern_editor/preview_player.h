@@ -36,7 +36,8 @@ int previewClickInterval(int count);
 // drives the performance's loop drives this one the same way.
 class PreviewPlayer final : public playback::TickLoop {
  public:
-  PreviewPlayer(midi::MidiOutPort& port, PreviewMarkers& markers) : port_(port), markers_(markers) {}
+  PreviewPlayer(midi::MidiOutPort& port, PreviewMarkers& markers)
+      : port_(port), markers_(markers) {}
 
   // Begins at step 0, due at once: the first reading past `now` plays it.
   void start(const StepValues& values, int count, int tempo, uint32_t now);

@@ -11,9 +11,13 @@ QtTickDriver::QtTickDriver(playback::TickLoop& loop, platform::Clock& clock, QOb
   connect(&timer_, &QTimer::timeout, this, &QtTickDriver::runPass);
 }
 
-void QtTickDriver::start() { arm(); }
+void QtTickDriver::start() {
+  arm();
+}
 
-void QtTickDriver::stop() { timer_.stop(); }
+void QtTickDriver::stop() {
+  timer_.stop();
+}
 
 void QtTickDriver::runPass() {
   if (!loop_.running()) {

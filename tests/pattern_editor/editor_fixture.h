@@ -87,7 +87,9 @@ class EditorFixture : public ::testing::Test {
   void click(const char* name, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget(name), button);
   }
-  void click(const char* name, int index) { QTest::mouseClick(widget(name, index), Qt::LeftButton); }
+  void click(const char* name, int index) {
+    QTest::mouseClick(widget(name, index), Qt::LeftButton);
+  }
 
   // Mouse input through the window, which hands it to the control on top.
   QPoint centreOf(QWidget* w) { return w->mapTo(editor.get(), w->rect().center()); }
@@ -102,8 +104,8 @@ class EditorFixture : public ::testing::Test {
   // A wheel event as the window system delivers it, at a point of the window.
   void wheel(QPoint point, QPoint angle, Qt::KeyboardModifiers modifiers = {},
              Qt::ScrollPhase phase = Qt::NoScrollPhase) {
-    QWheelEvent event(point, editor->mapToGlobal(point), QPoint(), angle, Qt::NoButton,
-                      modifiers, phase, false);
+    QWheelEvent event(point, editor->mapToGlobal(point), QPoint(), angle, Qt::NoButton, modifiers,
+                      phase, false);
     QCoreApplication::sendEvent(editor->windowHandle(), &event);
   }
   void wheelAt(const char* name, int notches) {

@@ -14,7 +14,9 @@ using Words = std::vector<uint32_t>;
 
 const Words kClick = {0x1AC9, 0x7F2599};
 const Words kRelease = {0x01C0, 0x3C80, 0x4080, 0x4380};
-Words strike(uint32_t v) { return {0x01C0, 0x3C90 | v << 16, 0x4090 | v << 16, 0x4390 | v << 16}; }
+Words strike(uint32_t v) {
+  return {0x01C0, 0x3C90 | v << 16, 0x4090 | v << 16, 0x4390 | v << 16};
+}
 Words join(std::initializer_list<Words> parts) {
   Words all;
   for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -120,8 +122,7 @@ TEST_F(Preview, ARestartBeginsAtStep0WithTheGridAsItIsThen) {
 TEST_F(Preview, ThePreviewLocksTheEditingControlsAndRestoresThemBySlot) {
   click("Lbl_ptno", 2);
   click("Cmd_play");
-  for (QWidget* w : lockedControls())
-    ASSERT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  for (QWidget* w : lockedControls()) ASSERT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   EXPECT_TRUE(widget("Cmd_play")->isEnabled());
   EXPECT_TRUE(widget("Ch_hanpaku")->isEnabled());
 

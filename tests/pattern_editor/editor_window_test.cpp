@@ -16,7 +16,7 @@ TEST_F(Editor, TheWindowHasItsCaptionSizeAndFont) {
   EXPECT_EQ(editor->font().family().toStdString(), "ＭＳ ゴシック");
   EXPECT_EQ(editor->font().pixelSize(), 12);  // 9 pt
   EXPECT_EQ(QFontInfo(editor->font()).family().toStdString(), "IPAGothic");
-  EXPECT_EQ(widget("Lbl_readno")->font().pixelSize(), 29);  // 21.75 pt
+  EXPECT_EQ(widget("Lbl_readno")->font().pixelSize(), 29);   // 21.75 pt
   EXPECT_EQ(widget("note_pos", 0)->font().pixelSize(), 11);  // 8.25 pt
   EXPECT_EQ(editor->focusWidget(), widget("Tx_ptnm"));
 }
@@ -107,9 +107,9 @@ TEST_F(Editor, Slot0CanBeReadButNotRegisteredNorDeleted) {
   name->setText("何か");
   click("Cmd_reg");
   click("Cmd_delete");
-  EXPECT_EQ(prompter.shown, (std::vector<std::string>{
-                                "message: [No1]バッキングなしは登録変更禁止です",
-                                "message: [No1]バッキングなしは消去禁止です"}));
+  EXPECT_EQ(prompter.shown,
+            (std::vector<std::string>{"message: [No1]バッキングなしは登録変更禁止です",
+                                      "message: [No1]バッキングなしは消去禁止です"}));
   EXPECT_EQ(bank, before);
   EXPECT_FALSE(bankFileExists());
 
@@ -406,8 +406,8 @@ TEST_F(Editor, EachWheelEventMakesOneEditWhateverItsDelta) {
     int delta;
     int lengthChange;
   };
-  for (Case c : {Case{120, 1}, Case{480, 1}, Case{1, 1}, Case{0, 1}, Case{-120, -1},
-                 Case{-960, -1}, Case{-1, -1}}) {
+  for (Case c : {Case{120, 1}, Case{480, 1}, Case{1, 1}, Case{0, 1}, Case{-120, -1}, Case{-960, -1},
+                 Case{-1, -1}}) {
     for (bool heightMode : {false, true}) {
       prompter.answer(true);
       editor->ClearEditorPattern();
@@ -440,7 +440,7 @@ TEST_F(Editor, TheWheelNeedsASelectedNoteAndAVerticalTurn) {
 
   clickCell(20);
   const QPoint over = centreOf(widget("Tx_ptnm"));
-  wheel(over, QPoint(120, 0));  // tilted sideways
+  wheel(over, QPoint(120, 0));                   // tilted sideways
   wheel(over, QPoint(0, 0), {}, Qt::ScrollEnd);  // the end mark of a touchpad scroll
   EXPECT_EQ(editor->grid().pattern().lengths[20], 1);
   wheel(over, QPoint(120, 0), Qt::AltModifier);  // Alt turns the wheel sideways

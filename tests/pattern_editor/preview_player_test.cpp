@@ -16,7 +16,9 @@ using Words = std::vector<uint32_t>;
 
 const Words kClick = {0x1AC9, 0x7F2599};
 const Words kRelease = {0x01C0, 0x3C80, 0x4080, 0x4380};
-Words strike(uint32_t v) { return {0x01C0, 0x3C90 | v << 16, 0x4090 | v << 16, 0x4390 | v << 16}; }
+Words strike(uint32_t v) {
+  return {0x01C0, 0x3C90 | v << 16, 0x4090 | v << 16, 0x4390 | v << 16};
+}
 
 Words join(std::initializer_list<Words> parts) {
   Words all;
@@ -105,9 +107,9 @@ TEST_F(PreviewPlayerTest, PeriodAndClickGridFollowCountAndTempo) {
   struct Case {
     int count, tempo, period, interval;
   };
-  for (Case c : {Case{4, 100, 50, 12}, Case{12, 300, 12, 4}, Case{3, 50, 73, 16},
-                 Case{6, 150, 24, 8}, Case{2, 250, 20, 24}, Case{8, 200, 25, 6},
-                 Case{4, 300, 16, 12}, Case{12, 100, 36, 4}}) {
+  for (Case c :
+       {Case{4, 100, 50, 12}, Case{12, 300, 12, 4}, Case{3, 50, 73, 16}, Case{6, 150, 24, 8},
+        Case{2, 250, 20, 24}, Case{8, 200, 25, 6}, Case{4, 300, 16, 12}, Case{12, 100, 36, 4}}) {
     test::VirtualClock localClock{100};
     test::RecordingPort localPort{localClock};
     MarkerLog log{localClock};
