@@ -40,8 +40,9 @@ std::string PitchName(int p, const Notation& notation) {
     if (notation.roman) {
       set += 2;
     } else {
-      // A key outside 0..11 from a damaged file still lands inside the table.
-      pitch = ((p + notation.key) % 12 + 12) % 12;
+      // A key outside 0..11 from a damaged file still lands inside the table;
+      // reducing it first keeps the sum from overflowing for any key.
+      pitch = ((p + notation.key % 12) % 12 + 12) % 12;
     }
   }
   return noteNameTable().name(pitch, set);
