@@ -20,7 +20,9 @@ struct PlayOrder {
 };
 
 // True for an entry that names a bar of the chart.
-constexpr bool isBar(uint8_t entry) { return entry < song::kBars; }
+constexpr bool isBar(uint8_t entry) {
+  return entry < song::kBars;
+}
 
 // Unrolls the markers of `settings` into `order`: one count bar first,
 // choruses, the intro skipped on repeats, the ending on the last chorus.

@@ -5,9 +5,13 @@
 namespace kov::playback {
 namespace {
 
-int pitchClass(int value) { return ((value % 12) + 12) % 12; }
+int pitchClass(int value) {
+  return ((value % 12) + 12) % 12;
+}
 
-uint8_t note(int n) { return static_cast<uint8_t>(n); }
+uint8_t note(int n) {
+  return static_cast<uint8_t>(n);
+}
 
 }  // namespace
 
@@ -19,9 +23,15 @@ VoicedChord voiceCell(const harmony::ChordCell& cell, int keyOffset) {
   v[kRootNote] = note(r);
 
   switch (cell.third) {
-    case 0: v[kThirdNote] = note(r + 4); break;
-    case 1: v[kThirdNote] = note(r + 3); break;
-    case 2: v[kThirdNote] = note(r + 5); break;
+    case 0:
+      v[kThirdNote] = note(r + 4);
+      break;
+    case 1:
+      v[kThirdNote] = note(r + 3);
+      break;
+    case 2:
+      v[kThirdNote] = note(r + 5);
+      break;
     case 3:
       v[kThirdNote] = note(r + 3);
       v[kFifthNote] = note(r + 6);
@@ -31,39 +41,71 @@ VoicedChord voiceCell(const harmony::ChordCell& cell, int keyOffset) {
       v[kThirdNote] = note(r + 4);
       v[kFifthNote] = note(r + 8);
       break;
-    default: break;
+    default:
+      break;
   }
 
   // Diminished and augmented chords have fixed upper notes; the cell's
   // fifth to thirteenth are not heard.
   if (cell.third != 3 && cell.third != 4) {
     switch (cell.fifth) {
-      case 0: v[kFifthNote] = note(r + 7); break;
-      case 1: v[kFifthNote] = note(r + 6); break;
-      case 2: v[kFifthNote] = note(r + 8); break;
-      default: break;
+      case 0:
+        v[kFifthNote] = note(r + 7);
+        break;
+      case 1:
+        v[kFifthNote] = note(r + 6);
+        break;
+      case 2:
+        v[kFifthNote] = note(r + 8);
+        break;
+      default:
+        break;
     }
     switch (cell.seventh) {
-      case 1: v[kSeventhNote] = note(r + 10); break;
-      case 2: v[kSeventhNote] = note(r + 11); break;
-      case 3: v[kSeventhNote] = note(r + 9); break;
-      default: break;
+      case 1:
+        v[kSeventhNote] = note(r + 10);
+        break;
+      case 2:
+        v[kSeventhNote] = note(r + 11);
+        break;
+      case 3:
+        v[kSeventhNote] = note(r + 9);
+        break;
+      default:
+        break;
     }
     switch (cell.ninth) {
-      case 1: v[kNinthNote] = note(r + 14); break;
-      case 2: v[kNinthNote] = note(r + 13); break;
-      case 3: v[kNinthNote] = note(r + 15); break;
-      default: break;
+      case 1:
+        v[kNinthNote] = note(r + 14);
+        break;
+      case 2:
+        v[kNinthNote] = note(r + 13);
+        break;
+      case 3:
+        v[kNinthNote] = note(r + 15);
+        break;
+      default:
+        break;
     }
     switch (cell.eleventh) {
-      case 1: v[kEleventhNote] = note(r + 17); break;
-      case 2: v[kEleventhNote] = note(r + 18); break;
-      default: break;
+      case 1:
+        v[kEleventhNote] = note(r + 17);
+        break;
+      case 2:
+        v[kEleventhNote] = note(r + 18);
+        break;
+      default:
+        break;
     }
     switch (cell.thirteenth) {
-      case 1: v[kThirteenthNote] = note(r + 21); break;
-      case 2: v[kThirteenthNote] = note(r + 20); break;
-      default: break;
+      case 1:
+        v[kThirteenthNote] = note(r + 21);
+        break;
+      case 2:
+        v[kThirteenthNote] = note(r + 20);
+        break;
+      default:
+        break;
     }
   }
 

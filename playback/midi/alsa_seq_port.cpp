@@ -50,8 +50,7 @@ std::unique_ptr<AlsaSeqPort> AlsaSeqPort::open(std::string_view destination, Ope
     }
     rc = snd_seq_connect_to(seq->handle, seq->port, addr.client, addr.port);
     if (rc < 0) {
-      error = {kDestination,
-               "ALSA sequencer cannot connect to " + dest + ": " + snd_strerror(rc)};
+      error = {kDestination, "ALSA sequencer cannot connect to " + dest + ": " + snd_strerror(rc)};
       return nullptr;
     }
   }
@@ -64,10 +63,17 @@ void AlsaSeqPort::send(uint32_t word) {
   snd_seq_event_t ev;
   snd_seq_ev_clear(&ev);
   switch (m.kind) {
-    case ShortMessage::kNoteOn: snd_seq_ev_set_noteon(&ev, m.channel, m.data1, m.data2); break;
-    case ShortMessage::kNoteOff: snd_seq_ev_set_noteoff(&ev, m.channel, m.data1, m.data2); break;
-    case ShortMessage::kProgramChange: snd_seq_ev_set_pgmchange(&ev, m.channel, m.data1); break;
-    case ShortMessage::kOther: return;
+    case ShortMessage::kNoteOn:
+      snd_seq_ev_set_noteon(&ev, m.channel, m.data1, m.data2);
+      break;
+    case ShortMessage::kNoteOff:
+      snd_seq_ev_set_noteoff(&ev, m.channel, m.data1, m.data2);
+      break;
+    case ShortMessage::kProgramChange:
+      snd_seq_ev_set_pgmchange(&ev, m.channel, m.data1);
+      break;
+    case ShortMessage::kOther:
+      return;
   }
   snd_seq_ev_set_source(&ev, seq_->port);
   snd_seq_ev_set_subs(&ev);
@@ -75,7 +81,11 @@ void AlsaSeqPort::send(uint32_t word) {
   snd_seq_event_output_direct(seq_->handle, &ev);
 }
 
-int AlsaSeqPort::client() const { return seq_->client; }
-int AlsaSeqPort::port() const { return seq_->port; }
+int AlsaSeqPort::client() const {
+  return seq_->client;
+}
+int AlsaSeqPort::port() const {
+  return seq_->port;
+}
 
 }  // namespace kov::midi

@@ -20,10 +20,10 @@ OpenResult wrap(std::unique_ptr<Port> port, OpenError error) {
 }
 
 OpenResult noArgument(std::string_view id, std::string_view argument) {
-  return wrap<MidiOutPort>(nullptr, {kUnknownBackend, "the MIDI output \"" + std::string(id) +
-                                                          "\" takes no argument: \"" +
-                                                          std::string(id) + ":" +
-                                                          std::string(argument) + "\""});
+  return wrap<MidiOutPort>(
+      nullptr,
+      {kUnknownBackend, "the MIDI output \"" + std::string(id) + "\" takes no argument: \"" +
+                            std::string(id) + ":" + std::string(argument) + "\""});
 }
 
 OpenResult openSynth(std::string_view argument) {
@@ -52,7 +52,9 @@ constexpr std::array<MidiBackend, 3> kBackends = {{
 
 }  // namespace
 
-std::span<const MidiBackend> midiBackends() { return kBackends; }
+std::span<const MidiBackend> midiBackends() {
+  return kBackends;
+}
 
 OpenResult openMidiOutPort(std::string_view choice) {
   if (choice.empty()) choice = kBackends.front().id;

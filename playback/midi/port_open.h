@@ -12,14 +12,14 @@ namespace kov::midi {
 // and is meant for the terminal.
 enum MidiOpenError : int {
   kMidiOpenOk = 0,
-  kUnknownBackend = 1,   // KOV_MIDI_OUT names no backend of this build
-  kNoSoundfont = 2,      // no General MIDI soundfont found
-  kSoundfontLoad = 3,    // the soundfont exists but does not load
-  kSynthCreate = 4,      // the synthesizer could not be made
-  kAudioOutput = 5,      // no audio device or sound server to play through
-  kSequencerOpen = 6,    // the ALSA sequencer is not there
-  kSequencerPort = 7,    // the sequencer refused our output port
-  kDestination = 8,      // the CLIENT:PORT to connect to is unknown or refused
+  kUnknownBackend = 1,  // KOV_MIDI_OUT names no backend of this build
+  kNoSoundfont = 2,     // no General MIDI soundfont found
+  kSoundfontLoad = 3,   // the soundfont exists but does not load
+  kSynthCreate = 4,     // the synthesizer could not be made
+  kAudioOutput = 5,     // no audio device or sound server to play through
+  kSequencerOpen = 6,   // the ALSA sequencer is not there
+  kSequencerPort = 7,   // the sequencer refused our output port
+  kDestination = 8,     // the CLIENT:PORT to connect to is unknown or refused
 };
 
 struct OpenError {

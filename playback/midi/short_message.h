@@ -25,13 +25,19 @@ constexpr ShortMessage decodeShortMessage(uint32_t word) {
   m.data2 = d2;
   const bool dataOk = d1 < 0x80 && d2 < 0x80;
   switch (status & 0xF0) {
-    case 0x80: m.kind = dataOk ? ShortMessage::kNoteOff : ShortMessage::kOther; break;
-    case 0x90: m.kind = dataOk ? ShortMessage::kNoteOn : ShortMessage::kOther; break;
+    case 0x80:
+      m.kind = dataOk ? ShortMessage::kNoteOff : ShortMessage::kOther;
+      break;
+    case 0x90:
+      m.kind = dataOk ? ShortMessage::kNoteOn : ShortMessage::kOther;
+      break;
     case 0xC0:
       m.kind = d1 < 0x80 ? ShortMessage::kProgramChange : ShortMessage::kOther;
       m.data2 = 0;
       break;
-    default: m.kind = ShortMessage::kOther; break;
+    default:
+      m.kind = ShortMessage::kOther;
+      break;
   }
   return m;
 }

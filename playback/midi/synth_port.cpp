@@ -130,12 +130,17 @@ void SynthPort::send(uint32_t word) {
   const ShortMessage m = decodeShortMessage(word);
   fluid_synth_t* synth = engine_->synth;
   switch (m.kind) {
-    case ShortMessage::kNoteOn: fluid_synth_noteon(synth, m.channel, m.data1, m.data2); break;
-    case ShortMessage::kNoteOff: fluid_synth_noteoff(synth, m.channel, m.data1); break;
+    case ShortMessage::kNoteOn:
+      fluid_synth_noteon(synth, m.channel, m.data1, m.data2);
+      break;
+    case ShortMessage::kNoteOff:
+      fluid_synth_noteoff(synth, m.channel, m.data1);
+      break;
     case ShortMessage::kProgramChange:
       fluid_synth_program_change(synth, m.channel, m.data1);
       break;
-    case ShortMessage::kOther: break;
+    case ShortMessage::kOther:
+      break;
   }
 }
 
@@ -144,8 +149,14 @@ void SynthPort::renderFrames(int frames, int16_t* interleaved) {
   fluid_synth_write_s16(engine_->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
-double SynthPort::sampleRate() const { return engine_->sampleRate; }
-const std::string& SynthPort::soundfont() const { return engine_->soundfont; }
-bool SynthPort::hasAudioDevice() const { return engine_->driver != nullptr; }
+double SynthPort::sampleRate() const {
+  return engine_->sampleRate;
+}
+const std::string& SynthPort::soundfont() const {
+  return engine_->soundfont;
+}
+bool SynthPort::hasAudioDevice() const {
+  return engine_->driver != nullptr;
+}
 
 }  // namespace kov::midi

@@ -18,8 +18,8 @@ const std::vector<std::string>& debianSoundfonts();
 std::string findSoundfont();
 
 struct SynthOptions {
-  std::string soundfont;      // "" = findSoundfont()
-  bool audioDevice = true;    // false: no audio driver, the caller renders
+  std::string soundfont;    // "" = findSoundfont()
+  bool audioDevice = true;  // false: no audio driver, the caller renders
   double sampleRate = 44100;
 };
 
