@@ -1,5 +1,6 @@
 #include "main_window/controls.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -11,12 +12,36 @@
 namespace kov::gui {
 namespace {
 
-// Rows exactly as high as the window's list font, as wide as the list.
-class FixedRowDelegate : public QStyledItemDelegate {
+// Rows exactly as high as the window's list font, as wide as the list, and
+// the text drawn with the narrow margin of a list box: the style's wider
+// margin would cut "Ⅱb(Ⅰ#)" short in the 57-pixel root list.
+class ListRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kListRowHeight};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem row(option);
+    initStyleOption(&row, index);
+    const QString text = row.text;
+    row.text.clear();
+    const QWidget* view = row.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
+
+    const QPalette::ColorGroup group =
+        (row.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    const QPalette::ColorRole role =
+        (row.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setFont(row.font);
+    painter->setPen(row.palette.color(group, role));
+    painter->drawText(row.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
   }
 };
 
@@ -56,7 +81,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 SelectorList::SelectorList(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setItemDelegate(new FixedRowDelegate(this));
+  setItemDelegate(new ListRowDelegate(this));
   setUniformItemSizes(true);
   setSpacing(0);
   setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct ShadingCase {
   int16_t endBar, introBars, endingBars;
   std::vector<int> greyBars;  // bar indexes 0..71
 };
+
+void PrintTo(const ShadingCase& c, std::ostream* os) {
+  *os << "END " << c.endBar << ", intro " << c.introBars << ", ending " << c.endingBars;
+}
 
 std::string caseName(const ::testing::TestParamInfo<ShadingCase>& info) {
   auto number = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };

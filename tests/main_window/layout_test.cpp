@@ -277,15 +277,47 @@ TEST(MainWindowFonts, JapaneseCaptionsUseTheJapaneseFaces) {
   }
 }
 
+// With KOV_PICTURE_DIR set, the pictures are also written there to be looked at.
+void keepPicture(const QImage& image, const char* name) {
+  const QString folder = qEnvironmentVariable("KOV_PICTURE_DIR");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromUtf8(name))));
+  }
+}
+
 TEST(MainWindowPicture, BandTabsAndRowLabelsAreDrawnInTheirColours) {
   WindowHarness h;
   const QImage image = h.window->grab().toImage();
+  keepPicture(image, "main_window_start.png");
   ASSERT_EQ(image.size(), QSize(969, 657));
   EXPECT_EQ(QColor(image.pixel(14, 252)), QColor(255, 255, 128));  // Shape1 below the big label
   EXPECT_EQ(QColor(image.pixel(700, 250)), QColor(Qt::white));     // selected tab P1
   EXPECT_EQ(QColor(image.pixel(748, 250)), QColor(Qt::black));     // P2
   EXPECT_EQ(QColor(image.pixel(11, 270)), QColor(Qt::white));      // row label 1, unshaded
   EXPECT_EQ(QColor(image.pixel(100, 264)), QColor(Qt::black));     // grid line over the cells
+}
+
+TEST(MainWindowPicture, LoadedSongShowsItsShadingAndChords) {
+  WindowHarness h;
+  h.prompter.openPaths.push_back(KOV_TEST_DATA_DIR "/main_window/relative_in_d.kov");
+  h.press("Cmd_read");
+  ASSERT_TRUE(h.prompter.messages.empty());
+  const QImage image = h.window->grab().toImage();
+  keepPicture(image, "main_window_loaded.png");
+  EXPECT_EQ(QColor(image.pixel(11, 270)), QColor(0xDD, 0xDD, 0xDD));  // intro row
+  EXPECT_EQ(QColor(image.pixel(11, 334)), QColor(Qt::white));         // bars 5..8
+  EXPECT_EQ(QColor(image.pixel(11, 590)), QColor(0xDD, 0xDD, 0xDD));  // ending row
+  // Cell 0 holds text, an empty cell is plain white.
+  auto inked = [&](const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (QColor(image.pixel(x, y)).lightness() < 128) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(inked(QRect(41, 266, 60, 13)));
+  EXPECT_FALSE(inked(QRect(41, 314, 60, 13)));  // cell 3
 }
 
 }  // namespace
