@@ -28,6 +28,32 @@ void quietenWarnings() {
   (void)done;
 }
 
+void collectOption(void* data, const char*, const char* option) {
+  static_cast<std::vector<std::string>*>(data)->emplace_back(option);
+}
+
+// The audio drivers to try, best first: the sound servers (PipeWire, and
+// PulseAudio, which PipeWire also serves), then bare ALSA; only those this
+// FluidSynth was built with. None of them built: FluidSynth's own default.
+std::vector<std::string> audioDrivers(fluid_settings_t* settings) {
+  std::vector<std::string> built;
+  fluid_settings_foreach_option(settings, "audio.driver", &built, collectOption);
+  std::vector<std::string> order;
+  for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
+    for (const std::string& b : built) {
+      if (b == name) order.push_back(b);
+    }
+  }
+  if (order.empty()) {
+    char* fallback = nullptr;
+    if (fluid_settings_dupstr(settings, "audio.driver", &fallback) == FLUID_OK && fallback) {
+      order.emplace_back(fallback);
+      fluid_free(fallback);
+    }
+  }
+  return order;
+}
+
 bool isFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -109,16 +135,17 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
   fluid_settings_getnum(engine->settings, "synth.sample-rate", &engine->sampleRate);
 
   if (options.audioDevice) {
-    engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
+    const std::vector<std::string> drivers = audioDrivers(engine->settings);
+    for (const std::string& driver : drivers) {
+      fluid_settings_setstr(engine->settings, "audio.driver", driver.c_str());
+      engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
+      if (engine->driver) break;
+    }
     if (!engine->driver) {
-      char* name = nullptr;
-      std::string driver = "default";
-      if (fluid_settings_dupstr(engine->settings, "audio.driver", &name) == FLUID_OK && name) {
-        driver = name;
-        fluid_free(name);
-      }
-      error = {kAudioOutput, "no audio output through the FluidSynth driver \"" + driver +
-                                 "\" (no sound server or audio device?)"};
+      std::string tried;
+      for (const std::string& d : drivers) tried += (tried.empty() ? "" : ", ") + d;
+      error = {kAudioOutput,
+               "no audio output: no sound server or audio device answered (tried " + tried + ")"};
       return nullptr;
     }
   }
