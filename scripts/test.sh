@@ -14,3 +14,4 @@ run_suite() {
 }
 run_suite "$src/build/test" -DCMAKE_BUILD_TYPE=Debug -DKOV_WERROR=ON -DKOV_BUILD_BENCH=ON
 run_suite "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKOV_WERROR=ON -DKOV_SANITIZE=ON
+bash "$src/scripts/fuzz.sh"
