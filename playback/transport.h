@@ -65,6 +65,8 @@ class Transport final : public TickLoop {
   void PlayTick();
   void StopPerformance();
   void ScrollChordStrip();
+  // Releases the chord last struck (Note Offs for its eight notes).
+  void SilenceChord() { notes_.SilenceChord(); }
 
   // Read-only state, for the window and for tests.
   bool playing() const { return playing_; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kov::midi {
@@ -18,14 +21,29 @@ double renderRms(SynthPort& synth, double seconds) {
   return std::sqrt(sum / static_cast<double>(buf.size()));
 }
 
+// KOV_SOUNDFONT when set, else the smallest installed font, which loads
+// fastest and keeps the suite quick.
+std::string testSoundfont() {
+  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
+  std::string best;
+  std::uintmax_t bestSize = 0;
+  for (const auto& path : debianSoundfonts()) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && (best.empty() || size < bestSize)) best = path, bestSize = size;
+  }
+  return best;
+}
+
 class SynthRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (findSoundfont().empty()) {
+    const std::string font = testSoundfont();
+    if (font.empty()) {
       GTEST_SKIP() << "no General MIDI soundfont installed (apt-get install timgm6mb-soundfont)";
     }
     OpenError error;
-    synth_ = SynthPort::open(SynthOptions{.soundfont = "", .audioDevice = false}, error);
+    synth_ = SynthPort::open(SynthOptions{.soundfont = font, .audioDevice = false}, error);
     ASSERT_TRUE(synth_) << error.code << ": " << error.detail;
     ASSERT_FALSE(synth_->hasAudioDevice());
   }
