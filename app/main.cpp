@@ -83,14 +83,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<kov::midi::MidiOutPort> port = std::move(opened.port);
 
   kov::patterns::PatternBank bank;
+  kov::platform::SteadyClock clock;
   kov::gui::MainWindowServices services;
   services.prompter = &prompter;
   services.bank = &bank;
+  services.port = port.get();
+  services.clock = &clock;
   services.closePort = [&port] { port.reset(); };
   // Leaves the event loop at once; nothing is saved.
   services.endProcess = [] { QCoreApplication::exit(0); };
 
-  kov::platform::SteadyClock clock;
   kov::gui::FMain* main = nullptr;
   // A fresh editor each time, modal to the main window.
   services.openPatternEditor = [&] {

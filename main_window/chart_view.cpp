@@ -71,7 +71,9 @@ ChartView::ChartView(QWidget* form) : QObject(form) {
                    QRect(8, kChartTop + kRowHeight * r, 25, 65), Border::Single, Qt::AlignCenter);
     row->setFont(pGothicFont(11.25, true));
     connect(row, &ClickLabel::released, this,
-            [this, r](Qt::MouseButton button) { Q_EMIT rowReleased(r, button); });
+            [this, r](Qt::MouseButton button, const QPoint& globalPos) {
+              Q_EMIT rowReleased(r, button, globalPos);
+            });
     rows_[r] = row;
   }
 
@@ -110,6 +112,13 @@ void ChartView::showPage(int page, const song::ChordChart& chart, const harmony:
     cells_[i]->setText(c.empty() ? QString()
                                  : QString::fromStdString(harmony::ChordSymbol(c, notation)));
   }
+}
+
+void ChartView::setCellBackground(int i, uint32_t rgb) {
+  if (i < 0 || i >= kCellsPerPage) return;
+  ClickLabel* label = cells_[i];
+  label->setColours(label->palette().color(QPalette::Active, QPalette::WindowText),
+                    QColor::fromRgb(rgb));
 }
 
 }  // namespace kov::gui

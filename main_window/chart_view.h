@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <array>
+#include <cstdint>
 
 #include "harmony/note_names.h"
 #include "main_window/bar_shading.h"
@@ -37,10 +39,14 @@ class ChartView : public QObject {
   // Row k of the chord strip; row 0 shows the entry chord when idle.
   ClickLabel* strip(int k) const { return strip_[k]; }
 
+  // Background of cell label i (0..95) as 0xRRGGBB; its text keeps the
+  // window's colour. A performance lights the cell it plays.
+  void setCellBackground(int i, uint32_t rgb);
+
  Q_SIGNALS:
   void tabClicked(int page);
   void cellReleased(int index, Qt::MouseButton button);
-  void rowReleased(int row, Qt::MouseButton button);
+  void rowReleased(int row, Qt::MouseButton button, const QPoint& globalPos);
 
  private:
   int page_ = 0;

@@ -75,7 +75,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   const Qt::MouseButton button = event->button();
   const bool inside = rect().contains(event->position().toPoint());
   event->accept();
-  Q_EMIT released(button);
+  Q_EMIT released(button, event->globalPosition().toPoint());
   if (button == Qt::LeftButton && inside) Q_EMIT clicked();
 }
 

@@ -12,7 +12,8 @@ namespace kov::gui {
 // A label used as a field or as a button. Labels react to the release of a
 // mouse button and need to know which one: `released` comes with every
 // release after a press on the label (the label keeps the mouse from the
-// press on), `clicked` only for a left release over the label.
+// press on), with the screen position of the release (where a pop-up menu
+// opens), `clicked` only for a left release over the label.
 class ClickLabel : public QLabel {
   Q_OBJECT
  public:
@@ -26,7 +27,7 @@ class ClickLabel : public QLabel {
   void setColours(const QColor& text, const QColor& background);
 
  Q_SIGNALS:
-  void released(Qt::MouseButton button);
+  void released(Qt::MouseButton button, const QPoint& globalPos);
   void clicked();
 
  protected:

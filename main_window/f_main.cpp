@@ -6,14 +6,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <array>
 
 #include "harmony/chord_symbol.h"
 #include "main_window/chart_view.h"
+#include "main_window/control_lock.h"
 #include "main_window/controls.h"
 #include "main_window/entry_panel.h"
 #include "main_window/fonts.h"
 #include "main_window/marker_panel.h"
-#include "main_window/player_link.h"
+#include "main_window/performance.h"
 #include "main_window/qt_list_box.h"
 #include "main_window/settings_panel.h"
 #include "main_window/transport_panel.h"
@@ -88,11 +90,20 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   markers_ = new MarkerPanel(this);
   chart_ = new ChartView(this);
   chart_->showPage(0, song_.chart, notation(), shading_);
+  barMenu_ = new BarMenu(this);
+  lock_ = std::make_unique<ControlLock>(*this);
+  performance_ = std::make_unique<Performance>(*this, *services_.bank, *services_.port,
+                                               *services_.clock, services_.tickProbe);
 
   bindEntryPanel();
   bindSettingsPanel();
+  bindMarkerPanel();
   connect(chart_, &ChartView::tabClicked, this, &FMain::ShowPage);
   connect(chart_, &ChartView::cellReleased, this, &FMain::onCellReleased);
+  connect(chart_, &ChartView::rowReleased, this, &FMain::onRowReleased);
+  connect(barMenu_, &BarMenu::chosen, this, &FMain::runBarMenu);
+  connect(transport_->startButton(), &QPushButton::clicked, this, &FMain::clickStart);
+  connect(transport_->pauseButton(), &QPushButton::clicked, this, &FMain::clickPause);
   connect(transport_->makeButton(), &QPushButton::clicked, this, [this] {
     if (services_.openPatternEditor) services_.openPatternEditor();
   });
@@ -126,7 +137,7 @@ void FMain::bindEntryPanel() {
 void FMain::bindSettingsPanel() {
   connect(settings_->instrumentList(), &SelectorList::chosen, this, [this](int row) {
     song_.settings.instrument = static_cast<int16_t>(row);
-    if (services_.player) services_.player->setProgram(row);
+    performance_->setProgram(row);
   });
   connect(settings_->tempoList(), &SelectorList::chosen, this,
           [this](int row) { song_.settings.tempoIndex = static_cast<int16_t>(row); });
@@ -139,6 +150,15 @@ void FMain::bindSettingsPanel() {
   connect(settings_->saveButton(), &QPushButton::clicked, this, &FMain::saveSong);
   connect(settings_->clearButton(), &QPushButton::clicked, this, &FMain::clearSong);
   connect(settings_->endButton(), &QPushButton::clicked, this, &FMain::quitWithConfirmation);
+}
+
+void FMain::bindMarkerPanel() {
+  connect(markers_, &MarkerPanel::valueReleased, this, &FMain::stepMarker);
+  connect(markers_, &MarkerPanel::countModeReleased, this, [this](Qt::MouseButton button) {
+    if (button != Qt::LeftButton) return;
+    song::ToggleCountMode(song_);
+    markers_->showCountMode(song_.settings.countMode);
+  });
 }
 
 void FMain::startUp() {
@@ -185,6 +205,96 @@ void FMain::StoreEntryChord(int cell) {
 
 void FMain::RecomputeBarShading() {
   shading_ = computeBarShading(song_.settings);
+  redrawCurrentPage();
+}
+
+void FMain::LockControls() {
+  lock_->lock();
+}
+
+void FMain::UnlockControls() {
+  lock_->unlock();
+}
+
+void FMain::clickStart() {
+  SelectorList* tempo = settings_->tempoList();
+  if (tempo->selectedRow() < 0) tempo->selectRow(0);
+  if (performance_->clickStart() == playback::StartClick::kNoChord) {
+    services_.prompter->message(kNoChordMessage);
+  }
+}
+
+void FMain::clickPause() {
+  performance_->clickPause();
+}
+
+void FMain::stepMarker(MarkerPanel::Value value, Qt::MouseButton button) {
+  using Step = song::EditResult (*)(song::Song&, song::Direction);
+  static constexpr std::array<Step, MarkerPanel::kValues> kSteps = {
+      song::StepEndBar,   song::StepIntroBars, song::StepEndingBars,
+      song::StepPlayFrom, song::StepPlayTo,    song::StepChoruses};
+  // The left button steps up, every other button down.
+  const song::Direction direction =
+      button == Qt::LeftButton ? song::Direction::Up : song::Direction::Down;
+  showEditResult(kSteps[value](song_, direction));
+}
+
+void FMain::showEditResult(const song::EditResult& result) {
+  if (!result.accepted()) {
+    services_.prompter->message(result.refusal);
+    return;
+  }
+  markers_->showMarkers(song_.settings);
+  if (result.shading) RecomputeBarShading();
+}
+
+void FMain::onRowReleased(int k, Qt::MouseButton button, const QPoint& globalPos) {
+  // Any button picks the row; only the right one opens the menu for it.
+  barMenu_->setRowLabel(k);
+  if (button == Qt::RightButton) barMenu_->popUp(globalPos);
+}
+
+void FMain::runBarMenu(BarMenu::Entry entry) {
+  // The page is read now: the row is the one on show when the entry is chosen.
+  const int row = currentPage() * ChartView::kRowsPerPage + barMenu_->rowLabel();
+  switch (entry) {
+    case BarMenu::EndAt:
+      return showEditResult(song::SetEndAtRow(song_, row));
+    case BarMenu::PlayFrom:
+      return showEditResult(song::SetPlayFromRow(song_, row));
+    case BarMenu::PlayTo:
+      return showEditResult(song::SetPlayToRow(song_, row));
+    case BarMenu::IntroThrough:
+      return showEditResult(song::SetIntroThroughRow(song_, row));
+    case BarMenu::IntroClear:
+      return showEditResult(song::ClearIntro(song_));
+    case BarMenu::EndingFrom:
+      return showEditResult(song::SetEndingFromRow(song_, row));
+    case BarMenu::EndingClear:
+      return showEditResult(song::ClearEnding(song_));
+    case BarMenu::Copy:
+      song::CopyRow(song_, row, clipboard_);
+      if (clipboard_.pasteAvailable) barMenu_->enablePaste();
+      return;
+    case BarMenu::Delete:
+      song::DeleteRow(song_, row);
+      return showBlockEdit();
+    case BarMenu::Insert:
+      song::InsertRow(song_, row);
+      return showBlockEdit();
+    case BarMenu::Paste:
+      song::PasteRow(song_, row, clipboard_);
+      return showBlockEdit();
+    case BarMenu::kEntries:
+      break;
+  }
+}
+
+void FMain::showBlockEdit() {
+  // Bars moved and the markers were reset: every row is white again, without
+  // recomputing, and the page shows the moved bars.
+  markers_->showMarkers(song_.settings);
+  shading_ = whiteShading();
   redrawCurrentPage();
 }
 
@@ -262,7 +372,7 @@ void FMain::quitWithConfirmation() {
 void FMain::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (services_.player) services_.player->stopForQuit();
+  performance_->stopForQuit();
   if (services_.closePort) services_.closePort();
   if (services_.endProcess) services_.endProcess();
 }

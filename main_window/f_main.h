@@ -6,27 +6,39 @@
 #include <string>
 
 #include "harmony/note_names.h"
+#include "main_window/bar_menu.h"
 #include "main_window/bar_shading.h"
+#include "main_window/marker_panel.h"
 #include "patterns/pattern_bank.h"
+#include "platform/clock.h"
 #include "platform/prompter.h"
+#include "song/block_edits.h"
 #include "song/song.h"
+
+namespace kov::midi {
+class MidiOutPort;
+}
 
 namespace kov::gui {
 
 class ChartView;
+class ControlLock;
 class EntryPanel;
-class MarkerPanel;
-class PlayerLink;
+class Performance;
 class SettingsPanel;
 class TransportPanel;
 
 // What the main window is given by the program: the dialogs, the shared
-// pattern bank and the hooks that reach beyond the window.
+// pattern bank and MIDI output, the clock of its performances and the hooks
+// that reach beyond the window.
 struct MainWindowServices {
   platform::Prompter* prompter = nullptr;  // required
   patterns::PatternBank* bank = nullptr;   // required; shared with the pattern editor
   std::string patternFilePath = "rhythmp";
-  PlayerLink* player = nullptr;  // optional until the window plays
+  midi::MidiOutPort* port = nullptr;  // required; shared with the pattern editor
+  platform::Clock* clock = nullptr;   // required
+  // Runs after every tick of a performance; the timing bench notes the times.
+  std::function<void()> tickProbe;
   // Quitting: the port is closed, then the process ends. The window stays
   // usable for nothing after that.
   std::function<void()> closePort;
@@ -61,6 +73,9 @@ class FMain : public QWidget {
   void StoreEntryChord(int cell);
   // Recomputes the bar shading from the markers and redraws the page shown.
   void RecomputeBarShading();
+  // The playing face of a performance and the editing face after it.
+  void LockControls();
+  void UnlockControls();
 
   harmony::Notation notation() const;
   int currentPage() const;
@@ -73,8 +88,13 @@ class FMain : public QWidget {
   SettingsPanel& settings() const { return *settings_; }
   MarkerPanel& markers() const { return *markers_; }
   TransportPanel& transport() const { return *transport_; }
+  BarMenu& barMenu() const { return *barMenu_; }
+  Performance& performance() const { return *performance_; }
+  const song::RowClipboard& clipboard() const { return clipboard_; }
 
   // The commands of the buttons.
+  void clickStart();
+  void clickPause();
   void clearSong();
   void readSong();
   void saveSong();
@@ -93,7 +113,15 @@ class FMain : public QWidget {
 
   void bindEntryPanel();
   void bindSettingsPanel();
+  void bindMarkerPanel();
   void onCellReleased(int index, Qt::MouseButton button);
+  void onRowReleased(int k, Qt::MouseButton button, const QPoint& globalPos);
+  void stepMarker(MarkerPanel::Value value, Qt::MouseButton button);
+  void runBarMenu(BarMenu::Entry entry);
+  // After a marker operation: its labels, then the shading if it asks.
+  void showEditResult(const song::EditResult& result);
+  // After a delete, insert or paste of four bars.
+  void showBlockEdit();
   void onRelativeToggled(bool relative);
   void showLoadedValues();
   void redrawCurrentPage() { ShowPage(currentPage()); }
@@ -106,6 +134,10 @@ class FMain : public QWidget {
   SettingsPanel* settings_ = nullptr;
   MarkerPanel* markers_ = nullptr;
   TransportPanel* transport_ = nullptr;
+  BarMenu* barMenu_ = nullptr;
+  std::unique_ptr<ControlLock> lock_;
+  std::unique_ptr<Performance> performance_;
+  song::RowClipboard clipboard_;
   bool centred_ = false;
   bool shutDown_ = false;
 };
@@ -116,5 +148,6 @@ inline constexpr const char* kClearQuestion = "現在のコード情報をクリ
 inline constexpr const char* kOpenTitle = "ファイルを開く";
 inline constexpr const char* kSaveTitle = "ファイルを保存する";
 inline constexpr const char* kWindowCaption = "KOV1.04";
+inline constexpr const char* kNoChordMessage = "コード情報がありません中止します";
 
 }  // namespace kov::gui

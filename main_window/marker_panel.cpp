@@ -32,6 +32,14 @@ MarkerPanel::MarkerPanel(QWidget* form) : QObject(form) {
   placeHeader(form, "Lbl_chol", "ｺｰﾗｽ", QRect(912, 128, 33, 17));
   values_[Choruses] = placeValue(form, "Lbl_cho", QRect(944, 128, 17, 17));
 
+  for (int v = 0; v < kValues; ++v) {
+    connect(values_[v], &ClickLabel::released, this, [this, v](Qt::MouseButton button) {
+      Q_EMIT valueReleased(static_cast<Value>(v), button);
+    });
+  }
+  connect(countMode_, &ClickLabel::released, this,
+          [this](Qt::MouseButton button) { Q_EMIT countModeReleased(button); });
+
   showMarkers(song::SongSettings{});
 }
 

@@ -13,7 +13,8 @@ class ClickLabel;
 
 // The marker panel at the upper right: END, intro and ending bars, the play
 // range, the count mode and the number of choruses, each in a bordered
-// label that shows its value.
+// label that shows its value. The labels are stepped by releasing a mouse
+// button on them; the window binds the releases to the song's operations.
 class MarkerPanel : public QObject {
   Q_OBJECT
  public:
@@ -27,6 +28,10 @@ class MarkerPanel : public QObject {
   // Rewrites the six value labels and the count mode label from the song.
   void showMarkers(const song::SongSettings& settings);
   void showCountMode(int countMode);
+
+ Q_SIGNALS:
+  void valueReleased(Value value, Qt::MouseButton button);
+  void countModeReleased(Qt::MouseButton button);
 
  private:
   std::array<ClickLabel*, kValues> values_{};

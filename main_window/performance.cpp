@@ -1,0 +1,101 @@
+#include "main_window/performance.h"
+
+#include <QPushButton>
+
+#include "main_window/chart_view.h"
+#include "main_window/controls.h"
+#include "main_window/f_main.h"
+#include "main_window/transport_panel.h"
+
+namespace kov::gui {
+namespace {
+
+QString qText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void WindowTransportView::lockControls() {
+  window_.LockControls();
+}
+
+void WindowTransportView::unlockControls() {
+  window_.UnlockControls();
+}
+
+void WindowTransportView::showPage(int page) {
+  window_.ShowPage(page);
+}
+
+void WindowTransportView::refreshEntryChord() {
+  window_.RefreshEntryChord();
+}
+
+void WindowTransportView::setStartCaption(std::string_view caption) {
+  window_.transport().startButton()->setText(qText(caption));
+}
+
+void WindowTransportView::setChorusText(const std::string& text) {
+  window_.transport().chorusLabel()->setText(qText(text));
+}
+
+void WindowTransportView::setCellBackground(int cell, uint32_t rgb) {
+  window_.chart().setCellBackground(cell, rgb);
+}
+
+void WindowTransportView::setStripText(int row, const std::string& text) {
+  if (row < 0 || row >= ChartView::kStripRows) return;
+  window_.chart().strip(row)->setText(qText(text));
+}
+
+std::string WindowTransportView::chorusText() const {
+  return window_.transport().chorusLabel()->text().toStdString();
+}
+
+std::string WindowTransportView::stripText(int row) const {
+  if (row < 0 || row >= ChartView::kStripRows) return {};
+  return window_.chart().strip(row)->text().toStdString();
+}
+
+int WindowTransportView::shownPage() const {
+  return window_.currentPage();
+}
+
+harmony::Notation WindowTransportView::notation() const {
+  return window_.notation();
+}
+
+bool Performance::ProbedLoop::poll(uint32_t now) {
+  const bool ran = inner_.poll(now);
+  if (ran && probe_) probe_();
+  return ran;
+}
+
+Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi::MidiOutPort& port,
+                         platform::Clock& clock, std::function<void()> tickProbe)
+    : clock_(clock),
+      view_(window),
+      transport_(window.song(), bank, port, view_),
+      link_(transport_, port),
+      loop_(transport_, std::move(tickProbe)),
+      driver_(loop_, clock) {}
+
+playback::StartClick Performance::clickStart() {
+  const playback::StartClick result = transport_.clickStart(clock_.nowMs());
+  // A start or a stop request moves the due time: wait for the new one.
+  if (result != playback::StartClick::kNoChord) driver_.start();
+  return result;
+}
+
+void Performance::clickPause() {
+  transport_.clickPause(clock_.nowMs());
+  if (transport_.playing()) driver_.start();
+}
+
+void Performance::stopForQuit() {
+  driver_.stop();
+  link_.stopForQuit();
+}
+
+}  // namespace kov::gui

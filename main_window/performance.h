@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "main_window/transport_link.h"
+#include "pattern_editor/qt_tick_driver.h"
+#include "playback/tick_loop.h"
+#include "playback/transport.h"
+#include "playback/transport_view.h"
+
+namespace kov::gui {
+
+class FMain;
+
+// The transport's notifications as the main window shows them: the two
+// faces, the page, the entry chord, the start caption, the chorus number,
+// the lit cell and the five-row chord strip. What the transport reads back
+// it reads from the controls.
+class WindowTransportView final : public playback::TransportView {
+ public:
+  explicit WindowTransportView(FMain& window) : window_(window) {}
+
+  void lockControls() override;
+  void unlockControls() override;
+  void showPage(int page) override;
+  void refreshEntryChord() override;
+  void setStartCaption(std::string_view caption) override;
+  void setChorusText(const std::string& text) override;
+  void setCellBackground(int cell, uint32_t rgb) override;
+  void setStripText(int row, const std::string& text) override;
+
+  std::string chorusText() const override;
+  std::string stripText(int row) const override;
+  int shownPage() const override;
+  harmony::Notation notation() const override;
+
+ private:
+  FMain& window_;
+};
+
+// A performance in the main window: the transport over the window's song,
+// its notifications on the window's controls, and the precise timer that
+// runs its ticks on the window's own event loop. Between ticks every event
+// runs as usual, so pause, stop, the title box and the window's close work
+// while it plays; the clicks only move the due time, and the timer is armed
+// again after each of them.
+class Performance {
+ public:
+  // `tickProbe`, when given, runs after every tick (the timing bench notes
+  // the times).
+  Performance(FMain& window, const patterns::PatternBank& bank, midi::MidiOutPort& port,
+              platform::Clock& clock, std::function<void()> tickProbe = {});
+
+  // The Click of Cmd_start: starts a performance or asks it to stop at the
+  // next beat.
+  playback::StartClick clickStart();
+  // The Click of Cmd_pause.
+  void clickPause();
+  void setProgram(int program) { link_.setProgram(program); }
+  // The window is going away: the loop ends at once and the chord that
+  // sounds is released before the port closes.
+  void stopForQuit();
+
+  bool playing() const { return transport_.playing(); }
+  const playback::Transport& transport() const { return transport_; }
+  QtTickDriver& driver() { return driver_; }
+
+ private:
+  // The transport as the driver steps it, with the probe after each tick.
+  class ProbedLoop final : public playback::TickLoop {
+   public:
+    ProbedLoop(playback::TickLoop& inner, std::function<void()> probe)
+        : inner_(inner), probe_(std::move(probe)) {}
+    bool running() const override { return inner_.running(); }
+    bool poll(uint32_t now) override;
+    uint32_t nextWakeMs() const override { return inner_.nextWakeMs(); }
+
+   private:
+    playback::TickLoop& inner_;
+    std::function<void()> probe_;
+  };
+
+  platform::Clock& clock_;
+  WindowTransportView view_;
+  playback::Transport transport_;
+  TransportLink link_;
+  ProbedLoop loop_;
+  QtTickDriver driver_;
+};
+
+}  // namespace kov::gui
