@@ -237,7 +237,7 @@ TEST_F(ChartEntryTest, InstrumentTempoAndPatternGoIntoTheSong) {
   h.choose("L_rhythm", 3);
   const song::SongSettings& s = h.window->song().settings;
   EXPECT_EQ(s.instrument, 4);
-  EXPECT_EQ(h.player.programs.back(), 4);
+  EXPECT_EQ(h.transport().program(), 4);
   EXPECT_EQ(s.tempoIndex, 14);
   EXPECT_EQ(s.pattern, 5);  // the row's slot, not its position
 }

@@ -203,7 +203,7 @@ TEST(MainWindowStartUp, ShowsPageZeroOfAnEmptyChartAndTheChordC) {
     EXPECT_EQ(h.list(QString::fromUtf8(name))->selectedRow(), 0) << name;
   }
   EXPECT_EQ(h.list("L_speed")->item(0)->text(), "50");
-  EXPECT_EQ(h.player.programs, std::vector<int>{0});
+  EXPECT_EQ(h.transport().program(), 0);
 
   EXPECT_EQ(h.window->currentPage(), 0);
   for (int r = 0; r < 6; ++r) {
@@ -274,14 +274,6 @@ TEST(MainWindowFonts, JapaneseCaptionsUseTheJapaneseFaces) {
       EXPECT_TRUE(raw.supportsCharacter(c))
           << name << " lacks U+" << std::hex << static_cast<int>(c.unicode());
     }
-  }
-}
-
-// With KOV_PICTURE_DIR set, the pictures are also written there to be looked at.
-void keepPicture(const QImage& image, const char* name) {
-  const QString folder = qEnvironmentVariable("KOV_PICTURE_DIR");
-  if (!folder.isEmpty()) {
-    EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromUtf8(name))));
   }
 }
 

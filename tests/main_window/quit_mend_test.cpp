@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-#include "main_window/transport_link.h"
-#include "playback/transport.h"
-#include "recording_port.h"
 #include "window_harness.h"
 
 namespace kov::test {
@@ -14,83 +11,83 @@ namespace {
 class QuitMendTest : public ::testing::Test {
  protected:
   QuitMendTest() {
-    song.settings.pattern = 1;
-    song.chart.cells[0] = harmony::ChordCell{1, 1, 0, 1, 0, 0, 0, 8};  // Cm7/G
-    patterns::BackingPattern& pattern = bank.slots[1];
-    pattern.count = 4;
-    pattern.steps[0] = 100;   // strike on the first beat
-    pattern.steps[36] = 128;  // rest on the fourth
+    h.put(0, harmony::ChordCell{1, 1, 0, 1, 0, 0, 0, 8});  // Cm7/G
+    patterns::BackingPattern& p = h.pattern();
+    p.steps.fill(0);
+    p.count = 4;
+    p.steps[0] = 100;   // strike on the first beat
+    p.steps[36] = 128;  // rest on the fourth
+    song::Song& song = h.window->song();
+    song.settings.endBar = 4;
+    song.settings.playTo = 4;
+    song.settings.choruses = 1;
   }
 
-  // Plays tick by tick until the chord of bar 1 has been struck.
+  // Plays until the chord of bar 1 has been struck.
   void playUntilTheChordSounds() {
-    ASSERT_EQ(transport.clickStart(0), playback::StartClick::kStarted);
-    while (transport.playing() && std::none_of(port.words.begin(), port.words.end(),
-                                               [](uint32_t w) { return (w & 0xFF) == 0x90; })) {
-      transport.PlayTick();
-    }
-    ASSERT_TRUE(transport.playing());
+    h.press("Cmd_start");
+    ASSERT_TRUE(h.transport().playing());
+    auto struck = [&] {
+      return std::any_of(h.port.words.begin(), h.port.words.end(),
+                         [](uint32_t w) { return (w & 0xF0) == 0x90 && (w & 0x0F) == 0; });
+    };
+    while (h.transport().playing() && !struck()) h.playPass();
+    ASSERT_TRUE(h.transport().playing());
   }
 
   std::vector<uint32_t> expectedNoteOffs() const {
     std::vector<uint32_t> offs;
-    for (uint8_t note : transport.SoundingChord()) {
+    for (uint8_t note : h.transport().SoundingChord()) {
       if (note != 0) offs.push_back(midi::shortMessage(0x80, note, 0));
     }
     return offs;
   }
 
-  song::Song song;
-  patterns::PatternBank bank;
-  RecordingPort port;
-  playback::StoredTransportView view;
-  playback::Transport transport{song, bank, port, view};
-  gui::TransportLink link{transport, port};
+  std::vector<uint32_t> sentSince(size_t before) const {
+    return {h.port.words.begin() + static_cast<long>(before), h.port.words.end()};
+  }
+
+  WindowHarness h;
 };
 
-TEST_F(QuitMendTest, ClosingTheWindowReleasesTheSoundingChordBeforeThePortCloses) {
+TEST_F(QuitMendTest, ClosingTheWindowEndsTheLoopAndReleasesTheChordBeforeThePortCloses) {
   playUntilTheChordSounds();
   const std::vector<uint32_t> offs = expectedNoteOffs();
   ASSERT_EQ(offs.size(), 5u);  // root, third, fifth, seventh and bass
 
-  WindowHarness h(KOV_TEST_DATA_DIR "/main_window/rhythmp", &link);
-  const size_t before = port.words.size();
+  const size_t before = h.port.words.size();
   size_t atClose = 0;
-  h.onClosePort = [&] { atClose = port.words.size(); };
+  h.onClosePort = [&] { atClose = h.port.words.size(); };
   h.window->close();
 
-  EXPECT_FALSE(transport.playing());
-  const std::vector<uint32_t> sent(port.words.begin() + static_cast<long>(before),
-                                   port.words.end());
-  EXPECT_EQ(sent, offs);
-  EXPECT_EQ(atClose, port.words.size());
+  EXPECT_TRUE(h.prompter.questions.empty());
+  EXPECT_FALSE(h.transport().playing());
+  EXPECT_FALSE(h.window->performance().driver().active());
+  EXPECT_EQ(sentSince(before), offs);
+  EXPECT_EQ(atClose, h.port.words.size());
   EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
-}
 
-TEST_F(QuitMendTest, QuitButtonReleasesTheSoundingChordToo) {
-  playUntilTheChordSounds();
-  WindowHarness h(KOV_TEST_DATA_DIR "/main_window/rhythmp", &link);
-  const size_t before = port.words.size();
-  h.prompter.answers.push_back(true);
-  h.press("Cmd_end");
-  const std::vector<uint32_t> sent(port.words.begin() + static_cast<long>(before),
-                                   port.words.end());
-  EXPECT_EQ(sent, expectedNoteOffs());
+  // A late wake of the timer plays nothing more.
+  h.playPass();
+  EXPECT_EQ(h.port.words.size(), atClose);
 }
 
 TEST_F(QuitMendTest, NothingIsSentWhenNoPerformanceRuns) {
   playUntilTheChordSounds();
-  while (transport.playing()) transport.PlayTick();  // to the end mark, which releases
-  WindowHarness h(KOV_TEST_DATA_DIR "/main_window/rhythmp", &link);
-  const size_t before = port.words.size();
+  h.playToEnd();  // the end mark releases the chord
+  const size_t before = h.port.words.size();
   h.window->close();
-  EXPECT_EQ(port.words.size(), before);
+  EXPECT_EQ(h.port.words.size(), before);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
 }
 
 TEST_F(QuitMendTest, InstrumentListSetsTheProgramOfTheNextPerformance) {
-  WindowHarness h(KOV_TEST_DATA_DIR "/main_window/rhythmp", &link);
   h.choose("L_gakki", 19);
-  EXPECT_EQ(transport.program(), 19);
+  EXPECT_EQ(h.transport().program(), 19);
+  h.port.clear();
+  h.press("Cmd_start");
+  ASSERT_FALSE(h.port.words.empty());
+  EXPECT_EQ(h.port.words.front(), midi::shortMessage(0xC0, 19));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(SongCommandsTest, LoadAppliesEveryValueAsTheUsersChoice) {
 
   // Instrument row 4 taken over by the player, pattern number 3 = slot 2.
   EXPECT_EQ(h.list("L_gakki")->selectedRow(), 4);
-  EXPECT_EQ(h.player.programs.back(), 4);
+  EXPECT_EQ(h.transport().program(), 4);
   EXPECT_EQ(h.list("L_rhythm")->selectedRow(), 2);
   EXPECT_EQ(s.pattern, 2);
   EXPECT_EQ(h.list("L_speed")->selectedRow(), 10);
@@ -257,7 +257,7 @@ TEST_F(SongCommandsTest, ClearAsksAndKeepsTheSettings) {
   EXPECT_EQ(h.text("Lbl_hanon"), "半音は♭で表示");
 }
 
-TEST_F(SongCommandsTest, QuitAsksAndOnYesStopsThePlayerThenClosesThePort) {
+TEST_F(SongCommandsTest, QuitAsksAndOnYesClosesThePortAndEnds) {
   h.prompter.answers.push_back(false);
   h.press("Cmd_end");
   EXPECT_EQ(h.prompter.questions.back(), "            終了しますか？");
@@ -266,17 +266,17 @@ TEST_F(SongCommandsTest, QuitAsksAndOnYesStopsThePlayerThenClosesThePort) {
 
   h.prompter.answers.push_back(true);
   h.press("Cmd_end");
-  EXPECT_EQ(h.log, (std::vector<std::string>{"stopForQuit", "closePort", "endProcess"}));
+  EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
 }
 
 TEST_F(SongCommandsTest, CloseBoxNeverAsks) {
   makeASong();
   h.window->close();
   EXPECT_TRUE(h.prompter.questions.empty());
-  EXPECT_EQ(h.log, (std::vector<std::string>{"stopForQuit", "closePort", "endProcess"}));
+  EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
   // A later close request does not close the port twice.
   h.window->close();
-  EXPECT_EQ(h.log.size(), 3u);
+  EXPECT_EQ(h.log.size(), 2u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -15,32 +16,33 @@
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
 #include "main_window/f_main.h"
-#include "main_window/player_link.h"
+#include "main_window/performance.h"
 #include "patterns/pattern_bank.h"
+#include "recording_port.h"
 #include "scripted_prompter.h"
+#include "virtual_clock.h"
 
 namespace kov::test {
 
-// A player that only records what the window asks of it.
-class LoggingPlayer final : public gui::PlayerLink {
- public:
-  explicit LoggingPlayer(std::vector<std::string>& log) : log_(log) {}
-  void setProgram(int program) override { programs.push_back(program); }
-  void stopForQuit() override { log_.push_back("stopForQuit"); }
-  std::vector<int> programs;
+// With KOV_PICTURE_DIR set, pictures of the window are also written there to
+// be looked at.
+inline void keepPicture(const QImage& image, const char* name) {
+  const QString folder = qEnvironmentVariable("KOV_PICTURE_DIR");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromUtf8(name))));
+  }
+}
 
- private:
-  std::vector<std::string>& log_;
-};
-
-// One main window in a temporary working folder, with scripted dialogs and
-// hooks that log the end of the program instead of ending it.
+// One main window in a temporary working folder, with scripted dialogs, a
+// recording port, a virtual clock and hooks that log the end of the program
+// instead of ending it.
 class WindowHarness {
  public:
   // `bankFile`: the rhythmp copied into the folder, or "" for none.
-  // `playerLink`: the window's player hooks; a logging one by default.
+  // `performanceClock`: the clock performances run on instead of the virtual
+  // one.
   explicit WindowHarness(const std::string& bankFile = KOV_TEST_DATA_DIR "/main_window/rhythmp",
-                         gui::PlayerLink* playerLink = nullptr) {
+                         platform::Clock* performanceClock = nullptr) {
     EXPECT_TRUE(folder.isValid());
     if (!bankFile.empty()) {
       EXPECT_TRUE(QFile::copy(QString::fromStdString(bankFile), inFolder("rhythmp")));
@@ -49,7 +51,8 @@ class WindowHarness {
     services.prompter = &prompter;
     services.bank = &bank;
     services.patternFilePath = inFolder("rhythmp").toStdString();
-    services.player = playerLink ? playerLink : &player;
+    services.port = &port;
+    services.clock = performanceClock ? performanceClock : &clock;
     services.closePort = [this] {
       log.push_back("closePort");
       if (onClosePort) onClosePort();
@@ -106,12 +109,41 @@ class WindowHarness {
     QTest::mouseClick(find<QAbstractButton>(buttonName), Qt::LeftButton);
   }
 
+  // The chart cell `cell` (0..287) holds `chord`; the page shown is redrawn.
+  void put(int cell, const harmony::ChordCell& chord) {
+    window->song().chart.cells[static_cast<size_t>(cell)] = chord;
+    window->ShowPage(window->currentPage());
+  }
+  // The bank slot of the pattern the song plays.
+  patterns::BackingPattern& pattern() {
+    return bank.slots[static_cast<size_t>(window->song().settings.pattern)];
+  }
+
+  const playback::Transport& transport() const { return window->performance().transport(); }
+  // One wake of the performance's timer, the virtual clock standing in for
+  // the wait: at most one tick.
+  void playPass() {
+    clock.sleepUntil(transport().nextWakeMs());
+    window->performance().driver().runPass();
+  }
+  // Passes until the next tick has run; false when the performance ended.
+  bool playTick() {
+    if (!transport().playing()) return false;
+    playPass();
+    return transport().playing();
+  }
+  // Plays to the end mark (or a stop), at most `limit` ticks.
+  void playToEnd(int limit = 100000) {
+    while (transport().playing() && limit-- > 0) playPass();
+  }
+
   QTemporaryDir folder;
   ScriptedPrompter prompter;
   patterns::PatternBank bank;
+  VirtualClock clock{5000};
+  RecordingPort port{clock};
   std::vector<std::string> log;
   std::function<void()> onClosePort;
-  LoggingPlayer player{log};
   std::unique_ptr<gui::FMain> window;
 };
 
