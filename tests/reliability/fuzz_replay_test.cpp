@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::string bytesOf(const fs::path& path) {
   std::string bytes;
   EXPECT_EQ(platform::readWholeFile(path.string(), bytes), platform::kOk) << path;
   return bytes;
+}
+
+void PrintTo(const Target& target, std::ostream* os) {
+  *os << target.name;
 }
 
 class FuzzReplay : public testing::TestWithParam<Target> {};

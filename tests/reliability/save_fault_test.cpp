@@ -327,6 +327,7 @@ TEST_F(SaveFault, AKillInTheMiddleOfSavingLeavesACompleteFile) {
 
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(kSeed));
+    const std::string songBefore = fileBytes(songPath());
     int progress[2];
     ASSERT_EQ(::pipe(progress), 0);
     const pid_t pid = ::fork();
@@ -373,7 +374,7 @@ TEST_F(SaveFault, AKillInTheMiddleOfSavingLeavesACompleteFile) {
     if (seen.find('b') != std::string::npos) {
       EXPECT_NE(bankNow, earlierBankBytes);
     }
-    if (songNow != earlierSongBytes) ++replacedRounds;
+    if (songNow != songBefore) ++replacedRounds;
 
     for (const std::string& name : namesIn(folder.path())) {
       if (name == "song.kov" || name == "rhythmp") continue;
@@ -390,7 +391,7 @@ TEST_F(SaveFault, AKillInTheMiddleOfSavingLeavesACompleteFile) {
   };
   const int stale = temporaries();
   std::printf(
-      "killed %d saving children: the song file was replaced in %d rounds, "
+      "killed %d saving children: the song file changed in %d rounds, "
       "%d stale temporaries left\n",
       kRounds, replacedRounds, stale);
   RecordProperty("stale_temporaries", stale);
