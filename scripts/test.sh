@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: the normal build with warnings as
-# errors, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs the whole test suite: the normal build with warnings as errors,
+# a short run of every fuzz target, then the suite once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, so CTest's summary comes last.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/scripts/deps.sh" clang
@@ -13,5 +14,5 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 run_suite "$src/build/test" -DCMAKE_BUILD_TYPE=Debug -DKOV_WERROR=ON -DKOV_BUILD_BENCH=ON
-run_suite "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKOV_WERROR=ON -DKOV_SANITIZE=ON
 bash "$src/scripts/fuzz.sh"
+run_suite "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKOV_WERROR=ON -DKOV_SANITIZE=ON
