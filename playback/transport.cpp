@@ -13,9 +13,12 @@ int tempoOfRow(int row) {
   return 260 + 10 * (row - 41);
 }
 
+int tickPeriodConstant(int count) {
+  return (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
+}
+
 uint32_t tickPeriodMs(int tempoRow, int count) {
-  const int k = (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
-  return static_cast<uint32_t>(k / tempoOfRow(tempoRow));
+  return static_cast<uint32_t>(tickPeriodConstant(count) / tempoOfRow(tempoRow));
 }
 
 int clickIntervalFor(int count) {

@@ -20,6 +20,10 @@ inline constexpr uint32_t kPauseHoldMs = 10000;
 // steps of 5, then 260..300 in steps of 10. A row outside the list counts as
 // row 0, the row selected when none is.
 int tempoOfRow(int row);
+// K of the tick period K / T: 3666 for the counts 3, 6 and 12, else 5000.
+// An offline render times its ticks from K and T without the whole-number
+// rounding of the millisecond clock.
+int tickPeriodConstant(int count);
 // Milliseconds per tick for a tempo row and a pattern count: K / T with
 // K = 3666 for counts 3, 6 and 12 and 5000 otherwise, fraction dropped.
 uint32_t tickPeriodMs(int tempoRow, int count);
