@@ -1,0 +1,44 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kov::cli {
+
+// An output file written piece by piece, for exports too large to build in
+// memory first (an hour of audio is some 600 MB). It goes to a temporary
+// file beside the target, which commit() flushes and renames into place;
+// until then the target is untouched, and a file that is never committed is
+// removed. Errors are codes of platform/error_codes.h; the first one sticks.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Makes the temporary file. Refuses a target the user may not write, as
+  // writing it in place would, and a folder that does not exist.
+  int open(const std::string& path);
+  int write(std::string_view bytes);
+  // Overwrites bytes already written, for a header whose sizes are known last.
+  int writeAt(uint64_t offset, std::string_view bytes);
+  // Flushes the file and renames it over the target.
+  int commit();
+  int error() const { return error_; }
+
+ private:
+  void discard();
+
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  unsigned mode_ = 0;
+  bool signalSaved_ = false;
+  struct sigaction previousXfsz_ {};
+};
+
+}  // namespace kov::cli

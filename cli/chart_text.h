@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "harmony/note_names.h"
+#include "patterns/pattern_bank.h"
+#include "song/song.h"
+
+namespace kov::cli {
+
+// The notation the chart is named in: the song's relative flag and key with
+// the two view settings of the window (flats and Roman numerals at start).
+harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps, bool letters);
+
+// Name of instrument row 0..30 as the instrument list shows it; "?" for a
+// row the list does not have.
+std::string_view instrumentName(int row);
+
+// The chart as text: a header of the song's settings and markers under the
+// window's captions, then every row of four bars that holds a chord, led by
+// the number of its first bar as the window's row labels are. Each bar shows
+// its four cells' symbols, each cell padded to the widest symbol so that an
+// empty cell stays an empty column.
+std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
+                      const harmony::Notation& notation);
+
+// One line per bar 1..72: the bar number and the four cells' symbols,
+// tab-separated; an empty cell is an empty field.
+std::string tsvText(const song::Song& song, const harmony::Notation& notation);
+
+}  // namespace kov::cli

@@ -1,0 +1,151 @@
+#include "cli/kov_render.h"
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "cli/chart_text.h"
+#include "cli/offline_render.h"
+#include "cli/render_options.h"
+#include "cli/transpose.h"
+#include "cli/wav_file.h"
+#include "patterns/pattern_file.h"
+#include "platform/error_codes.h"
+#include "platform/list_box.h"
+#include "platform/text_file.h"
+#include "playback/midi/synth_port.h"
+#include "song/song_file.h"
+
+namespace kov::cli {
+namespace {
+
+// The pattern list of the window, without the window: the bank's named slots
+// in slot order, which a loaded song's pattern number is looked up in.
+class PatternList final : public platform::ListBox {
+ public:
+  void clear() override {
+    rows_.clear();
+    selected_ = -1;
+  }
+  void addRow(const std::string& text, int data) override { rows_.push_back({text, data}); }
+  int count() const override { return static_cast<int>(rows_.size()); }
+  std::string text(int row) const override { return valid(row) ? rows_[index(row)].text : ""; }
+  int rowData(int row) const override { return valid(row) ? rows_[index(row)].data : 0; }
+  int selectedIndex() const override { return selected_; }
+  void select(int row) override { selected_ = valid(row) ? row : -1; }
+
+ private:
+  struct Row {
+    std::string text;
+    int data;
+  };
+  bool valid(int row) const { return row >= 0 && row < count(); }
+  static size_t index(int row) { return static_cast<size_t>(row); }
+  std::vector<Row> rows_;
+  int selected_ = -1;
+};
+
+std::string writeFailureReason(int code) {
+  switch (code) {
+    case platform::kAccessDenied:
+      return "access denied (a read-only file or folder, or a folder of that name)";
+    case platform::kPathNotFound:
+      return "no such folder";
+    case platform::kDiskFull:
+      return "the disk is full";
+    default:
+      return "write error";
+  }
+}
+
+class Run {
+ public:
+  Run(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  int fail(const std::string& message) {
+    err_ << "kov-render: " << message << "\n";
+    return kExitFailure;
+  }
+  int writeFailure(const std::string& path, int code) {
+    return fail("cannot write " + path + ": " + writeFailureReason(code) + " (" +
+                std::to_string(code) + ")");
+  }
+
+  int run(const RenderOptions& o) {
+    // As the program starts: the bank first, its named slots listed, then
+    // the song, whose pattern number is looked up in that list.
+    PatternList list;
+    auto bank = std::make_unique<patterns::PatternBank>();
+    const patterns::PatternFileResult banked = LoadPatternBank(*bank, list, o.patternsPath);
+    if (!banked.ok()) return fail(o.patternsPath + ": " + banked.message);
+
+    auto song = std::make_unique<song::Song>();
+    const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &list);
+    if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
+    if (o.transpose != 0) transposeSong(*song, o.transpose);
+
+    switch (o.output) {
+      case OutputKind::kChart:
+        out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters));
+        return kExitOk;
+      case OutputKind::kTsv:
+        out_ << tsvText(*song, chartNotation(song->settings, o.sharps, o.letters));
+        return kExitOk;
+      case OutputKind::kSong:
+        return writeWhole(o.outPath, song::formatSongFile(*song));
+      case OutputKind::kMidi:
+        if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
+        return writeWhole(o.outPath, *renderMidiFile(*song, *bank));
+      case OutputKind::kWav:
+        if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
+        return writeAudio(o, *song, *bank);
+      case OutputKind::kNone:
+        break;
+    }
+    return kExitUsage;
+  }
+
+ private:
+  int writeWhole(const std::string& path, const std::string& bytes) {
+    const int code = platform::writeFileAtomic(path, bytes);
+    return code == platform::kOk ? kExitOk : writeFailure(path, code);
+  }
+
+  int writeAudio(const RenderOptions& o, const song::Song& song,
+                 const patterns::PatternBank& bank) {
+    midi::OpenError error;
+    auto synth = midi::SynthPort::open(
+        {.soundfont = o.soundfont, .audioDevice = false, .sampleRate = kWavSampleRate}, error);
+    if (!synth) return fail(error.detail);
+
+    WavFile wav(static_cast<int>(synth->sampleRate()));
+    if (const int code = wav.open(o.outPath); code != platform::kOk) {
+      return writeFailure(o.outPath, code);
+    }
+    renderAudio(song, bank, *synth,
+                [&wav](std::span<const int16_t> frames) { wav.writeFrames(frames); });
+    const int code = wav.finish();
+    return code == platform::kOk ? kExitOk : writeFailure(o.outPath, code);
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace
+
+int kovRenderMain(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  const ParsedArguments parsed = parseArguments(args);
+  if (parsed.options.help) {
+    out << usageText();
+    return kExitOk;
+  }
+  if (!parsed.ok()) {
+    err << "kov-render: " << parsed.error << "\n" << usageText();
+    return kExitUsage;
+  }
+  Run run(out, err);
+  return run.run(parsed.options);
+}
+
+}  // namespace kov::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "patterns/pattern_file.h"
+
+namespace kov::cli {
+
+// What kov-render makes of a song. The -o name's extension picks a file kind.
+enum class OutputKind { kNone, kMidi, kWav, kSong, kChart, kTsv };
+
+struct RenderOptions {
+  std::string songPath;
+  OutputKind output = OutputKind::kNone;
+  std::string outPath;   // for kMidi, kWav and kSong
+  int transpose = 0;     // semitones, -11..11
+  bool sharps = false;   // the window starts with flats
+  bool letters = false;  // and with Roman numerals in a relative song
+  std::string patternsPath = patterns::kPatternFileName;
+  std::string soundfont;  // "" = found as the program finds one
+  bool help = false;
+};
+
+struct ParsedArguments {
+  RenderOptions options;
+  std::string error;  // empty when the arguments are usable
+  bool ok() const { return error.empty(); }
+};
+
+inline constexpr int kMaxTranspose = 11;
+
+// The kind of file an -o name asks for, by its extension in any case;
+// kNone for any other name.
+OutputKind outputKindOf(std::string_view path);
+
+// Reads the arguments after the program name. With -h the rest is not
+// checked.
+ParsedArguments parseArguments(std::span<const std::string> args);
+
+// The text -h prints.
+std::string_view usageText();
+
+}  // namespace kov::cli
