@@ -1,0 +1,122 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/kov_render.h"
+#include "harmony/chord_cell.h"
+#include "patterns/pattern_bank.h"
+#include "patterns/pattern_file.h"
+#include "platform/text_file.h"
+#include "playback/midi/synth_port.h"
+#include "song/song.h"
+#include "song/song_file.h"
+
+namespace kov::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kov-cli-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+  // Every name in the folder, temporary files included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline harmony::ChordCell chord(uint8_t root, uint8_t third = 0, uint8_t seventh = 0,
+                                uint8_t bass = 0) {
+  harmony::ChordCell c;
+  c.root = root;
+  c.third = third;
+  c.seventh = seventh;
+  c.bass = bass;
+  return c;
+}
+
+inline std::string writeSong(const TempFolder& folder, const std::string& name, song::Song song) {
+  const std::string path = folder / name;
+  const song::SongFileResult r = song::SaveSong(song, path);
+  if (!r.ok()) std::abort();
+  return path;
+}
+
+inline std::string writeBank(const TempFolder& folder, const std::string& name,
+                             const patterns::PatternBank& bank) {
+  std::string bytes;
+  if (patterns::writePatternBank(bank, bytes) != 0) std::abort();
+  const std::string path = folder / name;
+  if (platform::writeFileAtomic(path, bytes) != 0) std::abort();
+  return path;
+}
+
+inline std::string factoryBank() {
+  return std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
+}
+
+inline std::string readFile(const std::string& path) {
+  std::string bytes;
+  platform::readWholeFile(path, bytes);
+  return bytes;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// kov-render's main with captured streams.
+inline RunResult runRender(std::initializer_list<std::string> args) {
+  std::ostringstream out, err;
+  const std::vector<std::string> list(args);
+  RunResult r;
+  r.status = cli::kovRenderMain(list, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// KOV_SOUNDFONT when set, else the smallest installed General MIDI font,
+// which loads fastest.
+inline std::string testSoundfont() {
+  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
+  std::string best;
+  std::uintmax_t bestSize = 0;
+  for (const auto& path : midi::debianSoundfonts()) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && (best.empty() || size < bestSize)) best = path, bestSize = size;
+  }
+  return best;
+}
+
+}  // namespace kov::test

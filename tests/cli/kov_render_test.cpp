@@ -1,0 +1,375 @@
+// kov-render's options, outputs and failures, through its main function
+// with captured streams, and once as the built program.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_fixtures.h"
+#include "midi_file_reader.h"
+
+namespace kov::cli {
+namespace {
+
+using test::chord;
+using test::runRender;
+
+std::string spaces(size_t n) {
+  return std::string(n, ' ');
+}
+
+// The bank the tests play from: slot 0 as the factory bank names it, and a
+// pattern in slot 2.
+patterns::PatternBank testBank() {
+  patterns::PatternBank bank;
+  bank.slots[0].name = patterns::kNoBackingName;
+  bank.slots[0].count = 4;
+  bank.slots[2].name = "test";
+  bank.slots[2].count = 4;
+  bank.slots[2].steps[0] = 100;
+  bank.slots[2].steps[48] = 100;
+  return bank;
+}
+
+song::Song smallSong() {
+  song::Song s;
+  auto& st = s.settings;
+  st.title = "Test, A";
+  st.countMode = 1;
+  st.instrument = 24;
+  st.pattern = 2;
+  st.tempoIndex = 14;
+  st.endBar = 8;
+  st.playTo = 8;
+  st.choruses = 2;
+  return s;
+}
+
+// A relative song in D: Ⅰ and Ⅱbm7 in bar 1, Ⅴ7/Ⅶ in bar 2, Ⅳ in bar 9.
+song::Song relativeSong() {
+  song::Song s = smallSong();
+  s.settings.relative = true;
+  s.settings.key = 2;
+  s.chart.cells[0] = chord(1);
+  s.chart.cells[2] = chord(2, 1, 1);
+  s.chart.cells[4] = chord(8, 0, 1, 12);
+  s.chart.cells[32] = chord(6);
+  return s;
+}
+
+class KovRender : public ::testing::Test {
+ protected:
+  void SetUp() override { bank_ = test::writeBank(dir_, "bank", testBank()); }
+  std::string song(const std::string& name, const song::Song& s) {
+    return test::writeSong(dir_, name, s);
+  }
+  test::TempFolder dir_;
+  std::string bank_;
+};
+
+// Text outputs --------------------------------------------------------------
+
+TEST_F(KovRender, ChartShowsTheHeaderAndTheRowsThatHoldChords) {
+  const std::string path = song("rel.kov", relativeSong());
+  const test::RunResult r = runRender({path, "--chart", "--patterns", bank_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Cells are padded to the widest symbol (four characters); bars 5-8 hold
+  // no chord and are left out.
+  const std::string expected =
+      "タイトル: Test, A\n"
+      "キー: D\n"
+      "ルート音: 相対音程\n"
+      "テンポ: 120\n"
+      "楽器: Acoustic Guitar(nylon)\n"
+      "バッキングパターン: 3 test\n"
+      "END位置: 8  ｲﾝﾄﾛ小節数: 0  ｴﾝﾃﾞ小節数: 0  開始: 1  終了: 8  ｺｰﾗｽ: 2  ｶｳﾝﾄ: 全体\n"
+      "\n" +
+      std::string(" 1 | Ⅰ") + spaces(9) + "Ⅱbm7" + spaces(5) + " | Ⅴ7/Ⅶ" + spaces(15) + " |" +
+      spaces(20) + " |" + spaces(20) + " |\n" + " 9 | Ⅳ" + spaces(18) + " |" + spaces(20) + " |" +
+      spaces(20) + " |" + spaces(20) + " |\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(KovRender, TsvNamesTheChordsInTheChosenNotation) {
+  const std::string path = song("rel.kov", relativeSong());
+  struct Case {
+    std::vector<std::string> flags;
+    std::string bar1, bar2, bar9;
+  };
+  const Case cases[] = {
+      {{}, "1\tⅠ\t\tⅡbm7\t", "2\tⅤ7/Ⅶ\t\t\t", "9\tⅣ\t\t\t"},
+      {{"--sharps"}, "1\tⅠ\t\tⅠ#m7\t", "2\tⅤ7/Ⅶ\t\t\t", "9\tⅣ\t\t\t"},
+      {{"--letters"}, "1\tD\t\tEbm7\t", "2\tA7/Db\t\t\t", "9\tG\t\t\t"},
+      {{"--letters", "--sharps"}, "1\tD\t\tD#m7\t", "2\tA7/C#\t\t\t", "9\tG\t\t\t"},
+      // A relative song moves by its key alone: D - 3 = B.
+      {{"--letters", "--transpose", "-3"}, "1\tB\t\tCm7\t", "2\tGb7/Bb\t\t\t", "9\tE\t\t\t"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {path, "--tsv", "--patterns", bank_};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(kovRenderMain(args, out, err), 0) << err.str();
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 72u);
+    EXPECT_EQ(lines[0], c.bar1);
+    EXPECT_EQ(lines[1], c.bar2);
+    EXPECT_EQ(lines[2], "3\t\t\t\t");
+    EXPECT_EQ(lines[8], c.bar9);
+    EXPECT_EQ(lines[71], "72\t\t\t\t");
+  }
+}
+
+// Song file output and transposing ------------------------------------------
+
+song::Song absoluteSong() {
+  song::Song s = smallSong();
+  s.settings.key = 7;                     // kept but unused in an absolute song
+  s.chart.cells[0] = chord(1);            // C
+  s.chart.cells[1] = chord(8, 0, 0, 12);  // G/B
+  s.chart.cells[2] = chord(0, 1, 0, 5);   // empty, with stale bytes
+  s.chart.cells[3] = chord(11, 0, 1, 3);  // Bb7/D
+  s.chart.cells[4] = chord(6, 0, 0, 6);   // F/F: bass on the root
+  return s;
+}
+
+TEST_F(KovRender, TransposedAbsoluteSongMovesEveryRootAndBass) {
+  const std::string path = song("abs.kov", absoluteSong());
+  struct Case {
+    std::string n;
+    harmony::ChordCell c, gb, bb7d, ff;
+  };
+  const Case cases[] = {
+      {"2", chord(3), chord(10, 0, 0, 2), chord(1, 0, 1, 5), chord(8, 0, 0, 8)},
+      {"+1", chord(2), chord(9, 0, 0, 1), chord(12, 0, 1, 4), chord(7, 0, 0, 7)},
+      {"-11", chord(2), chord(9, 0, 0, 1), chord(12, 0, 1, 4), chord(7, 0, 0, 7)},
+      {"-3", chord(10), chord(5, 0, 0, 9), chord(8, 0, 1, 12), chord(3, 0, 0, 3)},
+      {"11", chord(12), chord(7, 0, 0, 11), chord(10, 0, 1, 2), chord(5, 0, 0, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    const std::string out = dir_ / "moved.kov";
+    const test::RunResult r = runRender({path, "--transpose", c.n, "-o", out, "--patterns", bank_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Exactly the file the program saves for the moved song; loading drops
+    // the stale bytes of the empty cell, as the program's load does.
+    song::Song expected = absoluteSong();
+    expected.chart.cells[0] = c.c;
+    expected.chart.cells[1] = c.gb;
+    expected.chart.cells[2] = {};
+    expected.chart.cells[3] = c.bb7d;
+    expected.chart.cells[4] = c.ff;
+    EXPECT_EQ(test::readFile(out), song::formatSongFile(expected));
+  }
+}
+
+TEST_F(KovRender, TransposedRelativeSongMovesOnlyItsKey) {
+  const std::string path = song("rel.kov", relativeSong());  // key 2
+  for (const auto& [n, key] : {std::pair{"5", 7}, std::pair{"-3", 11}, std::pair{"10", 0}}) {
+    SCOPED_TRACE(n);
+    const std::string out = dir_ / "moved.kov";
+    ASSERT_EQ(runRender({path, "--transpose", n, "-o", out, "--patterns", bank_}).status, 0);
+    song::Song expected = relativeSong();
+    expected.settings.key = static_cast<int16_t>(key);
+    EXPECT_EQ(test::readFile(out), song::formatSongFile(expected));
+  }
+}
+
+TEST_F(KovRender, SongOutputIsTheSongAsTheProgramSavesItAfterLoading) {
+  // A file this program wrote comes back byte for byte.
+  const std::string path = song("abs.kov", absoluteSong());
+  const std::string out = dir_ / "copy.KOV";
+  ASSERT_EQ(runRender({path, "-o", out, "--patterns", bank_}).status, 0);
+  song::Song loaded = absoluteSong();
+  loaded.chart.cells[2] = {};
+  EXPECT_EQ(test::readFile(out), song::formatSongFile(loaded));
+
+  // A pattern slot the bank does not list loads as the list's first row.
+  song::Song s = absoluteSong();
+  s.settings.pattern = 7;
+  const std::string unlisted = song("unlisted.kov", s);
+  ASSERT_EQ(runRender({unlisted, "-o", out, "--patterns", bank_}).status, 0);
+  song::SongFileContent content;
+  ASSERT_EQ(song::parseSongFile(test::readFile(out), content), 0);
+  EXPECT_EQ(content.patternSlot, 0);
+}
+
+TEST_F(KovRender, TransposeMovesTheNotesOfTheMidiFile) {
+  song::Song s = smallSong();
+  s.chart.cells[0] = chord(1);  // C: 60, 64, 67 struck in every bar
+  const std::string path = song("c.kov", s);
+  for (const auto& [n, notes] :
+       {std::pair{"0", std::set<int>{60, 64, 67}}, std::pair{"2", std::set<int>{62, 66, 69}},
+        std::pair{"-1", std::set<int>{71, 75, 78}}}) {
+    SCOPED_TRACE(n);
+    const std::string out = dir_ / "c.mid";
+    ASSERT_EQ(runRender({path, "-o", out, "--transpose", n, "--patterns", bank_}).status, 0);
+    const test::MidiFile f = test::readMidiFile(test::readFile(out));
+    ASSERT_EQ(f.error, "");
+    std::set<int> struck;
+    for (const test::Stamped& m : f.messages) {
+      if ((m.word & 0xFF) == 0x90) struck.insert(static_cast<int>((m.word >> 8) & 0xFF));
+    }
+    EXPECT_EQ(struck, notes);
+  }
+}
+
+// Failures -------------------------------------------------------------------
+
+TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
+  song::Song good = smallSong();
+  good.chart.cells[0] = chord(1);
+  const std::string songPath = song("song.kov", good);
+  song::Song none = smallSong();
+  none.settings.playFrom = 5;
+  none.chart.cells[0] = chord(1);  // bar 1 lies before the play range
+  const std::string noChord = song("nochord.kov", none);
+  const std::string whole = test::readFile(songPath);
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "short.kov", whole.substr(0, whole.size() / 2)), 0);
+  std::string bank = test::readFile(bank_);
+  bank.replace(bank.find(" 100 "), 5, " 300 ");  // a step beyond a byte
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "badbank", bank), 0);
+  ASSERT_EQ(::mkdir((dir_ / "folder.mid").c_str(), 0755), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string output;  // must not exist afterwards
+  };
+  const std::string mid = dir_ / "out.mid";
+  const std::string wav = dir_ / "out.wav";
+  const std::string font = test::testSoundfont();
+  const Case cases[] = {
+      {{noChord, "-o", mid, "--patterns", bank_}, "コード情報がありません中止します", mid},
+      {{noChord, "-o", wav, "--patterns", bank_}, "コード情報がありません中止します", wav},
+      {{dir_ / "missing.kov", "-o", mid, "--patterns", bank_},
+       dir_ / "missing.kov: エラーが発生しました(53)ファイルが見つかりません。",
+       mid},
+      {{dir_ / "short.kov", "--chart", "--patterns", bank_},
+       "short.kov: エラーが発生しました(62)ファイルの終わりを越えて読み込もうとしました。",
+       ""},
+      {{songPath, "-o", mid, "--patterns", dir_ / "nobank"},
+       "nobank: バッキングパターンファイル(rhythmp)が見つかりません(53)",
+       mid},
+      {{songPath, "-o", mid, "--patterns", dir_ / "badbank"},
+       "badbank: バッキングパターンファイル(rhythmp)が見つかりません(6)",
+       mid},
+      {{songPath, "-o", mid, "--patterns", dir_.path()}, "読み取り専用です", mid},
+      {{songPath, "-o", dir_ / "no/out.mid", "--patterns", bank_},
+       "cannot write " + dir_ / "no/out.mid" + ": no such folder (76)",
+       dir_ / "no"},
+      {{songPath, "-o", dir_ / "no/out.kov", "--patterns", bank_},
+       "no such folder (76)",
+       dir_ / "no"},
+      // Without a soundfont installed the synthesizer fails first.
+      {{songPath, "-o", dir_ / "no/out.wav", "--patterns", bank_, "--soundfont",
+        font.empty() ? dir_ / "none.sf2" : font},
+       font.empty() ? "soundfont not found" : "no such folder (76)",
+       dir_ / "no"},
+      {{songPath, "-o", dir_ / "folder.mid", "--patterns", bank_}, "access denied", ""},
+      {{songPath, "-o", wav, "--patterns", bank_, "--soundfont", dir_ / "none.sf2"},
+       "soundfont not found: " + dir_ / "none.sf2",
+       wav},
+  };
+  const std::vector<std::string> before = dir_.names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    std::ostringstream out, err;
+    EXPECT_EQ(kovRenderMain(c.args, out, err), kExitFailure);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().rfind("kov-render: ", 0), 0u) << err.str();
+    if (!c.output.empty()) {
+      EXPECT_FALSE(test::fs::exists(c.output));
+    }
+    EXPECT_EQ(dir_.names(), before);  // no temporary file left either
+  }
+}
+
+TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {
+  song::Song none = smallSong();
+  none.settings.playFrom = 5;
+  none.chart.cells[0] = chord(1);
+  const std::string noChord = song("nochord.kov", none);
+  const std::string out = dir_ / "keep.mid";
+  ASSERT_EQ(platform::writeFileAtomic(out, "earlier"), 0);
+  EXPECT_EQ(runRender({noChord, "-o", out, "--patterns", bank_}).status, kExitFailure);
+  EXPECT_EQ(test::readFile(out), "earlier");
+}
+
+TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no song given"},
+      {{"a.kov"}, "no output given"},
+      {{"a.kov", "--bogus"}, "unknown option --bogus"},
+      {{"a.kov", "-o", "a.txt"}, "-o a.txt: the name must end in .mid, .wav or .kov"},
+      {{"a.kov", "-o", ".mid"}, "the name must end in"},
+      {{"a.kov", "-o"}, "-o needs a value"},
+      {{"a.kov", "--chart", "--transpose", "12"}, "from -11 to 11"},
+      {{"a.kov", "--chart", "--transpose", "-12"}, "from -11 to 11"},
+      {{"a.kov", "--chart", "--transpose", "2.5"}, "from -11 to 11"},
+      {{"a.kov", "--chart", "--transpose", "x"}, "from -11 to 11"},
+      {{"a.kov", "--chart", "--transpose"}, "--transpose needs a value"},
+      {{"a.kov", "--chart", "--tsv"}, "one output at a time"},
+      {{"a.kov", "--chart", "-o", "a.mid"}, "one output at a time"},
+      {{"a.kov", "b.kov", "--chart"}, "one song at a time"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(kovRenderMain(c.args, out, err), kExitUsage) << c.message;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("kov-render: ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("\nUsage: kov-render"), std::string::npos);
+  }
+  const test::RunResult help = runRender({"a.kov", "--chart", "-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: kov-render SONG.kov -o", 0), 0u);
+  EXPECT_EQ(help.err, "");
+}
+
+// The program itself ---------------------------------------------------------
+
+int runProgram(const std::string& folder, const std::string& args) {
+  const std::string command =
+      "cd '" + folder + "' && '" KOV_RENDER_EXE "' " + args + " >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KovRenderProgram, ReadsRhythmpInTheWorkingDirectoryAndReportsFailure) {
+  test::TempFolder dir;
+  song::Song s = smallSong();
+  s.chart.cells[0] = chord(1);
+  test::writeSong(dir, "song.kov", s);
+
+  // No bank in the working folder: the pattern module's message, exit 1.
+  EXPECT_EQ(runProgram(dir.path(), "song.kov -o out.mid"), 1);
+  EXPECT_EQ(test::readFile(dir / "err.txt"),
+            "kov-render: rhythmp: バッキングパターンファイル(rhythmp)が見つかりません(53)\n");
+  EXPECT_FALSE(test::fs::exists(dir / "out.mid"));
+
+  test::writeBank(dir, "rhythmp", testBank());
+  EXPECT_EQ(runProgram(dir.path(), "song.kov -o out.mid"), 0);
+  EXPECT_EQ(test::readFile(dir / "err.txt"), "");
+  EXPECT_EQ(test::readFile(dir / "out.mid").substr(0, 4), "MThd");
+
+  EXPECT_EQ(runProgram(dir.path(), "song.kov --tsv"), 0);
+  EXPECT_EQ(test::readFile(dir / "out.txt").substr(0, 8), "1\tC\t\t\t\n2");
+
+  EXPECT_EQ(runProgram(dir.path(), "song.kov"), 2);
+}
+
+}  // namespace
+}  // namespace kov::cli

@@ -1,0 +1,171 @@
+// Audio export through the built-in synthesizer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/offline_render.h"
+#include "cli_fixtures.h"
+
+namespace kov::cli {
+namespace {
+
+using test::chord;
+
+struct Wav {
+  uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
+  uint32_t rate = 0, byteRate = 0, riffSize = 0, dataSize = 0;
+  std::vector<int16_t> samples;  // interleaved
+  size_t frames() const { return samples.size() / 2; }
+};
+
+uint32_t le(const std::string& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+Wav readWav(const std::string& b) {
+  Wav w;
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
+      b.compare(36, 4, "data") != 0) {
+    ADD_FAILURE() << "not a canonical WAV header";
+    return w;
+  }
+  w.riffSize = le(b, 4, 4);
+  w.format = static_cast<uint16_t>(le(b, 20, 2));
+  w.channels = static_cast<uint16_t>(le(b, 22, 2));
+  w.rate = le(b, 24, 4);
+  w.byteRate = le(b, 28, 4);
+  w.blockAlign = static_cast<uint16_t>(le(b, 32, 2));
+  w.bits = static_cast<uint16_t>(le(b, 34, 2));
+  w.dataSize = le(b, 40, 4);
+  for (size_t p = 44; p + 1 < b.size(); p += 2) {
+    w.samples.push_back(static_cast<int16_t>(le(b, p, 2)));
+  }
+  return w;
+}
+
+// Loudest sample and root mean square of frames [from, to).
+int peak(const Wav& w, size_t from, size_t to) {
+  int m = 0;
+  for (size_t i = 2 * from; i < 2 * std::min(to, w.frames()); ++i)
+    m = std::max(m, std::abs(w.samples[i]));
+  return m;
+}
+double rms(const Wav& w, size_t from, size_t to) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 2 * from; i < 2 * std::min(to, w.frames()); ++i, ++n) {
+    sum += static_cast<double>(w.samples[i]) * w.samples[i];
+  }
+  return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
+}
+
+class WavExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = test::testSoundfont();
+    if (font_.empty()) {
+      GTEST_SKIP() << "no General MIDI soundfont installed (apt-get install timgm6mb-soundfont)";
+    }
+  }
+  std::string font_;
+  test::TempFolder dir_;
+};
+
+TEST_F(WavExport, SilentBeforeTheFirstChordAndSoundingWhereChordsStrike) {
+  // A whole note on every bar; the first chord stands in bar 2. Count mode
+  // 曲前: the count bar's clicks are the only ones.
+  patterns::PatternBank bank;
+  bank.slots[1].name = "whole notes";
+  bank.slots[1].count = 4;
+  bank.slots[1].steps[0] = 100;
+  bank.slots[1].steps[48] = 100;
+  song::Song s;
+  s.settings.pattern = 1;
+  s.settings.tempoIndex = 14;  // 120: 5000 / 120 ms a tick, 1837.5 frames
+  s.settings.endBar = 4;
+  s.settings.playFrom = 1;
+  s.settings.playTo = 4;
+  s.settings.choruses = 1;
+  s.chart.cells[4] = chord(1, 0, 1);  // C7 in bar 2, ringing through bar 4
+  const std::string song = test::writeSong(dir_, "late.kov", s);
+  const std::string patterns = test::writeBank(dir_, "bank", bank);
+  const std::string out = dir_ / "late.wav";
+
+  const test::RunResult r =
+      test::runRender({song, "-o", out, "--patterns", patterns, "--soundfont", font_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Wav w = readWav(test::readFile(out));
+
+  EXPECT_EQ(w.format, 1);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.rate, 44100u);
+  EXPECT_EQ(w.bits, 16);
+  EXPECT_EQ(w.blockAlign, 4);
+  EXPECT_EQ(w.byteRate, 44100u * 4);
+  EXPECT_EQ(w.dataSize, w.samples.size() * 2);
+  EXPECT_EQ(w.riffSize, 36 + w.dataSize);
+
+  // Count bar and bars 1-4 are 240 ticks; the release comes at the start of
+  // the last, tick 239 = 239 × 1837.5 frames with the halves carried, and two
+  // seconds of tail follow.
+  EXPECT_EQ(w.frames(), 439162u + 88200u);
+
+  const size_t bar = 88200;  // frames per bar at 120
+  // Bar 1 holds no chord: nothing struck, and the count clicks have died away.
+  EXPECT_LE(peak(w, bar + bar / 2, 2 * bar), 4);
+  // Bar 2 strikes the chord at its first tick (the synth starts a new note at
+  // its next 64-frame block).
+  EXPECT_LE(peak(w, 2 * bar - 2000, 2 * bar), 4);
+  EXPECT_GT(rms(w, 2 * bar + 64, 2 * bar + 8820), 100.0);
+  // It is struck again in bars 3 and 4 and released at the end.
+  EXPECT_GT(rms(w, 4 * bar, 4 * bar + 8820), 100.0);
+  EXPECT_GT(rms(w, 0, 8820), 20.0);  // the first count click
+  EXPECT_LE(peak(w, w.frames() - 4410, w.frames()), 4);
+}
+
+TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {
+  // Count bar and four bars: 240 ticks, the release at the start of tick 239,
+  // then two seconds. Dropping each tick's fraction of a frame instead would
+  // come out shorter by up to 239 frames.
+  struct Case {
+    int tempoRow, count;
+    uint64_t frames;
+  };
+  for (const Case& c : {Case{14, 4, 439162 + 88200},     // 5000 / 120: 1837.5 frames a tick
+                        Case{1, 12, 702532 + 88200},     // 3666 / 55
+                        Case{45, 3, 128797 + 88200}}) {  // 3666 / 300
+    SCOPED_TRACE(c.tempoRow);
+    patterns::PatternBank bank;
+    bank.slots[0].count = static_cast<uint8_t>(c.count);
+    bank.slots[0].steps[0] = 90;
+    song::Song s;
+    s.settings.tempoIndex = static_cast<int16_t>(c.tempoRow);
+    s.settings.endBar = 4;
+    s.settings.playFrom = 1;
+    s.settings.playTo = 4;
+    s.settings.choruses = 1;
+    s.chart.cells[0] = chord(1);
+
+    midi::OpenError error;
+    auto synth = midi::SynthPort::open({.soundfont = font_, .audioDevice = false}, error);
+    ASSERT_TRUE(synth) << error.detail;
+    uint64_t sunk = 0;
+    const auto frames =
+        renderAudio(s, bank, *synth, [&sunk](std::span<const int16_t> f) { sunk += f.size() / 2; });
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(*frames, c.frames);
+    EXPECT_EQ(sunk, c.frames);
+  }
+}
+
+}  // namespace
+}  // namespace kov::cli
