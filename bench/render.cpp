@@ -1,0 +1,147 @@
+// kov-render on the longest song the markers allow: 72 bars, 6 choruses, a
+// chord in every cell, the factory 16-beat pattern (16 strikes a bar) with
+// clicks all through. Renders it to .mid and to .wav through the program's
+// own main and prints each as a multiple of real time, with the peak memory.
+//
+//   render [SOUNDFONT]
+//
+// The soundfont defaults to KOV_SOUNDFONT, else TimGM6mb, else what the
+// synthesizer finds. Build in Release for figures that mean anything.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/kov_render.h"
+#include "cli/offline_render.h"
+#include "patterns/pattern_file.h"
+#include "platform/text_file.h"
+#include "playback/midi/synth_port.h"
+#include "song/song_file.h"
+
+namespace {
+
+using namespace kov;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kSixteenBeat = 5;  // slot of "16ビート" in the factory bank
+
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+song::Song longestSong() {
+  song::Song s;
+  auto& st = s.settings;
+  st.title = "bench";
+  st.instrument = 0;
+  st.pattern = kSixteenBeat;
+  st.tempoIndex = 14;  // 120
+  st.countMode = 1;
+  st.endBar = 72;
+  st.playFrom = 1;
+  st.playTo = 72;
+  st.choruses = 6;
+  // Every cell a different seventh chord with a tension and an on-chord
+  // bass: eight notes struck, the most a chord has.
+  for (int c = 0; c < song::kCells; ++c) {
+    harmony::ChordCell& cell = s.chart.cells[static_cast<size_t>(c)];
+    cell.root = static_cast<uint8_t>(1 + (c * 7) % 12);
+    cell.third = static_cast<uint8_t>(c % 2);
+    cell.seventh = 1;
+    cell.ninth = 1;
+    cell.eleventh = static_cast<uint8_t>(c % 3 == 0 ? 1 : 0);
+    cell.thirteenth = static_cast<uint8_t>(c % 3 == 1 ? 1 : 0);
+    cell.bass = static_cast<uint8_t>(1 + (c * 7 + 4) % 12);
+  }
+  return s;
+}
+
+// Runs kov-render's main and returns the wall seconds it took.
+double timeRender(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const Steady::time_point start = Steady::now();
+  const int status = cli::kovRenderMain(args, out, err);
+  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+  if (status != 0) {
+    std::fprintf(stderr, "kov-render failed (%d): %s", status, err.str().c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
+std::string chooseSoundfont(int argc, char** argv) {
+  if (argc > 1) return argv[1];
+  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
+  const std::string tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (fs::exists(tim)) return tim;
+  return midi::findSoundfont();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = (fs::temp_directory_path() / "kov-render-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string bank = std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
+  song::Song s = longestSong();
+  const std::string songPath = folder + "/longest.kov";
+  if (!song::SaveSong(s, songPath).ok()) {
+    std::fprintf(stderr, "cannot write %s\n", songPath.c_str());
+    return 1;
+  }
+
+  patterns::PatternBank patterns;
+  std::string bankBytes;
+  int slots = 0;
+  if (platform::readWholeFile(bank, bankBytes) != 0 ||
+      patterns::readPatternBank(bankBytes, patterns, slots) != 0) {
+    std::fprintf(stderr, "cannot read %s\n", bank.c_str());
+    return 1;
+  }
+  const cli::TickRate rate = cli::tickRateOf(s, patterns);
+  const long ticks = (1 + 72 * 6) * 48;
+  const double songSeconds = static_cast<double>(ticks) * rate.k / rate.tempo / 1000.0;
+  std::printf(
+      "song: 72 bars x 6 choruses + count bar = %ld ticks of %d/%d ms, %.1f s; pattern %s\n", ticks,
+      rate.k, rate.tempo, songSeconds, patterns.slots[kSixteenBeat].name.c_str());
+
+  const std::string mid = folder + "/longest.mid";
+  std::vector<double> midTimes;
+  for (int run = 0; run < 7; ++run) {
+    midTimes.push_back(timeRender({songPath, "-o", mid, "--patterns", bank}));
+  }
+  std::sort(midTimes.begin(), midTimes.end());
+  std::printf(
+      ".mid: %ju bytes; median %.1f ms = %.0fx real time (best %.1f ms = %.0fx); peak RSS %.1f "
+      "MB\n",
+      static_cast<uintmax_t>(fs::file_size(mid)), midTimes[3] * 1e3, songSeconds / midTimes[3],
+      midTimes[0] * 1e3, songSeconds / midTimes[0], peakRssMb());
+
+  const std::string font = chooseSoundfont(argc, argv);
+  const std::string wav = folder + "/longest.wav";
+  const double wavTime = timeRender({songPath, "-o", wav, "--patterns", bank, "--soundfont", font});
+  const auto wavBytes = fs::file_size(wav);
+  const double audioSeconds = static_cast<double>(wavBytes - 44) / 4.0 / cli::kWavSampleRate;
+  std::printf(".wav: %.1f MB, %.1f s of audio in %.2f s = %.0fx real time (%s); peak RSS %.1f MB\n",
+              static_cast<double>(wavBytes) / 1e6, audioSeconds, wavTime, audioSeconds / wavTime,
+              font.c_str(), peakRssMb());
+
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return 0;
+}
