@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/kov_render.h"
 #include "patterns/pattern_file.h"
 #include "platform/error_codes.h"
 #include "playback/midi/midi_file_writer.h"
-#include "playback/transport.h"
-#include "playback/transport_view.h"
 #include "reliability_support.h"
 #include "song/markers.h"
 #include "song/song_file.h"
@@ -183,23 +183,15 @@ patterns::PatternBank randomBank(std::mt19937& rng) {
 
 // The offline render: the transport stepped once per tick with no clock,
 // every word stamped with the tick it was sent on.
-int renderToMidi(const song::Song& song, const patterns::PatternBank& bank, const std::string& path,
-                 long& ticks) {
-  midi::MidiFileWriter writer;
-  playback::StoredTransportView view;
-  playback::Transport transport(song, bank, writer, view);
-  writer.setTick(0);
-  if (transport.clickStart(0) != playback::StartClick::kStarted) return -1;
-  writer.setTempo(transport.tickPeriod() * 1000 * playback::kTicksPerBeat);
-  constexpr long kCap = static_cast<long>(playback::kPlayOrderSize) * playback::kTicksPerBar;
-  ticks = 0;
-  while (transport.running() && ticks < kCap) {
-    writer.setTick(static_cast<uint32_t>(ticks));
-    transport.PlayTick();
-    ++ticks;
-  }
-  if (transport.running()) return -2;
-  return writer.save(path);
+// Renders through kov-render itself, with the files a user would give it.
+int renderWithKovRender(const std::string& songPath, const std::string& bankPath,
+                        const std::string& midPath, std::string& errors) {
+  const std::vector<std::string> args = {songPath, "--patterns", bankPath, "-o", midPath};
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = cli::kovRenderMain(args, out, err);
+  errors = err.str();
+  return status;
 }
 
 // A few hundred random songs and banks go through the files the program
@@ -229,12 +221,12 @@ TEST(Soak, RandomSongsRenderToWellFormedMidiFiles) {
     song::Song song;
     ASSERT_TRUE(song::LoadSong(song, songPath, &rows).ok());
 
-    long ticks = 0;
-    ASSERT_EQ(renderToMidi(song, bank, midPath, ticks), platform::kOk);
+    std::string errors;
+    ASSERT_EQ(renderWithKovRender(songPath, bankPath, midPath, errors), cli::kExitOk) << errors;
     std::string file;
     ASSERT_EQ(platform::readWholeFile(midPath, file), platform::kOk);
     const MidiSummary summary = checkMidiFile(file);
-    ASSERT_EQ(summary.failure, "") << "after " << ticks << " ticks";
+    ASSERT_EQ(summary.failure, "");
     totalNoteOns += summary.noteOns;
   }
   // The generator must make songs that sound, or the checks above see nothing.
