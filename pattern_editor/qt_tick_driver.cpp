@@ -28,7 +28,7 @@ void QtTickDriver::runPass() {
   // wake may come a fraction early; that fraction is slept here. A wake that
   // is further off (the due time moved while waiting) is waited for again.
   const uint32_t wake = loop_.nextWakeMs();
-  if (playback::msUntil(wake, clock_.nowMs()) > 1) {
+  if (playback::msUntil(wake, clock_.nowMs()) > leadMs_ + 1) {
     arm();
     return;
   }
@@ -41,7 +41,8 @@ void QtTickDriver::runPass() {
 }
 
 void QtTickDriver::arm() {
-  const uint32_t wait = playback::msUntil(loop_.nextWakeMs(), clock_.nowMs());
+  uint32_t wait = playback::msUntil(loop_.nextWakeMs(), clock_.nowMs());
+  wait = wait > leadMs_ ? wait - leadMs_ : 0;
   constexpr uint32_t kLongest = static_cast<uint32_t>(std::numeric_limits<int>::max());
   timer_.start(static_cast<int>(wait < kLongest ? wait : kLongest));
 }

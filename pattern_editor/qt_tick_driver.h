@@ -24,6 +24,11 @@ class QtTickDriver final : public QObject {
   // Cancels the wake; the loop's own state is left to its owner.
   void stop();
   bool active() const { return timer_.isActive(); }
+  // Wakes the timer up to `ms` (at most 2) ahead of the millisecond a tick
+  // can be due and sleeps the rest precisely, so the tick lands on the
+  // millisecond's start whatever fraction of a millisecond the last pass
+  // took and however the event loop rounds its timeouts.
+  void setLeadMs(uint32_t ms) { leadMs_ = ms > 2 ? 2 : ms; }
 
   // One wake of the timer: polls when the next tick can be due, then arms
   // again while the loop runs. Tests call it after moving a virtual clock.
@@ -35,6 +40,7 @@ class QtTickDriver final : public QObject {
   playback::TickLoop& loop_;
   platform::Clock& clock_;
   QTimer timer_;
+  uint32_t leadMs_ = 0;
 };
 
 }  // namespace kov::gui
