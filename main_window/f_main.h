@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +38,9 @@ struct MainWindowServices {
   std::string patternFilePath = "rhythmp";
   midi::MidiOutPort* port = nullptr;  // required; shared with the pattern editor
   platform::Clock* clock = nullptr;   // required
-  // Runs after every tick of a performance; the timing bench notes the times.
-  std::function<void()> tickProbe;
+  // Runs after every tick of a performance with the steady time at which the
+  // tick began; the timing bench notes the times.
+  std::function<void(std::chrono::steady_clock::time_point)> tickProbe;
   // Quitting: the port is closed, then the process ends. The window stays
   // usable for nothing after that.
   std::function<void()> closePort;

@@ -67,19 +67,25 @@ harmony::Notation WindowTransportView::notation() const {
 }
 
 bool Performance::ProbedLoop::poll(uint32_t now) {
+  if (!probe_) return inner_.poll(now);
+  const auto began = std::chrono::steady_clock::now();
   const bool ran = inner_.poll(now);
-  if (ran && probe_) probe_();
+  if (ran) probe_(began);
   return ran;
 }
 
 Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi::MidiOutPort& port,
-                         platform::Clock& clock, std::function<void()> tickProbe)
+                         platform::Clock& clock, TickProbe tickProbe)
     : clock_(clock),
       view_(window),
       transport_(window.song(), bank, port, view_),
       link_(transport_, port),
       loop_(transport_, std::move(tickProbe)),
-      driver_(loop_, clock) {}
+      driver_(loop_, clock) {
+  // Whatever the last tick and its drawing took, and however the event loop
+  // rounds its timeouts, the next tick lands on the start of its millisecond.
+  driver_.setLeadMs(2);
+}
 
 playback::StartClick Performance::clickStart() {
   const playback::StartClick result = transport_.clickStart(clock_.nowMs());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,10 +49,12 @@ class WindowTransportView final : public playback::TransportView {
 // again after each of them.
 class Performance {
  public:
-  // `tickProbe`, when given, runs after every tick (the timing bench notes
-  // the times).
+  using TickProbe = std::function<void(std::chrono::steady_clock::time_point)>;
+
+  // `tickProbe`, when given, runs after every tick with the steady time at
+  // which it began (the timing bench notes the times).
   Performance(FMain& window, const patterns::PatternBank& bank, midi::MidiOutPort& port,
-              platform::Clock& clock, std::function<void()> tickProbe = {});
+              platform::Clock& clock, TickProbe tickProbe = {});
 
   // The Click of Cmd_start: starts a performance or asks it to stop at the
   // next beat.
@@ -71,7 +74,7 @@ class Performance {
   // The transport as the driver steps it, with the probe after each tick.
   class ProbedLoop final : public playback::TickLoop {
    public:
-    ProbedLoop(playback::TickLoop& inner, std::function<void()> probe)
+    ProbedLoop(playback::TickLoop& inner, TickProbe probe)
         : inner_(inner), probe_(std::move(probe)) {}
     bool running() const override { return inner_.running(); }
     bool poll(uint32_t now) override;
@@ -79,7 +82,7 @@ class Performance {
 
    private:
     playback::TickLoop& inner_;
-    std::function<void()> probe_;
+    TickProbe probe_;
   };
 
   platform::Clock& clock_;
