@@ -194,6 +194,10 @@ TEST_F(MarkerMenuTest, MenuEntriesAndTheirCaptions) {
   EXPECT_EQ(entry("mnendipdel")->text().toStdString(), "解除");
   // The menu is only a pop-up.
   EXPECT_FALSE(menu->isVisible());
+  h.release("Lbl_sho_0", Qt::RightButton);
+  ASSERT_TRUE(menu->isVisible());
+  keepPicture(menu->grab().toImage(), "bar_menu.png");
+  menu->close();
 }
 
 // A row setter chosen from the menu: the page, the row label and the entry,
