@@ -6,44 +6,10 @@
 #include "harmony/chord_symbol.h"
 #include "playback/transport.h"
 #include "song/markers.h"
+#include "song/song_lists.h"
 
 namespace kov::cli {
 namespace {
-
-// The first 31 General MIDI programs, as the instrument list names them.
-constexpr std::array<std::string_view, song::kInstruments> kInstrumentNames = {
-    "Acoustic Grand Piano",
-    "Bright Acoustic Piano",
-    "Electric Grand Piano",
-    "Honky-tonk Piano",
-    "Electric Piano 1",
-    "Electric Piano 2",
-    "Harpsichord",
-    "Clavi",
-    "Celesta",
-    "Glockenspiel",
-    "Music Box",
-    "Vibraphone",
-    "Marimba",
-    "Xylophone",
-    "Tublar Bells",
-    "Dulcimer",
-    "Drawbar Organ",
-    "Percussive Organ",
-    "Rock Organ",
-    "Church Organ",
-    "Reed Organ",
-    "Accordion",
-    "Harmonica",
-    "Tango Accordion",
-    "Acoustic Guitar(nylon)",
-    "Acoustic Guitar(steel)",
-    "Electric Guitar(jazz)",
-    "Electric Guitar(clean)",
-    "Electric Guitar(muted)",
-    "Overdriven Guitar",
-    "Distortion Guitar",
-};
 
 std::string cellText(const harmony::ChordCell& cell, const harmony::Notation& notation) {
   return cell.empty() ? std::string() : harmony::ChordSymbol(cell, notation);
@@ -75,7 +41,7 @@ harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps,
 
 std::string_view instrumentName(int row) {
   if (row < 0 || row >= song::kInstruments) return "?";
-  return kInstrumentNames[static_cast<size_t>(row)];
+  return song::kInstrumentNames[static_cast<size_t>(row)];
 }
 
 std::string chartText(const song::Song& song, const patterns::PatternBank& bank,

@@ -10,6 +10,7 @@
 #include "main_window/fonts.h"
 #include "main_window/qt_list_box.h"
 #include "patterns/pattern_file.h"
+#include "song/song_lists.h"
 
 namespace kov::gui {
 
@@ -36,37 +37,11 @@ QStringList tempoItems() {
 }
 
 QStringList instrumentItems() {
-  return {"Acoustic Grand Piano",
-          "Bright Acoustic Piano",
-          "Electric Grand Piano",
-          "Honky-tonk Piano",
-          "Electric Piano 1",
-          "Electric Piano 2",
-          "Harpsichord",
-          "Clavi",
-          "Celesta",
-          "Glockenspiel",
-          "Music Box",
-          "Vibraphone",
-          "Marimba",
-          "Xylophone",
-          "Tublar Bells",
-          "Dulcimer",
-          "Drawbar Organ",
-          "Percussive Organ",
-          "Rock Organ",
-          "Church Organ",
-          "Reed Organ",
-          "Accordion",
-          "Harmonica",
-          "Tango Accordion",
-          "Acoustic Guitar(nylon)",
-          "Acoustic Guitar(steel)",
-          "Electric Guitar(jazz)",
-          "Electric Guitar(clean)",
-          "Electric Guitar(muted)",
-          "Overdriven Guitar",
-          "Distortion Guitar"};
+  QStringList items;
+  for (std::string_view name : song::kInstrumentNames) {
+    items << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return items;
 }
 
 namespace {
