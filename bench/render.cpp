@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render_song.h"
 #include "cli/kov_render.h"
 #include "cli/offline_render.h"
 #include "patterns/pattern_file.h"
@@ -33,39 +34,10 @@ using namespace kov;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-constexpr int kSixteenBeat = 5;  // slot of "16ビート" in the factory bank
-
 double peakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-song::Song longestSong() {
-  song::Song s;
-  auto& st = s.settings;
-  st.title = "bench";
-  st.instrument = 0;
-  st.pattern = kSixteenBeat;
-  st.tempoIndex = 14;  // 120
-  st.countMode = 1;
-  st.endBar = 72;
-  st.playFrom = 1;
-  st.playTo = 72;
-  st.choruses = 6;
-  // Every cell a different seventh chord with a tension and an on-chord
-  // bass: eight notes struck, the most a chord has.
-  for (int c = 0; c < song::kCells; ++c) {
-    harmony::ChordCell& cell = s.chart.cells[static_cast<size_t>(c)];
-    cell.root = static_cast<uint8_t>(1 + (c * 7) % 12);
-    cell.third = static_cast<uint8_t>(c % 2);
-    cell.seventh = 1;
-    cell.ninth = 1;
-    cell.eleventh = static_cast<uint8_t>(c % 3 == 0 ? 1 : 0);
-    cell.thirteenth = static_cast<uint8_t>(c % 3 == 1 ? 1 : 0);
-    cell.bass = static_cast<uint8_t>(1 + (c * 7 + 4) % 12);
-  }
-  return s;
 }
 
 // Runs kov-render's main and returns the wall seconds it took.
@@ -98,7 +70,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string bank = std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
-  song::Song s = longestSong();
+  song::Song s = bench::longestSong();
   const std::string songPath = folder + "/longest.kov";
   if (!song::SaveSong(s, songPath).ok()) {
     std::fprintf(stderr, "cannot write %s\n", songPath.c_str());
@@ -118,7 +90,7 @@ int main(int argc, char** argv) {
   const double songSeconds = static_cast<double>(ticks) * rate.k / rate.tempo / 1000.0;
   std::printf(
       "song: 72 bars x 6 choruses + count bar = %ld ticks of %d/%d ms, %.1f s; pattern %s\n", ticks,
-      rate.k, rate.tempo, songSeconds, patterns.slots[kSixteenBeat].name.c_str());
+      rate.k, rate.tempo, songSeconds, patterns.slots[bench::kSixteenBeat].name.c_str());
 
   const std::string mid = folder + "/longest.mid";
   std::vector<double> midTimes;
