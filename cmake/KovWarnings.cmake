@@ -4,6 +4,11 @@ function(kov_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(KOV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 reports std::string's operator+ as an overlapping memcpy at -O2
+    # and above (a known false positive); keep it visible but not fatal.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
 
