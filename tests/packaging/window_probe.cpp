@@ -104,7 +104,7 @@ class WindowProbePlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "window_probe.json")
 
  public:
-  QObject* create(const QString& key, const QString& /*specification*/) override {
+  QObject* create(const QString& key, const QString& /*parameters*/) override {
     const QString report = qEnvironmentVariable("KOV_PROBE_REPORT");
     if (key.compare("kovprobe", Qt::CaseInsensitive) != 0 || report.isEmpty()) return nullptr;
     return new WindowProbe(report);
