@@ -4,8 +4,8 @@
 
 namespace kov::platform {
 
-// File and input errors carry the numbers users of the original program know
-// from its messages ("エラーが発生しました(53)").
+// File and input errors carry fixed numbers, which the messages show in
+// decimal ("エラーが発生しました(53)") so a user can report them.
 enum ErrorCode : int {
   kOk = 0,
   kOverflow = 6,
