@@ -7,11 +7,9 @@
 // 16 bars at tempo 120 per chorus (default 1). With --priority the loop runs
 // under TimingPriority, where the user's limits allow it.
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,50 +24,10 @@
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "song/song.h"
-
-namespace {
+#include "tick_bench_support.h"
 
 using namespace kov;
-using Steady = std::chrono::steady_clock;
-
-class CountingPort final : public midi::MidiOutPort {
- public:
-  void send(uint32_t) override { ++words; }
-  long words = 0;
-};
-
-// Notes the steady time of every tick and counts the polls.
-class TimedLoop final : public playback::TickLoop {
- public:
-  explicit TimedLoop(playback::TickLoop& inner) : inner_(&inner) {}
-  bool running() const override { return inner_->running(); }
-  bool poll(uint32_t now) override {
-    ++polls;
-    const bool ran = inner_->poll(now);
-    if (ran) ticks.push_back(Steady::now());
-    return ran;
-  }
-  uint32_t nextWakeMs() const override { return inner_->nextWakeMs(); }
-  std::vector<Steady::time_point> ticks;
-  long polls = 0;
-
- private:
-  playback::TickLoop* inner_;
-};
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return sec(u.ru_utime) + sec(u.ru_stime);
-}
-
-double percentile(const std::vector<double>& sorted, double p) {
-  const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-  return sorted[std::min(sorted.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
-}  // namespace
+using namespace kov::bench;
 
 int main(int argc, char** argv) {
   bool priority = false;

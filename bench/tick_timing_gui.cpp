@@ -12,7 +12,6 @@
 // times and the figures cover all of them, so a change in the machine's
 // load weighs on both alike.
 
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,17 +39,12 @@
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "song/song.h"
+#include "tick_bench_support.h"
 
 namespace {
 
 using namespace kov;
-using Steady = std::chrono::steady_clock;
-
-class CountingPort final : public midi::MidiOutPort {
- public:
-  void send(uint32_t) override { ++words; }
-  long words = 0;
-};
+using namespace kov::bench;
 
 // Nobody answers during a bench; messages are kept for a failed start.
 class QuietPrompter final : public platform::Prompter {
@@ -77,39 +70,6 @@ class PaintCounter final : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
-
-// Notes the steady time at which every tick began (what it sends, it sends
-// first) and counts the polls.
-class TimedLoop final : public playback::TickLoop {
- public:
-  explicit TimedLoop(playback::TickLoop& inner) : inner_(&inner) {}
-  bool running() const override { return inner_->running(); }
-  bool poll(uint32_t now) override {
-    ++polls;
-    const Steady::time_point began = Steady::now();
-    const bool ran = inner_->poll(now);
-    if (ran) ticks.push_back(began);
-    return ran;
-  }
-  uint32_t nextWakeMs() const override { return inner_->nextWakeMs(); }
-  std::vector<Steady::time_point> ticks;
-  long polls = 0;
-
- private:
-  playback::TickLoop* inner_;
-};
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return sec(u.ru_utime) + sec(u.ru_stime);
-}
-
-double percentile(const std::vector<double>& sorted, double p) {
-  const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-  return sorted[std::min(sorted.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
 
 // What one run leaves: the intervals between its ticks and what it cost.
 struct Run {
