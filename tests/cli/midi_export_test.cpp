@@ -13,6 +13,7 @@
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "recording_port.h"
+#include "tick_times.h"
 #include "virtual_clock.h"
 
 namespace kov::cli {
@@ -23,22 +24,7 @@ using test::MidiFile;
 using test::readMidiFile;
 using test::Stamped;
 
-// Notes the clock reading of every tick the real loop runs.
-class TickTimes final : public playback::TickLoop {
- public:
-  explicit TickTimes(playback::TickLoop& inner) : inner_(&inner) {}
-  bool running() const override { return inner_->running(); }
-  bool poll(uint32_t now) override {
-    const bool ran = inner_->poll(now);
-    if (ran) times.push_back(now);
-    return ran;
-  }
-  uint32_t nextWakeMs() const override { return inner_->nextWakeMs(); }
-  std::vector<uint32_t> times;
-
- private:
-  playback::TickLoop* inner_;
-};
+using test::TickTimes;
 
 // Live play of the song through the real tick loop on a virtual clock, each
 // word stamped with the number of the tick it was sent in; the start click's
