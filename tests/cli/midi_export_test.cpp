@@ -23,7 +23,6 @@ using test::chord;
 using test::MidiFile;
 using test::readMidiFile;
 using test::Stamped;
-
 using test::TickTimes;
 
 // Live play of the song through the real tick loop on a virtual clock, each
