@@ -2,11 +2,11 @@
 // port that only counts) and prints how evenly the ticks came and how much
 // processor time the loop used.
 //
-//   tick_timing [--priority] [choruses]
+//   tick_timing [--ordinary] [choruses]
 //
-// 16 bars at tempo 120 per chorus (default 1). With --priority the loop runs
-// under TimingPriority, where the user's limits allow it.
-
+// 16 bars at tempo 120 per chorus (default 1). The loop runs under
+// TimingPriority, as the window's performance does, where the user's limits
+// allow it; --ordinary measures it without.
 
 #include <algorithm>
 #include <chrono>
@@ -30,11 +30,11 @@ using namespace kov;
 using namespace kov::bench;
 
 int main(int argc, char** argv) {
-  bool priority = false;
+  bool priority = true;
   int choruses = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--priority") == 0) {
-      priority = true;
+    if (std::strcmp(argv[i], "--ordinary") == 0) {
+      priority = false;
     } else {
       choruses = std::clamp(std::atoi(argv[i]), 1, 6);
     }

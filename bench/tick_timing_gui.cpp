@@ -36,6 +36,7 @@
 #include "platform/prompter.h"
 #include "playback/midi/midi_out_port.h"
 #include "playback/tick_loop.h"
+#include "playback/timing_priority.h"
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "song/song.h"
@@ -178,7 +179,11 @@ Run runWithoutWindow(const BenchSong& b) {
     std::fprintf(stderr, "the bench song did not start\n");
     std::exit(1);
   }
-  playback::runTickLoop(loop, clock);
+  {
+    // Scheduled as the window's performance is.
+    playback::TimingPriority priority;
+    playback::runTickLoop(loop, clock);
+  }
   const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
   return runOf(loop.ticks, transport.tickPeriod(), wall, cpuSeconds() - cpuBefore, port.words);
 }

@@ -67,10 +67,11 @@ harmony::Notation WindowTransportView::notation() const {
 }
 
 bool Performance::ProbedLoop::poll(uint32_t now) {
-  if (!probe_) return inner_.poll(now);
-  const auto began = std::chrono::steady_clock::now();
+  const auto began =
+      probe_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   const bool ran = inner_.poll(now);
-  if (ran) probe_(began);
+  if (ran && probe_) probe_(began);
+  if (!inner_.running()) priority_.reset();
   return ran;
 }
 
@@ -80,7 +81,7 @@ Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi:
       view_(window),
       transport_(window.song(), bank, port, view_),
       link_(transport_, port),
-      loop_(transport_, std::move(tickProbe)),
+      loop_(transport_, std::move(tickProbe), priority_),
       driver_(loop_, clock) {
   // Whatever the last tick and its drawing took, and however the event loop
   // rounds its timeouts, the next tick lands on the start of its millisecond.
@@ -89,6 +90,7 @@ Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi:
 
 playback::StartClick Performance::clickStart() {
   const playback::StartClick result = transport_.clickStart(clock_.nowMs());
+  if (result == playback::StartClick::kStarted) priority_.emplace();
   // A start or a stop request moves the due time: wait for the new one.
   if (result != playback::StartClick::kNoChord) driver_.start();
   return result;
@@ -102,6 +104,7 @@ void Performance::clickPause() {
 void Performance::stopForQuit() {
   driver_.stop();
   link_.stopForQuit();
+  priority_.reset();
 }
 
 }  // namespace kov::gui

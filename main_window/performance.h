@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "main_window/transport_link.h"
 #include "pattern_editor/qt_tick_driver.h"
 #include "playback/tick_loop.h"
+#include "playback/timing_priority.h"
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 
@@ -74,8 +76,9 @@ class Performance {
   // The transport as the driver steps it, with the probe after each tick.
   class ProbedLoop final : public playback::TickLoop {
    public:
-    ProbedLoop(playback::TickLoop& inner, TickProbe probe)
-        : inner_(inner), probe_(std::move(probe)) {}
+    ProbedLoop(playback::TickLoop& inner, TickProbe probe,
+               std::optional<playback::TimingPriority>& priority)
+        : inner_(inner), probe_(std::move(probe)), priority_(priority) {}
     bool running() const override { return inner_.running(); }
     bool poll(uint32_t now) override;
     uint32_t nextWakeMs() const override { return inner_.nextWakeMs(); }
@@ -83,9 +86,14 @@ class Performance {
    private:
     playback::TickLoop& inner_;
     TickProbe probe_;
+    std::optional<playback::TimingPriority>& priority_;
   };
 
   platform::Clock& clock_;
+  // Held while a performance plays, so a machine busy on every core delays
+  // its ticks less; where the user's limits allow no real-time scheduling
+  // it changes nothing.
+  std::optional<playback::TimingPriority> priority_;
   WindowTransportView view_;
   playback::Transport transport_;
   TransportLink link_;

@@ -2,6 +2,8 @@
 // page following, the chorus number, stop, pause and the empty play range.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/timing_priority.h"
 #include "song/markers.h"
 #include "window_harness.h"
 
@@ -165,6 +168,26 @@ TEST_F(PlayTest, PlayingFaceDuringThePerformanceAndEditingFaceAfterIt) {
     EXPECT_TRUE(row->isHidden()) << k;
     EXPECT_EQ(row->y(), 212) << k;
   }
+}
+
+// A performance runs at real-time priority where the limits allow it, and
+// the thread's scheduling is back as it was once the performance ends.
+TEST_F(PlayTest, ThePerformanceHoldsTimingPriorityOnlyWhilePlaying) {
+  const int before = sched_getscheduler(0);
+  bool allowed = false;
+  {
+    playback::TimingPriority probe;
+    allowed = probe.raised();
+  }
+  ASSERT_EQ(sched_getscheduler(0), before);
+  h.put(0, kC);
+  setMarkers(4, 1, 4, 1);
+  h.press("Cmd_start");
+  ASSERT_TRUE(h.transport().playing());
+  EXPECT_EQ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_RR, allowed);
+  h.playToEnd();
+  ASSERT_FALSE(h.transport().playing());
+  EXPECT_EQ(sched_getscheduler(0), before);
 }
 
 TEST_F(PlayTest, RelativeSongKeepsItsKeyListUsableAfterThePerformance) {
