@@ -6,25 +6,18 @@
 #include <set>
 #include <vector>
 
+#include "preview_words.h"
 #include "recording_port.h"
 #include "virtual_clock.h"
 
 namespace kov::gui {
 namespace {
 
-using Words = std::vector<uint32_t>;
-
-const Words kClick = {0x1AC9, 0x7F2599};
-const Words kRelease = {0x01C0, 0x3C80, 0x4080, 0x4380};
-Words strike(uint32_t v) {
-  return {0x01C0, 0x3C90 | v << 16, 0x4090 | v << 16, 0x4390 | v << 16};
-}
-
-Words join(std::initializer_list<Words> parts) {
-  Words all;
-  for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+using test::join;
+using test::kClick;
+using test::kRelease;
+using test::strike;
+using test::Words;
 
 class MarkerLog final : public PreviewMarkers {
  public:
