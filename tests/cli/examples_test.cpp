@@ -8,25 +8,13 @@
 
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
+#include "list_box_double.h"
 #include "midi_file_reader.h"
 #include "playback/play_order.h"
 #include "song/markers.h"
 
 namespace kov::cli {
 namespace {
-
-// The pattern list of the factory bank, as the program fills it.
-class Rows final : public platform::ListBox {
- public:
-  void clear() override { rows.clear(); }
-  void addRow(const std::string&, int data) override { rows.push_back(data); }
-  int count() const override { return static_cast<int>(rows.size()); }
-  std::string text(int) const override { return {}; }
-  int rowData(int row) const override { return rows.at(static_cast<size_t>(row)); }
-  int selectedIndex() const override { return -1; }
-  void select(int) override {}
-  std::vector<int> rows;
-};
 
 std::vector<std::string> exampleSongs() {
   std::vector<std::string> out;
@@ -40,7 +28,7 @@ std::vector<std::string> exampleSongs() {
 
 TEST(ExampleSongs, AreProgramWrittenSongsThatStrikeInEveryBarTheyPlay) {
   patterns::PatternBank bank;
-  Rows list;
+  test::ListBoxDouble list;
   ASSERT_TRUE(patterns::LoadPatternBank(bank, list, test::factoryBank()).ok());
 
   const std::vector<std::string> songs = exampleSongs();

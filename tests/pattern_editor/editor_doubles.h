@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_box_double.h"
 #include "platform/list_box.h"
 #include "platform/prompter.h"
 
@@ -43,24 +44,6 @@ class ScriptedPrompter final : public platform::Prompter {
 
  private:
   std::deque<bool> answers_;
-};
-
-// The main window's pattern list, in memory.
-class ListBoxDouble final : public platform::ListBox {
- public:
-  void clear() override {
-    rows.clear();
-    selected = -1;
-  }
-  void addRow(const std::string& text, int data) override { rows.emplace_back(text, data); }
-  int count() const override { return static_cast<int>(rows.size()); }
-  std::string text(int row) const override { return rows.at(static_cast<size_t>(row)).first; }
-  int rowData(int row) const override { return rows.at(static_cast<size_t>(row)).second; }
-  int selectedIndex() const override { return selected; }
-  void select(int row) override { selected = row; }
-
-  std::vector<std::pair<std::string, int>> rows;
-  int selected = -1;
 };
 
 }  // namespace kov::test

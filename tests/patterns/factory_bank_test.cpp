@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "fake_list_box.h"
+#include "list_box_double.h"
 #include "patterns/pattern_file.h"
 
 namespace patterns = kov::patterns;
@@ -67,7 +67,7 @@ std::string editorFormProblem(const BackingPattern& p) {
 
 TEST(FactoryBank, LoadsAndHoldsEditorFormPatterns) {
   PatternBank bank;
-  kov::test::FakeListBox list;
+  kov::test::ListBoxDouble list;
   list.addRow(patterns::kNoBackingName, 0);
   patterns::PatternFileResult result = patterns::LoadPatternBank(bank, list, kFactoryBank);
   ASSERT_TRUE(result.ok()) << result.message;
@@ -84,7 +84,7 @@ TEST(FactoryBank, LoadsAndHoldsEditorFormPatterns) {
   for (uint8_t v : none.steps) EXPECT_EQ(v, patterns::kRest);
   EXPECT_EQ(none.count, 4);
   ASSERT_FALSE(list.rows.empty());
-  EXPECT_EQ(list.rows[0], kov::test::FakeListBox::Row(patterns::kNoBackingName, 0));
+  EXPECT_EQ(list.rows[0], kov::test::ListBoxDouble::Row(patterns::kNoBackingName, 0));
 
   const std::set<int> counts = {2, 3, 4, 6, 8, 12};
   std::set<std::string> names;
@@ -107,7 +107,7 @@ TEST(FactoryBank, LoadsAndHoldsEditorFormPatterns) {
 
 TEST(FactoryBank, StylesHaveTheirMetre) {
   PatternBank bank;
-  kov::test::FakeListBox list;
+  kov::test::ListBoxDouble list;
   ASSERT_TRUE(patterns::LoadPatternBank(bank, list, kFactoryBank).ok());
   struct Case {
     const char* name;

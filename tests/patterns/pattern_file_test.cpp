@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_list_box.h"
+#include "list_box_double.h"
 #include "platform/cp932.h"
 #include "platform/error_codes.h"
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using kov::patterns::BackingPattern;
 using kov::patterns::PatternBank;
 using kov::patterns::PatternFileResult;
-using kov::test::FakeListBox;
+using kov::test::ListBoxDouble;
 namespace patterns = kov::patterns;
 namespace platform = kov::platform;
 
@@ -88,8 +88,8 @@ PatternBank sampleBank() {
   return bank;
 }
 
-std::vector<FakeListBox::Row> rowsOf(const PatternBank& bank, int slots = patterns::kSlots) {
-  std::vector<FakeListBox::Row> rows;
+std::vector<ListBoxDouble::Row> rowsOf(const PatternBank& bank, int slots = patterns::kSlots) {
+  std::vector<ListBoxDouble::Row> rows;
   for (int s = 0; s < slots; ++s) {
     if (!bank.slots[s].name.empty()) rows.emplace_back(bank.slots[s].name, s);
   }
@@ -155,7 +155,7 @@ class PatternFileTest : public ::testing::Test {
   // A failed save keeps the earlier file byte for byte, leaves no temporary
   // file, reports the message and still refills the list from the bank, with
   // the selection (slot 5) restored.
-  void expectFailedSave(const fs::path& target, const PatternBank& bank, FakeListBox& rows,
+  void expectFailedSave(const fs::path& target, const PatternBank& bank, ListBoxDouble& rows,
                         int code, const std::string& message) {
     const bool hadFile = fs::is_regular_file(target);
     const std::string before = hadFile ? slurp(target) : "";
@@ -179,7 +179,7 @@ class PatternFileTest : public ::testing::Test {
 
   fs::path dir;
   fs::path file;
-  FakeListBox list;
+  ListBoxDouble list;
 };
 
 }  // namespace
@@ -313,7 +313,7 @@ TEST_F(PatternFileTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(slurp(file), bytesOf(bank));
 
   PatternBank loaded;
-  FakeListBox fresh;
+  ListBoxDouble fresh;
   fresh.addRow(kNoBacking, 0);
   PatternFileResult result = patterns::LoadPatternBank(loaded, fresh, file.string());
   EXPECT_EQ(result.code, 0);
@@ -357,18 +357,18 @@ TEST_F(PatternFileTest, SlotZeroIsAlwaysNamedNoBacking) {
     spit(file, bytesOf(bank));
 
     PatternBank loaded;
-    FakeListBox rows;
+    ListBoxDouble rows;
     ASSERT_TRUE(patterns::LoadPatternBank(loaded, rows, file.string()).ok());
     EXPECT_EQ(loaded.slots[0].name, kNoBacking);
     // The list shows slot 0 as the file names it, until the next save.
     ASSERT_FALSE(rows.rows.empty());
     if (c.hasRow) {
-      EXPECT_EQ(rows.rows[0], FakeListBox::Row(c.firstLine, 0));
+      EXPECT_EQ(rows.rows[0], ListBoxDouble::Row(c.firstLine, 0));
     } else {
       EXPECT_EQ(rows.rows[0].second, 1);
     }
     ASSERT_TRUE(patterns::SavePatternBank(loaded, rows, file.string()).ok());
-    EXPECT_EQ(rows.rows[0], FakeListBox::Row(kNoBacking, 0));
+    EXPECT_EQ(rows.rows[0], ListBoxDouble::Row(kNoBacking, 0));
     EXPECT_EQ(splitLines(slurp(file))[0], splitLines(bytesOf(sampleBank()))[0]);
   }
 }
@@ -429,7 +429,7 @@ TEST_F(PatternFileTest, DamagedFiles) {
     PatternBank loaded;
     loaded.slots[2].steps.fill(99);
     loaded.slots[30].name = "old";
-    FakeListBox rows;
+    ListBoxDouble rows;
     rows.addRow(kNoBacking, 0);
     PatternFileResult result = patterns::LoadPatternBank(loaded, rows, file.string());
     EXPECT_EQ(result.code, c.code);
@@ -468,7 +468,7 @@ TEST_F(PatternFileTest, UnopenableFileLeavesBankAndList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PatternBank bank;
-    FakeListBox rows;
+    ListBoxDouble rows;
     rows.addRow(kNoBacking, 0);
     rows.select(0);
     PatternFileResult result = patterns::LoadPatternBank(bank, rows, c.path.string());
@@ -477,7 +477,7 @@ TEST_F(PatternFileTest, UnopenableFileLeavesBankAndList) {
     PatternBank expected;
     expected.slots[0].name = kNoBacking;
     EXPECT_EQ(bank, expected);
-    EXPECT_EQ(rows.rows, (std::vector<FakeListBox::Row>{{kNoBacking, 0}}));
+    EXPECT_EQ(rows.rows, (std::vector<ListBoxDouble::Row>{{kNoBacking, 0}}));
     EXPECT_EQ(rows.selected, 0);
   }
 }
@@ -517,7 +517,7 @@ TEST_F(PatternFileTest, SaveRefillsListAndRestoresSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PatternBank bank = sampleBank();
-    FakeListBox rows;
+    ListBoxDouble rows;
     ASSERT_TRUE(patterns::SavePatternBank(bank, rows, file.string()).ok());
     rows.select(-1);
     for (int r = 0; r < rows.count(); ++r) {
@@ -568,7 +568,7 @@ TEST_F(PatternFileTest, FailedSaveKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PatternBank bank = sampleBank();
-    FakeListBox rows;
+    ListBoxDouble rows;
     ASSERT_TRUE(patterns::SavePatternBank(bank, rows, file.string()).ok());
     rows.select(3);  // slot 5
     c.change(bank);

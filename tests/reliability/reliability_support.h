@@ -12,29 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "list_box_double.h"
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
 
 namespace kov::test {
-
-// The pattern list as plain rows.
-class RowList final : public platform::ListBox {
- public:
-  void clear() override {
-    rows.clear();
-    selected = -1;
-  }
-  void addRow(const std::string& text, int data) override { rows.emplace_back(text, data); }
-  int count() const override { return static_cast<int>(rows.size()); }
-  std::string text(int row) const override { return rows[static_cast<size_t>(row)].first; }
-  int rowData(int row) const override { return rows[static_cast<size_t>(row)].second; }
-  int selectedIndex() const override { return selected; }
-  void select(int row) override { selected = row; }
-
-  std::vector<std::pair<std::string, int>> rows;
-  int selected = -1;
-};
 
 // A fresh folder under the test temp folder that other users may enter (a
 // child that gives up root must reach it); removed with all it holds.

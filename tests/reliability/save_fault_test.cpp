@@ -157,14 +157,14 @@ class SaveFault : public testing::Test {
     EXPECT_TRUE(song::LoadSong(loaded, songPath()).ok());
     EXPECT_EQ(loaded.chart, laterSong.chart);
 
-    RowList rows;
+    ListBoxDouble rows;
     const patterns::PatternFileResult bank = patterns::SavePatternBank(laterBank, rows, bankPath());
     EXPECT_TRUE(bank.ok()) << bank.message;
     EXPECT_EQ(fileBytes(bankPath()), bankBytes(laterBank));
   }
 
   TempFolder folder;
-  RowList list;
+  ListBoxDouble list;
   const song::Song earlierSong = makeSong("Earlier", 0);
   const song::Song laterSong = makeSong("Later", 5);
   const patterns::PatternBank earlierBank = makeBank("old", 100);
@@ -204,7 +204,7 @@ TEST_F(SaveFault, ReadOnlyFolderOrFilesRefuseTheSaveAndKeepTheEarlierFiles) {
         return describe("the song save", saved.code, saved.message);
       }
       if (s.filePath != "earlier.kov") return "a refused save changed filePath";
-      RowList rows;
+      ListBoxDouble rows;
       const patterns::PatternFileResult bank =
           patterns::SavePatternBank(laterBank, rows, bankPath());
       if (bank.code != kAccessDenied || bank.message != kReadOnlyMessage) {
@@ -234,7 +234,7 @@ TEST_F(SaveFault, AFileSizeLimitFailsTheSaveAsADiskFullAndKeepsTheEarlierFiles) 
     if (saved.code != kDiskFull || saved.message != kDiskFullMessage) {
       return describe("the song save", saved.code, saved.message);
     }
-    RowList rows;
+    ListBoxDouble rows;
     const patterns::PatternFileResult bank = patterns::SavePatternBank(laterBank, rows, bankPath());
     if (bank.code != kDiskFull || bank.message != kDiskFullMessage) {
       return describe("the bank save", bank.code, bank.message);
@@ -260,7 +260,7 @@ TEST_F(SaveFault, AFullFileSystemFailsTheSaveAndKeepsTheEarlierFiles) {
     const std::string songFile = small + "/song.kov";
     const std::string bankFile = small + "/rhythmp";
     song::Song earlier = earlierSong;
-    RowList rows;
+    ListBoxDouble rows;
     if (!song::SaveSong(earlier, songFile).ok() ||
         !patterns::SavePatternBank(earlierBank, rows, bankFile).ok()) {
       return "the earlier files could not be written";
@@ -339,7 +339,7 @@ TEST_F(SaveFault, AKillInTheMiddleOfSavingLeavesACompleteFile) {
         song::Song s = songs[i % 2];
         const char songDone = song::SaveSong(s, songPath()).ok() ? 's' : 'x';
         if (::write(progress[1], &songDone, 1) != 1) break;
-        RowList rows;
+        ListBoxDouble rows;
         const char bankDone =
             patterns::SavePatternBank(banks[i % 2], rows, bankPath()).ok() ? 'b' : 'x';
         if (::write(progress[1], &bankDone, 1) != 1) break;

@@ -210,10 +210,10 @@ TEST(Soak, RandomSongsRenderToWellFormedMidiFiles) {
     const std::string songPath = folder.file("song.kov");
     const std::string midPath = folder.file("song.mid");
 
-    RowList written;
+    ListBoxDouble written;
     ASSERT_TRUE(patterns::SavePatternBank(randomBank(rng), written, bankPath).ok());
     patterns::PatternBank bank;
-    RowList rows;
+    ListBoxDouble rows;
     ASSERT_TRUE(patterns::LoadPatternBank(bank, rows, bankPath).ok());
     song::Song original = randomSong(rng, rows);
     ASSERT_TRUE(song::markersValid(song::markersOf(original.settings)));

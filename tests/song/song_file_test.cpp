@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harmony::ChordCell;
-using testing::FakeListBox;
+using kov::test::ListBoxDouble;
 
 class TempDir {
  public:
@@ -445,17 +445,17 @@ TEST(SongFileRead, PatternSlotGoesThroughThePatternList) {
     lines[1] = " 0 , " + std::to_string(c.fileNumber) + " , 10 ";
     const std::string path = dir.file("p.kov");
     writeFile(path, joinLines(lines));
-    FakeListBox list(c.listed);
+    ListBoxDouble list(c.listed);
     Song song;
     song.settings.pattern = 21;
     ASSERT_TRUE(LoadSong(song, path, c.noList ? nullptr : &list).ok());
     EXPECT_EQ(song.settings.pattern, c.expected);
   }
-  FakeListBox list({5, 9, 9});
+  ListBoxDouble list({5, 9, 9});
   EXPECT_EQ(patternRowForSlot(list, 9), 1);
   EXPECT_EQ(patternRowForSlot(list, 5), 0);
   EXPECT_EQ(patternRowForSlot(list, 30), 0);
-  EXPECT_EQ(patternRowForSlot(FakeListBox(), 5), -1);
+  EXPECT_EQ(patternRowForSlot(ListBoxDouble(), 5), -1);
 }
 
 TEST(SongFileRead, ValuesArriveInFileOrder) {

@@ -9,10 +9,17 @@
 
 namespace kov::test {
 
-// A list box held in memory; rows are pairs of text and row data.
-class FakeListBox final : public platform::ListBox {
+// A list box held in memory, such as the pattern list: rows of text with
+// their row data.
+class ListBoxDouble final : public platform::ListBox {
  public:
   using Row = std::pair<std::string, int>;
+
+  ListBoxDouble() = default;
+  // The pattern list as the main window fills it: one row per slot given.
+  explicit ListBoxDouble(const std::vector<int>& slots) {
+    for (int slot : slots) addRow("pattern " + std::to_string(slot), slot);
+  }
 
   void clear() override {
     rows.clear();
@@ -20,8 +27,8 @@ class FakeListBox final : public platform::ListBox {
   }
   void addRow(const std::string& text, int data) override { rows.emplace_back(text, data); }
   int count() const override { return static_cast<int>(rows.size()); }
-  std::string text(int row) const override { return rows.at(row).first; }
-  int rowData(int row) const override { return rows.at(row).second; }
+  std::string text(int row) const override { return rows.at(static_cast<size_t>(row)).first; }
+  int rowData(int row) const override { return rows.at(static_cast<size_t>(row)).second; }
   int selectedIndex() const override { return selected; }
   void select(int row) override {
     // A real list refuses a row it does not have; fail loudly here instead.
