@@ -13,7 +13,7 @@
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
-#include "playback/midi/synth_port.h"
+#include "playback/midi/offline_synth.h"
 #include "song/song_file.h"
 
 namespace kov::cli {
@@ -114,8 +114,8 @@ class Run {
   int writeAudio(const RenderOptions& o, const song::Song& song,
                  const patterns::PatternBank& bank) {
     midi::OpenError error;
-    auto synth = midi::SynthPort::open(
-        {.soundfont = o.soundfont, .audioDevice = false, .sampleRate = kWavSampleRate}, error);
+    auto synth =
+        midi::OfflineSynth::open({.soundfont = o.soundfont, .sampleRate = kWavSampleRate}, error);
     if (!synth) return fail(error.detail);
 
     WavFile wav(static_cast<int>(synth->sampleRate()));

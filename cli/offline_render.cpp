@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "playback/midi/midi_file_writer.h"
-#include "playback/midi/synth_port.h"
+#include "playback/midi/offline_synth.h"
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "playback/voicing.h"
@@ -70,33 +70,26 @@ std::optional<std::string> renderMidiFile(const song::Song& song,
 }
 
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    midi::SynthPort& synth, const FrameSink& sink) {
+                                    midi::OfflineSynth& synth, const FrameSink& sink) {
+  // Every message with the first frame of the tick in which it is sent.
+  class Timed final : public midi::MidiOutPort {
+   public:
+    void send(uint32_t word) override { messages.push_back({frame, word}); }
+    std::vector<midi::TimedMessage> messages;
+    uint64_t frame = 0;
+  } timed;
   const TickRate rate = tickRateOf(song, bank);
   const int sampleRate = static_cast<int>(synth.sampleRate());
-  std::vector<int16_t> buffer;
-  uint64_t rendered = 0;
-  auto renderUntil = [&](uint64_t frame) {
-    constexpr uint64_t kChunk = 4096;
-    while (rendered < frame) {
-      const auto frames = static_cast<int>(std::min(kChunk, frame - rendered));
-      buffer.resize(static_cast<size_t>(frames) * 2);
-      synth.renderFrames(frames, buffer.data());
-      sink(buffer);
-      rendered += static_cast<uint64_t>(frames);
-    }
-  };
-
-  // Before tick n sounds, the audio of the ticks before it is rendered, so
-  // each tick's messages reach the synth at the tick's first frame (it
-  // starts them with its next block of 64 frames, within 1.5 ms).
-  const auto ticks = performOffline(song, bank, synth, [&](int tick) {
-    renderUntil(rate.firstFrameOfTick(static_cast<uint64_t>(tick), sampleRate));
+  const auto ticks = performOffline(song, bank, timed, [&](int tick) {
+    timed.frame = rate.firstFrameOfTick(static_cast<uint64_t>(tick), sampleRate);
   });
   if (!ticks) return std::nullopt;
   // The release came in the last tick, at its first frame.
-  renderUntil(rate.firstFrameOfTick(static_cast<uint64_t>(*ticks - 1), sampleRate) +
-              static_cast<uint64_t>(kReleaseTailSeconds) * static_cast<uint64_t>(sampleRate));
-  return rendered;
+  const uint64_t frames =
+      rate.firstFrameOfTick(static_cast<uint64_t>(*ticks - 1), sampleRate) +
+      static_cast<uint64_t>(kReleaseTailSeconds) * static_cast<uint64_t>(sampleRate);
+  synth.render(timed.messages, frames, sink);
+  return frames;
 }
 
 }  // namespace kov::cli

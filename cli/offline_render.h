@@ -11,7 +11,7 @@
 #include "song/song.h"
 
 namespace kov::midi {
-class SynthPort;
+class OfflineSynth;
 }
 
 namespace kov::cli {
@@ -61,12 +61,11 @@ std::optional<std::string> renderMidiFile(const song::Song& song,
 // Where rendered audio goes: interleaved stereo frames, left first.
 using FrameSink = std::function<void(std::span<const int16_t> interleaved)>;
 
-// The performance played into `synth` (opened without an audio device) and
-// rendered at the synth's sample rate: each tick lasts exactly K / T ms and
-// the audio runs on for kReleaseTailSeconds after the chord's release at the
-// end mark. Returns the number of frames, nullopt when the play range holds
-// no chord.
+// The performance rendered by `synth` at its sample rate: each tick lasts
+// exactly K / T ms, its messages sent at its first frame, and the audio runs
+// on for kReleaseTailSeconds after the chord's release at the end mark.
+// Returns the number of frames, nullopt when the play range holds no chord.
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    midi::SynthPort& synth, const FrameSink& sink);
+                                    midi::OfflineSynth& synth, const FrameSink& sink);
 
 }  // namespace kov::cli

@@ -1,10 +1,9 @@
 #include "playback/midi/synth_port.h"
 
-#include <fluidsynth.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
@@ -14,19 +13,6 @@ namespace {
 // (128 frames, under 3 ms at 44.1 kHz; two periods queued).
 constexpr int kPeriodFrames = 128;
 constexpr int kPeriods = 2;
-
-void quietenWarnings() {
-  // The percussion channel asks for program 1, which General MIDI fonts
-  // rarely have; FluidSynth substitutes the standard kit and would warn on
-  // every count click. Errors still reach the terminal.
-  static const bool done = [] {
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    return true;
-  }();
-  (void)done;
-}
 
 void collectOption(void* data, const char*, const char* option) {
   static_cast<std::vector<std::string>*>(data)->emplace_back(option);
@@ -62,8 +48,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 struct SynthPort::Engine {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  std::unique_ptr<FluidInstance> fluid;
   fluid_audio_driver_t* driver = nullptr;
   double sampleRate = 0;
   std::string soundfont;
@@ -71,8 +56,6 @@ struct SynthPort::Engine {
   ~Engine() {
     // The driver's thread reads the synth: it goes first.
     if (driver) delete_fluid_audio_driver(driver);
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
   }
 };
 
@@ -97,48 +80,25 @@ SynthPort::SynthPort(std::unique_ptr<Engine> engine) : engine_(std::move(engine)
 SynthPort::~SynthPort() = default;
 
 std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenError& error) {
-  quietenWarnings();
   auto engine = std::make_unique<Engine>();
-  engine->soundfont = options.soundfont.empty() ? findSoundfont() : options.soundfont;
-  if (engine->soundfont.empty()) {
-    std::string places;
-    for (const auto& p : debianSoundfonts()) places += "\n  " + p;
-    error = {kNoSoundfont,
-             "no General MIDI soundfont: set KOV_SOUNDFONT or install one "
-             "(apt-get install timgm6mb-soundfont); looked in" +
-                 places};
-    return nullptr;
-  }
-  if (!isFile(engine->soundfont)) {
-    error = {kNoSoundfont, "soundfont not found: " + engine->soundfont};
-    return nullptr;
-  }
-
-  engine->settings = new_fluid_settings();
-  if (!engine->settings) {
-    error = {kSynthCreate, "FluidSynth settings could not be made"};
-    return nullptr;
-  }
-  fluid_settings_setnum(engine->settings, "synth.sample-rate", options.sampleRate);
-  fluid_settings_setint(engine->settings, "audio.period-size", kPeriodFrames);
-  fluid_settings_setint(engine->settings, "audio.periods", kPeriods);
-
-  engine->synth = new_fluid_synth(engine->settings);
-  if (!engine->synth) {
-    error = {kSynthCreate, "FluidSynth synthesizer could not be made"};
-    return nullptr;
-  }
-  if (fluid_synth_sfload(engine->synth, engine->soundfont.c_str(), 1) == FLUID_FAILED) {
-    error = {kSoundfontLoad, "soundfont does not load: " + engine->soundfont};
-    return nullptr;
-  }
-  fluid_settings_getnum(engine->settings, "synth.sample-rate", &engine->sampleRate);
+  engine->soundfont = resolveSoundfont(options.soundfont, error);
+  if (engine->soundfont.empty()) return nullptr;
+  engine->fluid = newFluidInstance(
+      engine->soundfont, options.sampleRate,
+      [](fluid_settings_t* settings) {
+        fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+        fluid_settings_setint(settings, "audio.periods", kPeriods);
+      },
+      error);
+  if (!engine->fluid) return nullptr;
+  fluid_settings_t* settings = engine->fluid->settings;
+  fluid_settings_getnum(settings, "synth.sample-rate", &engine->sampleRate);
 
   if (options.audioDevice) {
-    const std::vector<std::string> drivers = audioDrivers(engine->settings);
+    const std::vector<std::string> drivers = audioDrivers(settings);
     for (const std::string& driver : drivers) {
-      fluid_settings_setstr(engine->settings, "audio.driver", driver.c_str());
-      engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
+      fluid_settings_setstr(settings, "audio.driver", driver.c_str());
+      engine->driver = new_fluid_audio_driver(settings, engine->fluid->synth);
       if (engine->driver) break;
     }
     if (!engine->driver) {
@@ -155,7 +115,7 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
 
 void SynthPort::send(uint32_t word) {
   const ShortMessage m = decodeShortMessage(word);
-  fluid_synth_t* synth = engine_->synth;
+  fluid_synth_t* synth = engine_->fluid->synth;
   switch (m.kind) {
     case ShortMessage::kNoteOn:
       fluid_synth_noteon(synth, m.channel, m.data1, m.data2);
@@ -173,7 +133,7 @@ void SynthPort::send(uint32_t word) {
 
 void SynthPort::renderFrames(int frames, int16_t* interleaved) {
   if (engine_->driver || frames <= 0) return;
-  fluid_synth_write_s16(engine_->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+  fluid_synth_write_s16(engine_->fluid->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
 double SynthPort::sampleRate() const {

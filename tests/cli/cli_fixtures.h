@@ -16,9 +16,9 @@
 #include "patterns/pattern_bank.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
-#include "playback/midi/synth_port.h"
 #include "song/song.h"
 #include "song/song_file.h"
+#include "test_soundfont.h"
 
 namespace kov::test {
 
@@ -103,20 +103,6 @@ inline RunResult runRender(std::initializer_list<std::string> args) {
   r.out = out.str();
   r.err = err.str();
   return r;
-}
-
-// KOV_SOUNDFONT when set, else the smallest installed General MIDI font,
-// which loads fastest.
-inline std::string testSoundfont() {
-  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
-  std::string best;
-  std::uintmax_t bestSize = 0;
-  for (const auto& path : midi::debianSoundfonts()) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec && (best.empty() || size < bestSize)) best = path, bestSize = size;
-  }
-  return best;
 }
 
 }  // namespace kov::test

@@ -11,6 +11,7 @@
 
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
+#include "playback/midi/offline_synth.h"
 
 namespace kov::cli {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {
     s.chart.cells[0] = chord(1);
 
     midi::OpenError error;
-    auto synth = midi::SynthPort::open({.soundfont = font_, .audioDevice = false}, error);
+    auto synth = midi::OfflineSynth::open({.soundfont = font_}, error);
     ASSERT_TRUE(synth) << error.detail;
     uint64_t sunk = 0;
     const auto frames =

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_soundfont.h"
+
 namespace kov::midi {
 namespace {
 
@@ -21,24 +23,10 @@ double renderRms(SynthPort& synth, double seconds) {
   return std::sqrt(sum / static_cast<double>(buf.size()));
 }
 
-// KOV_SOUNDFONT when set, else the smallest installed font, which loads
-// fastest and keeps the suite quick.
-std::string testSoundfont() {
-  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
-  std::string best;
-  std::uintmax_t bestSize = 0;
-  for (const auto& path : debianSoundfonts()) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && (best.empty() || size < bestSize)) best = path, bestSize = size;
-  }
-  return best;
-}
-
 class SynthRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string font = testSoundfont();
+    const std::string font = test::testSoundfont();
     if (font.empty()) {
       GTEST_SKIP() << "no General MIDI soundfont installed (apt-get install timgm6mb-soundfont)";
     }

@@ -1,0 +1,80 @@
+#include "playback/midi/fluid_instance.h"
+
+#include <filesystem>
+
+#include "playback/midi/synth_port.h"
+
+namespace kov::midi {
+namespace {
+
+void quietenWarnings() {
+  // The percussion channel asks for program 1, which General MIDI fonts
+  // rarely have; FluidSynth substitutes the standard kit and would warn on
+  // every count click. Errors still reach the terminal.
+  static const bool done = [] {
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+FluidInstance::~FluidInstance() {
+  if (synth) delete_fluid_synth(synth);
+  if (settings) delete_fluid_settings(settings);
+}
+
+std::string resolveSoundfont(const std::string& requested, OpenError& error) {
+  const std::string font = requested.empty() ? findSoundfont() : requested;
+  if (font.empty()) {
+    std::string places;
+    for (const auto& p : debianSoundfonts()) places += "\n  " + p;
+    error = {kNoSoundfont,
+             "no General MIDI soundfont: set KOV_SOUNDFONT or install one "
+             "(apt-get install timgm6mb-soundfont); looked in" +
+                 places};
+    return {};
+  }
+  if (!isFile(font)) {
+    error = {kNoSoundfont, "soundfont not found: " + font};
+    return {};
+  }
+  error = {};
+  return font;
+}
+
+std::unique_ptr<FluidInstance> newFluidInstance(
+    const std::string& soundfont, double sampleRate,
+    const std::function<void(fluid_settings_t*)>& configure, OpenError& error) {
+  quietenWarnings();
+  auto fluid = std::make_unique<FluidInstance>();
+  fluid->settings = new_fluid_settings();
+  if (!fluid->settings) {
+    error = {kSynthCreate, "FluidSynth settings could not be made"};
+    return nullptr;
+  }
+  fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
+  if (configure) configure(fluid->settings);
+  fluid->synth = new_fluid_synth(fluid->settings);
+  if (!fluid->synth) {
+    error = {kSynthCreate, "FluidSynth synthesizer could not be made"};
+    return nullptr;
+  }
+  fluid->fontId = fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1);
+  if (fluid->fontId == FLUID_FAILED) {
+    error = {kSoundfontLoad, "soundfont does not load: " + soundfont};
+    return nullptr;
+  }
+  error = {};
+  return fluid;
+}
+
+}  // namespace kov::midi

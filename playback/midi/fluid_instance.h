@@ -1,0 +1,39 @@
+#pragma once
+
+// The FluidSynth pieces the two synthesizer ports share: the choice of the
+// soundfont and one synthesizer with it loaded. Only for this library's own
+// sources; FluidSynth's headers are not public to the rest of the program.
+
+#include <fluidsynth.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "playback/midi/port_open.h"
+
+namespace kov::midi {
+
+struct FluidInstance {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  int fontId = -1;
+
+  FluidInstance() = default;
+  FluidInstance(const FluidInstance&) = delete;
+  FluidInstance& operator=(const FluidInstance&) = delete;
+  ~FluidInstance();
+};
+
+// `requested`, or findSoundfont() when it is empty, if that names a file;
+// otherwise "" with the reason in `error`.
+std::string resolveSoundfont(const std::string& requested, OpenError& error);
+
+// A synthesizer at `sampleRate` with `soundfont` loaded; `configure` may set
+// further settings before the synthesizer is made. Null with the reason in
+// `error` when any step fails.
+std::unique_ptr<FluidInstance> newFluidInstance(
+    const std::string& soundfont, double sampleRate,
+    const std::function<void(fluid_settings_t*)>& configure, OpenError& error);
+
+}  // namespace kov::midi

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "playback/midi/port_open.h"
+
+namespace kov::midi {
+
+// A message of a performance and the audio frame at which it is sent.
+struct TimedMessage {
+  uint64_t frame = 0;
+  uint32_t word = 0;
+};
+
+struct OfflineSynthOptions {
+  std::string soundfont;  // "" = findSoundfont()
+  double sampleRate = 44100;
+  // Memory for notes kept for reuse. Once it is taken, further notes are
+  // played on the synthesizer itself until kept ones are no longer needed.
+  size_t noteMemoryBytes = size_t{64} << 20;
+};
+
+// How a render sounded its notes.
+struct OfflineRenderStats {
+  uint64_t notes = 0;         // struck in the performance
+  uint64_t rendered = 0;      // rendered on their own, then kept
+  uint64_t reused = 0;        // sounded from a kept rendering
+  uint64_t direct = 0;        // played on the synthesizer among the others
+  size_t peakNoteMemory = 0;  // bytes of kept renderings at the most
+};
+
+// The built-in synthesizer rendering a whole performance to audio, many times
+// faster than it plays. A backing track strikes the same notes over and over,
+// so each distinct note (channel, program, key, velocity and how many blocks
+// it is held) is rendered once on its own by FluidSynth, with its reverb, and
+// mixed in wherever it is struck. The synthesizer's voices do not interact,
+// so the mix is the one synthesizer's output but for two things: each kept
+// note's reverb starts its slow modulation with the note, and no voice is
+// ever taken for polyphony. Notes whose sound depends on more than the note
+// itself (chorus, whose sweep runs on the synthesizer's clock, and exclusive
+// classes, which cut other notes) are played on a synthesizer of the usual
+// kind among the performance's program changes, as live play does; its
+// effects start where it first plays, as live play's start with the program.
+// Every message takes effect where FluidSynth would apply it: at the first
+// 64-frame block boundary at or after its frame.
+class OfflineSynth {
+ public:
+  static std::unique_ptr<OfflineSynth> open(const OfflineSynthOptions& options, OpenError& error);
+  ~OfflineSynth();
+  OfflineSynth(const OfflineSynth&) = delete;
+  OfflineSynth& operator=(const OfflineSynth&) = delete;
+
+  double sampleRate() const;
+  const std::string& soundfont() const;
+
+  // Interleaved stereo frames, left first, in order.
+  using FrameSink = std::function<void(std::span<const int16_t> interleaved)>;
+
+  // Renders the first `frames` frames of the performance `messages` (in the
+  // order sent, frames never decreasing) as 16-bit audio into `sink`.
+  void render(std::span<const TimedMessage> messages, uint64_t frames, const FrameSink& sink);
+
+  // Of the last render.
+  const OfflineRenderStats& stats() const;
+
+ private:
+  struct Impl;
+  explicit OfflineSynth(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kov::midi

@@ -1,0 +1,218 @@
+// The offline renderer against the one synthesizer playing the same
+// messages in time, as the live player's synthesizer does.
+#include "playback/midi/offline_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "playback/midi/synth_port.h"
+#include "test_soundfont.h"
+
+namespace kov::midi {
+namespace {
+
+constexpr uint64_t kRate = 44100;
+
+using Pcm = std::vector<int16_t>;  // interleaved stereo
+
+// A backing figure as the player sends it: a program, then a chord struck
+// every `step` frames (the previous one released first, in the same tick),
+// a click on the percussion channel every other strike, never released,
+// and the last chord released after `strikes` strikes.
+std::vector<TimedMessage> backing(uint8_t program, int strikes, uint64_t step, uint64_t start) {
+  const uint8_t chord[] = {48, 60, 64, 67, 70};
+  std::vector<TimedMessage> m;
+  m.push_back({0, shortMessage(0xC0, program)});
+  for (int s = 0; s <= strikes; ++s) {
+    const uint64_t at = start + static_cast<uint64_t>(s) * step;
+    if (s > 0) {
+      for (uint8_t n : chord) m.push_back({at, shortMessage(0x90, n, 0)});
+    }
+    if (s == strikes) break;
+    if (s % 2 == 0) {
+      m.push_back({at, shortMessage(0xC9, 1)});
+      m.push_back({at, shortMessage(0x99, 37, 95)});
+    }
+    for (uint8_t n : chord) m.push_back({at, shortMessage(0x90, n, s % 2 ? 70 : 100)});
+  }
+  return m;
+}
+
+// The same messages through the live player's synthesizer: each sent once
+// the audio before its frame has been rendered.
+Pcm renderLive(const std::string& font, const std::vector<TimedMessage>& messages,
+               uint64_t frames) {
+  OpenError error;
+  auto synth = SynthPort::open({.soundfont = font, .audioDevice = false}, error);
+  EXPECT_TRUE(synth) << error.detail;
+  Pcm pcm(frames * 2);
+  uint64_t done = 0;
+  auto until = [&](uint64_t frame) {
+    while (done < frame) {
+      const auto n = static_cast<int>(std::min<uint64_t>(frame - done, 4096));
+      synth->renderFrames(n, pcm.data() + done * 2);
+      done += static_cast<uint64_t>(n);
+    }
+  };
+  for (const TimedMessage& t : messages) {
+    until(t.frame);
+    synth->send(t.word);
+  }
+  until(frames);
+  return pcm;
+}
+
+Pcm renderOffline(OfflineSynth& synth, const std::vector<TimedMessage>& messages, uint64_t frames) {
+  Pcm pcm;
+  synth.render(messages, frames, [&pcm](std::span<const int16_t> part) {
+    pcm.insert(pcm.end(), part.begin(), part.end());
+  });
+  return pcm;
+}
+
+double rmsDb(const Pcm& a, const Pcm* minus = nullptr, size_t shift = 0) {
+  double sum = 0;
+  for (size_t i = 0; i + shift < a.size(); ++i) {
+    const double v = a[i + shift] - (minus ? (*minus)[i] : 0);
+    sum += v * v;
+  }
+  return 10 * std::log10(sum / static_cast<double>(a.size()) + 1e-12);
+}
+
+int maxDifference(const Pcm& a, const Pcm& b) {
+  int m = 0;
+  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+  return m;
+}
+
+size_t firstLoudFrame(const Pcm& a, int threshold) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::abs(a[i]) > threshold) return i / 2;
+  }
+  return a.size() / 2;
+}
+
+class OfflineRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = test::testSoundfont();
+    if (font_.empty()) {
+      GTEST_SKIP() << "no General MIDI soundfont installed (apt-get install timgm6mb-soundfont)";
+    }
+  }
+  std::unique_ptr<OfflineSynth> open(size_t noteMemory = OfflineSynthOptions{}.noteMemoryBytes) {
+    OpenError error;
+    auto synth = OfflineSynth::open({.soundfont = font_, .noteMemoryBytes = noteMemory}, error);
+    EXPECT_TRUE(synth) << error.detail;
+    return synth;
+  }
+  bool timgm6mb() const { return font_.find("TimGM6mb") != std::string::npos; }
+  std::string font_;
+};
+
+TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
+  // Strikes 5512.5 frames apart land on block boundaries in turn and between
+  // them; the first comes 0.3 s in, after silence.
+  const auto messages = backing(0, 12, 5512, 13230);
+  const uint64_t frames = 13230 + 12 * 5512 + 2 * kRate;
+  const Pcm live = renderLive(font_, messages, frames);
+  auto synth = open();
+  const Pcm offline = renderOffline(*synth, messages, frames);
+  ASSERT_EQ(offline.size(), live.size());
+
+  // Only the reverb's slow modulation, which starts with each kept note, and
+  // the dither differ: 20 dB under the music. Half a millisecond late would
+  // be far more.
+  const double music = rmsDb(live);
+  EXPECT_GT(music, 40.0);
+  EXPECT_LT(rmsDb(offline, &live), music - 20);
+  EXPECT_GT(rmsDb(offline, &live, 2 * 22), music - 20) << "the check cannot see a shift";
+  // The first strike starts on the same frame: the first block at or after
+  // its message. Before it, only dither.
+  EXPECT_EQ(firstLoudFrame(offline, 16), firstLoudFrame(live, 16));
+  EXPECT_GE(firstLoudFrame(offline, 16), 13230u);
+  EXPECT_LE(firstLoudFrame(offline, 16), 13230u + 64);
+
+  // Five chord notes at two velocities, one length; the clicks at their
+  // spacing, and the last one, which nothing releases.
+  const OfflineRenderStats& s = synth->stats();
+  EXPECT_EQ(s.notes, 12u * 5 + 6);
+  EXPECT_EQ(s.direct, 0u);
+  EXPECT_LE(s.rendered, 5u * 2 * 2 + 3);
+  EXPECT_EQ(s.reused, s.notes - s.rendered);
+  EXPECT_GT(s.peakNoteMemory, 0u);
+}
+
+TEST_F(OfflineRender, PlaysNotesWithChorusOnTheSynthesizerAsLivePlayDoes) {
+  if (!timgm6mb()) GTEST_SKIP() << "needs TimGM6mb, whose strings have a chorus send";
+  // Strings (program 48) carry chorus, whose sweep runs on the synth's own
+  // clock: those notes go to a synthesizer among the program changes. The
+  // clicks have none and are kept. The first strike comes at frame 0, so
+  // that synthesizer's effects start at the same moment as the live one's.
+  const auto messages = backing(48, 8, 11025, 0);
+  const uint64_t frames = 8 * 11025 + kRate;
+  const Pcm live = renderLive(font_, messages, frames);
+  auto synth = open();
+  const Pcm offline = renderOffline(*synth, messages, frames);
+  EXPECT_EQ(synth->stats().notes, 8u * 5 + 4);
+  EXPECT_EQ(synth->stats().direct, 8u * 5);
+  EXPECT_LT(rmsDb(offline, &live), rmsDb(live) - 20);
+
+  // Without the clicks every note is played there, sample for sample as the
+  // live synthesizer plays it but for the dither.
+  std::vector<TimedMessage> chords;
+  for (const TimedMessage& t : messages) {
+    if ((t.word & 0x0F) != 9) chords.push_back(t);
+  }
+  const Pcm liveChords = renderLive(font_, chords, frames);
+  const Pcm offlineChords = renderOffline(*synth, chords, frames);
+  EXPECT_EQ(synth->stats().direct, synth->stats().notes);
+  EXPECT_LE(maxDifference(offlineChords, liveChords), 4);
+}
+
+TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer) {
+  const auto messages = backing(0, 8, 8820, 0);
+  const uint64_t frames = 8 * 8820 + kRate;
+  const Pcm live = renderLive(font_, messages, frames);
+
+  // No memory: everything is played as live play plays it, from frame 0.
+  auto none = open(0);
+  const Pcm direct = renderOffline(*none, messages, frames);
+  EXPECT_EQ(none->stats().direct, none->stats().notes);
+  EXPECT_EQ(none->stats().peakNoteMemory, 0u);
+  EXPECT_LE(maxDifference(direct, live), 4);
+
+  // Room for some: the rest are played directly, and the memory is kept to.
+  constexpr size_t kRoom = 400 * 1024;
+  auto some = open(kRoom);
+  const Pcm mixed = renderOffline(*some, messages, frames);
+  const OfflineRenderStats& s = some->stats();
+  EXPECT_GT(s.rendered, 0u);
+  EXPECT_GT(s.direct, 0u);
+  EXPECT_LE(s.peakNoteMemory, kRoom);
+  EXPECT_LT(rmsDb(mixed, &live), rmsDb(live) - 20);
+}
+
+TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
+  auto synth = open();
+  for (uint64_t frames :
+       {uint64_t{0}, uint64_t{1}, uint64_t{63}, uint64_t{4097}, uint64_t{12345}}) {
+    SCOPED_TRACE(frames);
+    const Pcm pcm = renderOffline(*synth, {{0, shortMessage(0xC0, 5)}}, frames);
+    ASSERT_EQ(pcm.size(), frames * 2);
+    EXPECT_LE(maxDifference(pcm, Pcm(pcm.size(), 0)), 1);  // dither only
+  }
+  // A note struck after the end leaves the audio silent and the count right.
+  const Pcm late = renderOffline(*synth, {{50000, shortMessage(0x90, 60, 100)}}, 40000);
+  EXPECT_EQ(late.size(), 80000u);
+  EXPECT_LE(maxDifference(late, Pcm(late.size(), 0)), 1);
+}
+
+}  // namespace
+}  // namespace kov::midi
