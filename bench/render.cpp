@@ -3,10 +3,11 @@
 // clicks all through. Renders it to .mid and to .wav through the program's
 // own main and prints each as a multiple of real time, with the peak memory.
 //
-//   render [SOUNDFONT]
+//   render [SOUNDFONT [INSTRUMENT]]
 //
 // The soundfont defaults to KOV_SOUNDFONT, else TimGM6mb, else what the
-// synthesizer finds. Build in Release for figures that mean anything.
+// synthesizer finds; the instrument (0..30, the song's instrument row) to
+// the piano. Build in Release for figures that mean anything.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "cli/offline_render.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
+#include "playback/midi/offline_synth.h"
 #include "playback/midi/synth_port.h"
 #include "song/song_file.h"
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   }
   const std::string bank = std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
   song::Song s = bench::longestSong();
+  if (argc > 2) s.settings.instrument = static_cast<int16_t>(std::atoi(argv[2]));
   const std::string songPath = folder + "/longest.kov";
   if (!song::SaveSong(s, songPath).ok()) {
     std::fprintf(stderr, "cannot write %s\n", songPath.c_str());
@@ -112,6 +115,19 @@ int main(int argc, char** argv) {
   std::printf(".wav: %.1f MB, %.1f s of audio in %.2f s = %.0fx real time (%s); peak RSS %.1f MB\n",
               static_cast<double>(wavBytes) / 1e6, audioSeconds, wavTime, audioSeconds / wavTime,
               font.c_str(), peakRssMb());
+
+  // The same render once more, to tell how its notes were sounded.
+  midi::OpenError error;
+  auto synth = midi::OfflineSynth::open({.soundfont = font}, error);
+  if (synth && cli::renderAudio(s, patterns, *synth, [](std::span<const int16_t>) {})) {
+    const midi::OfflineRenderStats& st = synth->stats();
+    std::printf(
+        "notes: %ju struck, %ju rendered on their own, %ju from those, %ju on the synthesizer; "
+        "kept renderings at most %.1f MB\n",
+        static_cast<uintmax_t>(st.notes), static_cast<uintmax_t>(st.rendered),
+        static_cast<uintmax_t>(st.reused), static_cast<uintmax_t>(st.direct),
+        static_cast<double>(st.peakNoteMemory) / 1e6);
+  }
 
   std::error_code ec;
   fs::remove_all(folder, ec);
