@@ -77,4 +77,20 @@ std::unique_ptr<FluidInstance> newFluidInstance(
   return fluid;
 }
 
+void playShortMessage(fluid_synth_t* synth, const ShortMessage& m) {
+  switch (m.kind) {
+    case ShortMessage::kNoteOn:
+      fluid_synth_noteon(synth, m.channel, m.data1, m.data2);
+      break;
+    case ShortMessage::kNoteOff:
+      fluid_synth_noteoff(synth, m.channel, m.data1);
+      break;
+    case ShortMessage::kProgramChange:
+      fluid_synth_program_change(synth, m.channel, m.data1);
+      break;
+    case ShortMessage::kOther:
+      break;
+  }
+}
+
 }  // namespace kov::midi

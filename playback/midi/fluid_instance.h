@@ -11,6 +11,7 @@
 #include <string>
 
 #include "playback/midi/port_open.h"
+#include "playback/midi/short_message.h"
 
 namespace kov::midi {
 
@@ -35,5 +36,8 @@ std::string resolveSoundfont(const std::string& requested, OpenError& error);
 std::unique_ptr<FluidInstance> newFluidInstance(
     const std::string& soundfont, double sampleRate,
     const std::function<void(fluid_settings_t*)>& configure, OpenError& error);
+
+// Plays a message the player sends; the others are dropped.
+void playShortMessage(fluid_synth_t* synth, const ShortMessage& m);
 
 }  // namespace kov::midi

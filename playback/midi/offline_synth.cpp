@@ -451,20 +451,7 @@ void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStar
     directQuiet = 0;
   }
   renderDirectUntil(dm.frame, chunkStart);
-  fluid_synth_t* s = direct->synth;
-  switch (m.kind) {
-    case ShortMessage::kNoteOn:
-      fluid_synth_noteon(s, m.channel, m.data1, m.data2);
-      break;
-    case ShortMessage::kNoteOff:
-      fluid_synth_noteoff(s, m.channel, m.data1);
-      break;
-    case ShortMessage::kProgramChange:
-      fluid_synth_program_change(s, m.channel, m.data1);
-      break;
-    case ShortMessage::kOther:
-      break;
-  }
+  playShortMessage(direct->synth, m);
 }
 
 void OfflineSynth::Impl::restDirectWhenQuiet(uint64_t chunkBlocks) {

@@ -114,21 +114,7 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
 }
 
 void SynthPort::send(uint32_t word) {
-  const ShortMessage m = decodeShortMessage(word);
-  fluid_synth_t* synth = engine_->fluid->synth;
-  switch (m.kind) {
-    case ShortMessage::kNoteOn:
-      fluid_synth_noteon(synth, m.channel, m.data1, m.data2);
-      break;
-    case ShortMessage::kNoteOff:
-      fluid_synth_noteoff(synth, m.channel, m.data1);
-      break;
-    case ShortMessage::kProgramChange:
-      fluid_synth_program_change(synth, m.channel, m.data1);
-      break;
-    case ShortMessage::kOther:
-      break;
-  }
+  playShortMessage(engine_->fluid->synth, decodeShortMessage(word));
 }
 
 void SynthPort::renderFrames(int frames, int16_t* interleaved) {
