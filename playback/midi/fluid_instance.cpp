@@ -68,8 +68,7 @@ std::unique_ptr<FluidInstance> newFluidInstance(
     error = {kSynthCreate, "FluidSynth synthesizer could not be made"};
     return nullptr;
   }
-  fluid->fontId = fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1);
-  if (fluid->fontId == FLUID_FAILED) {
+  if (fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
     error = {kSoundfontLoad, "soundfont does not load: " + soundfont};
     return nullptr;
   }

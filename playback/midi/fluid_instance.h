@@ -18,7 +18,6 @@ namespace kov::midi {
 struct FluidInstance {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  int fontId = -1;
 
   FluidInstance() = default;
   FluidInstance(const FluidInstance&) = delete;
