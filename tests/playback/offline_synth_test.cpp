@@ -24,9 +24,13 @@ using Pcm = std::vector<int16_t>;  // interleaved stereo
 // A backing figure as the player sends it: a program, then a chord struck
 // every `step` frames (the previous one released first, in the same tick),
 // a click on the percussion channel every other strike, never released,
-// and the last chord released after `strikes` strikes.
-std::vector<TimedMessage> backing(uint8_t program, int strikes, uint64_t step, uint64_t start) {
-  const uint8_t chord[] = {48, 60, 64, 67, 70};
+// and the last chord released after `strikes` strikes. `up` transposes the
+// chord.
+std::vector<TimedMessage> backing(uint8_t program, int strikes, uint64_t step, uint64_t start,
+                                  uint8_t up = 0) {
+  const uint8_t chord[] = {static_cast<uint8_t>(48 + up), static_cast<uint8_t>(60 + up),
+                           static_cast<uint8_t>(64 + up), static_cast<uint8_t>(67 + up),
+                           static_cast<uint8_t>(70 + up)};
   std::vector<TimedMessage> m;
   m.push_back({0, shortMessage(0xC0, program)});
   for (int s = 0; s <= strikes; ++s) {
@@ -197,6 +201,28 @@ TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer)
   EXPECT_GT(s.direct, 0u);
   EXPECT_LE(s.peakNoteMemory, kRoom);
   EXPECT_LT(rmsDb(mixed, &live), rmsDb(live) - 20);
+}
+
+TEST_F(OfflineRender, AKeptNoteIsLetGoAfterItsLastStrikeAndItsRoomServesTheNext) {
+  // Eight strikes of a chord, three seconds' rest, eight of the chord a tone
+  // up: room for the renderings of one half and a half more is enough.
+  constexpr uint64_t kStep = 8820;
+  const std::vector<TimedMessage> first = backing(0, 8, kStep, 0);
+  const uint64_t later = 8 * kStep + 3 * kRate;
+  const std::vector<TimedMessage> second = backing(0, 8, kStep, later, 2);
+  auto probe = open();
+  renderOffline(*probe, first, later);
+  const size_t half = probe->stats().peakNoteMemory;
+  ASSERT_GT(half, 0u);
+
+  std::vector<TimedMessage> both = first;
+  both.insert(both.end(), second.begin() + 1, second.end());  // one program change
+  auto synth = open(half * 3 / 2);
+  renderOffline(*synth, both, later + 8 * kStep + kRate);
+  const OfflineRenderStats& s = synth->stats();
+  EXPECT_EQ(s.direct, 0u);
+  EXPECT_GT(s.rendered, probe->stats().rendered);
+  EXPECT_LE(s.peakNoteMemory, half * 3 / 2);
 }
 
 TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
