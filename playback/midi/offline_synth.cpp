@@ -19,8 +19,9 @@ constexpr uint64_t kBlock = 64;
 constexpr uint64_t kChunkBlocks = 64;  // 4096 frames go to the sink at a time
 constexpr uint64_t kPieceBlocks = 16;  // a note is rendered this much at a time
 constexpr uint64_t kNever = UINT64_MAX;
-// About 120 dB below full scale, far under the last bit of 16-bit audio.
-constexpr float kSilent = 1e-6f;
+// About 102 dB below full scale: a quarter of the last bit of 16-bit audio,
+// under its dither.
+constexpr float kSilent = 8e-6f;
 // A note's tail (its release, then its reverb) has ended once it has stayed
 // under kSilent this long with no voice left (about 93 ms).
 constexpr uint64_t kTailQuietBlocks = 64;
