@@ -69,63 +69,96 @@ struct Note {
   size_t entry = 0;
 };
 
-// A note rendered on its own, as 16-bit stereo with a scale for each block,
-// so that a quiet tail keeps as many significant bits as the attack.
+// A note rendered on its own, with a scale for each block so that a quiet
+// tail keeps as many significant bits as the attack: 16-bit stereo, and
+// 8-bit for blocks under kNarrowPeak (about −66 dB), where a step of 8 bits
+// is still some 120 dB under full scale.
+constexpr float kNarrowPeak = 1.0f / 2048;
+
+template <typename Sample>
+void quantize(const float* left, const float* right, float inverse, Sample* out) {
+  for (uint64_t i = 0; i < kBlock; ++i) {
+    out[2 * i] = static_cast<Sample>(roundToInt(left[i] * inverse));
+    out[2 * i + 1] = static_cast<Sample>(roundToInt(right[i] * inverse));
+  }
+}
+
+template <typename Sample>
+void addScaled(const Sample* in, float scale, float* out) {
+  for (uint64_t i = 0; i < 2 * kBlock; ++i) out[i] += static_cast<float>(in[i]) * scale;
+}
+
 class Rendering {
  public:
-  uint64_t blocks() const { return scales_.size(); }
+  uint64_t blocks() const { return blocks_.size(); }
   size_t bytes() const {
-    return samples_.size() * sizeof(int16_t) + scales_.size() * sizeof(float);
+    return wide_.size() * sizeof(int16_t) + narrow_.size() + blocks_.size() * sizeof(Block);
   }
 
   void appendBlock(const float* left, const float* right) {
     const float peak = std::max(peakOf(left, kBlock), peakOf(right, kBlock));
-    const float scale = peak / 32767.0f;
+    const bool narrow = peak < kNarrowPeak;
+    const float scale = peak / (narrow ? 127.0f : 32767.0f);
     const float inverse = peak > 0 ? 1.0f / scale : 0.0f;
-    scales_.push_back(scale);
-    const size_t at = samples_.size();
-    samples_.resize(at + 2 * kBlock);
-    int16_t* out = samples_.data() + at;
-    for (uint64_t i = 0; i < kBlock; ++i) {
-      out[2 * i] = static_cast<int16_t>(roundToInt(left[i] * inverse));
-      out[2 * i + 1] = static_cast<int16_t>(roundToInt(right[i] * inverse));
+    if (narrow) {
+      blocks_.push_back({scale, static_cast<uint32_t>(narrow_.size() / (2 * kBlock)) | kNarrowBit});
+      narrow_.resize(narrow_.size() + 2 * kBlock);
+      quantize(left, right, inverse, narrow_.data() + narrow_.size() - 2 * kBlock);
+    } else {
+      blocks_.push_back({scale, static_cast<uint32_t>(wide_.size() / (2 * kBlock))});
+      wide_.resize(wide_.size() + 2 * kBlock);
+      quantize(left, right, inverse, wide_.data() + wide_.size() - 2 * kBlock);
     }
   }
 
   // Drops the silent blocks at the end into a rendering of the exact size;
   // this one, the scratch, keeps its room for the next note.
   void moveTrimmedTo(Rendering& kept) {
-    uint64_t blocks = scales_.size();
-    while (blocks > 0 && scales_[blocks - 1] * 32767.0f < kSilent) --blocks;
-    kept.scales_.assign(scales_.begin(), scales_.begin() + static_cast<ptrdiff_t>(blocks));
-    kept.samples_.assign(samples_.begin(),
-                         samples_.begin() + static_cast<ptrdiff_t>(blocks * 2 * kBlock));
-    scales_.clear();
-    samples_.clear();
+    size_t n = blocks_.size();
+    while (n > 0 && blocks_[n - 1].peak() < kSilent) --n;
+    size_t wide = 0, narrow = 0;
+    for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += 2 * kBlock;
+    kept.blocks_.assign(blocks_.begin(), blocks_.begin() + static_cast<ptrdiff_t>(n));
+    kept.wide_.assign(wide_.begin(), wide_.begin() + static_cast<ptrdiff_t>(wide));
+    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + static_cast<ptrdiff_t>(narrow));
+    reset();
   }
 
   void clear() {
-    scales_ = {};
-    samples_ = {};
+    blocks_ = {};
+    wide_ = {};
+    narrow_ = {};
   }
   void reset() {
-    scales_.clear();
-    samples_.clear();
+    blocks_.clear();
+    wide_.clear();
+    narrow_.clear();
   }
 
   // Adds blocks [from, from + count) into interleaved stereo at `out`.
   void mixInto(uint64_t from, uint64_t count, float* out) const {
-    for (uint64_t b = from; b < from + count; ++b) {
-      const float scale = scales_[b];
-      const int16_t* in = samples_.data() + b * 2 * kBlock;
-      for (uint64_t i = 0; i < 2 * kBlock; ++i) out[i] += static_cast<float>(in[i]) * scale;
-      out += 2 * kBlock;
+    for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlock) {
+      const Block& block = blocks_[b];
+      if (block.narrow()) {
+        addScaled(narrow_.data() + block.first(), block.scale, out);
+      } else {
+        addScaled(wide_.data() + block.first(), block.scale, out);
+      }
     }
   }
 
  private:
-  std::vector<int16_t> samples_;
-  std::vector<float> scales_;
+  static constexpr uint32_t kNarrowBit = 0x80000000u;
+  struct Block {
+    float scale;
+    uint32_t place;  // its number among the wide or the narrow blocks, kNarrowBit if narrow
+    bool narrow() const { return (place & kNarrowBit) != 0; }
+    size_t first() const { return size_t{place & ~kNarrowBit} * 2 * kBlock; }
+    float peak() const { return scale * (narrow() ? 127.0f : 32767.0f); }
+  };
+  std::vector<Block> blocks_;
+  std::vector<int16_t> wide_;
+  std::vector<int8_t> narrow_;
 };
 
 struct Entry {
@@ -169,7 +202,8 @@ struct OfflineSynth::Impl {
   OfflineSynthOptions options;
   std::string soundfont;
   double sampleRate = 0;
-  std::unique_ptr<FluidInstance> notes;   // renders one note at a time
+  std::unique_ptr<FluidInstance> notes;  // renders one note at a time
+  bool notesUsed = false;
   std::unique_ptr<FluidInstance> direct;  // made when first needed
   OfflineRenderStats stats;
 
@@ -289,6 +323,7 @@ bool OfflineSynth::Impl::voicesKeepable(fluid_synth_t* synth) const {
 void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool force) {
   fluid_synth_t* s = notes->synth;
   const NoteKey& k = entry.key;
+  notesUsed = true;
   silence(s);
   fluid_synth_chorus_on(s, -1, 1);
   fluid_synth_program_change(s, k.channel, k.program);
@@ -517,8 +552,15 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.memory = 0;
   m.totalBlocks = blockOf(frames);
   m.programs.fill(-1);
-  // A fresh synthesizer for the notes played directly, so that a render
-  // does not depend on the one before it.
+  // Fresh synthesizers, so that a render does not depend on the one before
+  // it: a reset leaves the reverb's modulation where it was.
+  if (m.notesUsed) {
+    OpenError error;
+    if (auto fresh = newFluidInstance(m.soundfont, m.sampleRate, nullptr, error)) {
+      m.notes = std::move(fresh);
+      m.notesUsed = false;
+    }
+  }
   m.direct.reset();
   m.directAwake = false;
   m.directFresh = true;

@@ -130,8 +130,8 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   const Pcm offline = renderOffline(*synth, messages, frames);
   ASSERT_EQ(offline.size(), live.size());
 
-  // Only the reverb's slow modulation, which starts with each kept note, and
-  // the dither differ: 20 dB under the music. Half a millisecond late would
+  // Only the reverb's slow modulation, which each kept note meets at another
+  // point of its sweep, and the dither differ: 20 dB under the music. Half a millisecond late would
   // be far more.
   const double music = rmsDb(live);
   EXPECT_GT(music, 40.0);
@@ -151,6 +151,10 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   EXPECT_LE(s.rendered, 5u * 2 * 2 + 3);
   EXPECT_EQ(s.reused, s.notes - s.rendered);
   EXPECT_GT(s.peakNoteMemory, 0u);
+
+  // A render does not depend on the one before it.
+  renderOffline(*synth, backing(0, 3, 7000, 0, 5), 3 * kRate);
+  EXPECT_EQ(renderOffline(*synth, messages, frames), offline);
 }
 
 TEST_F(OfflineRender, PlaysNotesWithChorusOnTheSynthesizerAsLivePlayDoes) {
