@@ -41,8 +41,9 @@ struct OfflineRenderStats {
 // mixed in wherever it is struck. The synthesizer's voices do not interact,
 // so the mix is the one synthesizer's output but for two things: each kept
 // note meets the reverb's slow modulation at another point of its sweep
-// than it would among the others, and no voice is ever taken for polyphony. Notes whose sound depends on more than the note
-// itself (chorus, whose sweep runs on the synthesizer's clock, and exclusive
+// than it would among the others, and no voice is ever taken for
+// polyphony. Notes whose sound depends on more than the note itself
+// (chorus, whose sweep runs on the synthesizer's clock, and exclusive
 // classes, which cut other notes) are played on a synthesizer of the usual
 // kind among the performance's program changes, as live play does; its
 // effects start where it first plays, as live play's start with the program.

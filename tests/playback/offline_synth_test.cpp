@@ -121,8 +121,8 @@ class OfflineRender : public ::testing::Test {
 };
 
 TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
-  // Strikes 5512.5 frames apart land on block boundaries in turn and between
-  // them; the first comes 0.3 s in, after silence.
+  // Strikes 5512 frames (86.125 blocks) apart fall at a different place in
+  // a block each time; the first comes 0.3 s in, after silence.
   const auto messages = backing(0, 12, 5512, 13230);
   const uint64_t frames = 13230 + 12 * 5512 + 2 * kRate;
   const Pcm live = renderLive(font_, messages, frames);
@@ -131,8 +131,8 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   ASSERT_EQ(offline.size(), live.size());
 
   // Only the reverb's slow modulation, which each kept note meets at another
-  // point of its sweep, and the dither differ: 20 dB under the music. Half a millisecond late would
-  // be far more.
+  // point of its sweep, and the dither differ: 20 dB under the music. Half a
+  // millisecond late would be far more.
   const double music = rmsDb(live);
   EXPECT_GT(music, 40.0);
   EXPECT_LT(rmsDb(offline, &live), music - 20);
