@@ -71,8 +71,8 @@ struct Note {
 
 // A note rendered on its own, with a scale for each block so that a quiet
 // tail keeps as many significant bits as the attack: 16-bit stereo, and
-// 8-bit for blocks under kNarrowPeak (about −66 dB), where a step of 8 bits
-// is still some 120 dB under full scale.
+// 8-bit for blocks under kNarrowPeak (about −66 dB), where the rounding
+// error of 8 bits still stays some 120 dB under full scale.
 constexpr float kNarrowPeak = 1.0f / 2048;
 
 template <typename Sample>
