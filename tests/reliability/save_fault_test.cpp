@@ -116,6 +116,23 @@ std::string describe(const char* what, int code, const std::string& message) {
   return std::string(what) + " gave code " + std::to_string(code) + " \"" + message + "\"";
 }
 
+// Saves `s` and `bank` and expects both refused with `code` and `message`;
+// "" when they were, else what happened instead.
+std::string bothSavesRefused(song::Song& s, const std::string& songFile,
+                             const patterns::PatternBank& bank, const std::string& bankFile,
+                             int code, const std::string& message) {
+  const song::SongFileResult saved = song::SaveSong(s, songFile);
+  if (saved.code != code || saved.message != message) {
+    return describe("the song save", saved.code, saved.message);
+  }
+  ListBoxDouble rows;
+  const patterns::PatternFileResult banked = patterns::SavePatternBank(bank, rows, bankFile);
+  if (banked.code != code || banked.message != message) {
+    return describe("the bank save", banked.code, banked.message);
+  }
+  return {};
+}
+
 class SaveFault : public testing::Test {
  protected:
   void SetUp() override {
@@ -199,17 +216,12 @@ TEST_F(SaveFault, ReadOnlyFolderOrFilesRefuseTheSaveAndKeepTheEarlierFiles) {
       }
       song::Song s = laterSong;
       s.filePath = "earlier.kov";
-      const song::SongFileResult saved = song::SaveSong(s, songPath());
-      if (saved.code != kAccessDenied || saved.message != kReadOnlyMessage) {
-        return describe("the song save", saved.code, saved.message);
+      if (std::string refused = bothSavesRefused(s, songPath(), laterBank, bankPath(),
+                                                 kAccessDenied, kReadOnlyMessage);
+          !refused.empty()) {
+        return refused;
       }
       if (s.filePath != "earlier.kov") return "a refused save changed filePath";
-      ListBoxDouble rows;
-      const patterns::PatternFileResult bank =
-          patterns::SavePatternBank(laterBank, rows, bankPath());
-      if (bank.code != kAccessDenied || bank.message != kReadOnlyMessage) {
-        return describe("the bank save", bank.code, bank.message);
-      }
       return {};
     });
     if (isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
@@ -230,16 +242,7 @@ TEST_F(SaveFault, AFileSizeLimitFailsTheSaveAsADiskFullAndKeepsTheEarlierFiles) 
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "skip: " + errnoText("setrlimit");
     song::Song s = laterSong;
-    const song::SongFileResult saved = song::SaveSong(s, songPath());
-    if (saved.code != kDiskFull || saved.message != kDiskFullMessage) {
-      return describe("the song save", saved.code, saved.message);
-    }
-    ListBoxDouble rows;
-    const patterns::PatternFileResult bank = patterns::SavePatternBank(laterBank, rows, bankPath());
-    if (bank.code != kDiskFull || bank.message != kDiskFullMessage) {
-      return describe("the bank save", bank.code, bank.message);
-    }
-    return {};
+    return bothSavesRefused(s, songPath(), laterBank, bankPath(), kDiskFull, kDiskFullMessage);
   });
   if (isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
   ASSERT_TRUE(answer.answered) << answer.text;
@@ -278,13 +281,10 @@ TEST_F(SaveFault, AFullFileSystemFailsTheSaveAndKeepsTheEarlierFiles) {
       return "the filler stopped with " + std::string(std::strerror(fillErrno));
 
     song::Song s = laterSong;
-    const song::SongFileResult saved = song::SaveSong(s, songFile);
-    if (saved.code != kDiskFull || saved.message != kDiskFullMessage) {
-      return describe("the song save", saved.code, saved.message);
-    }
-    const patterns::PatternFileResult bank = patterns::SavePatternBank(laterBank, rows, bankFile);
-    if (bank.code != kDiskFull || bank.message != kDiskFullMessage) {
-      return describe("the bank save", bank.code, bank.message);
+    if (std::string refused =
+            bothSavesRefused(s, songFile, laterBank, bankFile, kDiskFull, kDiskFullMessage);
+        !refused.empty()) {
+      return refused;
     }
     if (fileBytes(songFile) != earlierSongBytes) return "the earlier song file changed";
     if (fileBytes(bankFile) != earlierBankBytes) return "the earlier rhythmp changed";
