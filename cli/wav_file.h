@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "cli/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace kov::cli {
 
@@ -34,7 +34,7 @@ class WavFile {
   void flush();
 
   int sampleRate_;
-  AtomicFile file_;
+  platform::AtomicFile file_;
   std::string pending_;
   uint64_t frames_ = 0;
 };

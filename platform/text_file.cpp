@@ -6,18 +6,22 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/cp932.h"
 #include "platform/error_codes.h"
 
 namespace kov::platform {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -93,7 +97,9 @@ int TextReader::readByte(uint8_t& out) {
   return kOk;
 }
 
-void TextWriter::write(std::string_view utf8) { bytes_ += utf8ToCp932(utf8); }
+void TextWriter::write(std::string_view utf8) {
+  bytes_ += utf8ToCp932(utf8);
+}
 
 std::string printForm(long long value) {
   if (value < 0) return "-" + std::to_string(-value) + " ";
@@ -127,60 +133,10 @@ int readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 int writeFileAtomic(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return kFileNotFound;
-  std::string folder = ".";
-  std::string base = path;
-  if (size_t slash = path.rfind('/'); slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
-  if (base.empty()) return kAccessDenied;
-
-  struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : errorFromErrno(errno);
-  }
-  if (!S_ISDIR(folderInfo.st_mode)) return kPathNotFound;
-
-  mode_t mode = 0666;
-  struct stat target {};
-  if (::stat(path.c_str(), &target) == 0) {
-    if (S_ISDIR(target.st_mode)) return kAccessDenied;
-    if (::access(path.c_str(), W_OK) != 0) return errorFromErrno(errno);
-    mode = target.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string temp = folder + "/." + base + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errorFromErrno(errno);
-
-  // A file size limit must report a full disk, not kill the program.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-
-  int code = kOk;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      code = errorFromErrno(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (code == kOk && ::fchmod(fd, mode) != 0) code = errorFromErrno(errno);
-  if (code == kOk && ::fsync(fd) != 0) code = errorFromErrno(errno);
-  if (::close(fd) != 0 && code == kOk) code = errorFromErrno(errno);
-  if (code == kOk && ::rename(temp.c_str(), path.c_str()) != 0) code = errorFromErrno(errno);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
-  if (code != kOk) ::unlink(temp.c_str());
-  return code;
+  AtomicFile file;
+  if (const int code = file.open(path); code != kOk) return code;
+  file.write(bytes);
+  return file.commit();
 }
 
 }  // namespace kov::platform

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-namespace kov::cli {
+namespace kov::platform {
 
 // An output file written piece by piece, for exports too large to build in
 // memory first (an hour of audio is some 600 MB). It goes to a temporary
 // file beside the target, which commit() flushes and renames into place;
 // until then the target is untouched, and a file that is never committed is
-// removed. Errors are codes of platform/error_codes.h; the first one sticks.
+// removed. Errors are codes of error_codes.h; the first one sticks.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -41,4 +41,4 @@ class AtomicFile {
   struct sigaction previousXfsz_ {};
 };
 
-}  // namespace kov::cli
+}  // namespace kov::platform
