@@ -19,32 +19,6 @@
 namespace kov::cli {
 namespace {
 
-// The pattern list of the window, without the window: the bank's named slots
-// in slot order, which a loaded song's pattern number is looked up in.
-class PatternList final : public platform::ListBox {
- public:
-  void clear() override {
-    rows_.clear();
-    selected_ = -1;
-  }
-  void addRow(const std::string& text, int data) override { rows_.push_back({text, data}); }
-  int count() const override { return static_cast<int>(rows_.size()); }
-  std::string text(int row) const override { return valid(row) ? rows_[index(row)].text : ""; }
-  int rowData(int row) const override { return valid(row) ? rows_[index(row)].data : 0; }
-  int selectedIndex() const override { return selected_; }
-  void select(int row) override { selected_ = valid(row) ? row : -1; }
-
- private:
-  struct Row {
-    std::string text;
-    int data;
-  };
-  bool valid(int row) const { return row >= 0 && row < count(); }
-  static size_t index(int row) { return static_cast<size_t>(row); }
-  std::vector<Row> rows_;
-  int selected_ = -1;
-};
-
 std::string writeFailureReason(int code) {
   switch (code) {
     case platform::kAccessDenied:
@@ -74,7 +48,9 @@ class Run {
   int run(const RenderOptions& o) {
     // As the program starts: the bank first, its named slots listed, then
     // the song, whose pattern number is looked up in that list.
-    PatternList list;
+    // The pattern list of the window, without the window: a loaded song's
+    // pattern number is looked up in it.
+    platform::MemoryListBox list;
     auto bank = std::make_unique<patterns::PatternBank>();
     const patterns::PatternFileResult banked = LoadPatternBank(*bank, list, o.patternsPath);
     if (!banked.ok()) return fail(o.patternsPath + ": " + banked.message);

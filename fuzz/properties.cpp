@@ -92,29 +92,6 @@ song::Song applied(const song::SongFileContent& content, const platform::ListBox
   return s;
 }
 
-// The pattern list as LoadPatternBank leaves it: a row for every slot the
-// file named, in slot order.
-class BankList final : public platform::ListBox {
- public:
-  explicit BankList(const patterns::PatternBank& bank, int slotsRead) {
-    for (int s = 0; s < slotsRead && s < patterns::kSlots; ++s) {
-      const std::string& name = bank.slots[static_cast<size_t>(s)].name;
-      if (!name.empty()) addRow(name, s);
-    }
-  }
-  void clear() override { rows_.clear(); }
-  void addRow(const std::string& text, int data) override { rows_.emplace_back(text, data); }
-  int count() const override { return static_cast<int>(rows_.size()); }
-  std::string text(int row) const override { return rows_[static_cast<size_t>(row)].first; }
-  int rowData(int row) const override { return rows_[static_cast<size_t>(row)].second; }
-  int selectedIndex() const override { return selected_; }
-  void select(int row) override { selected_ = row; }
-
- private:
-  std::vector<std::pair<std::string, int>> rows_;
-  int selected_ = -1;
-};
-
 // Where the end mark stands, or what is wrong with the order.
 std::string checkOrderShape(const playback::PlayOrder& order, int& endIndex) {
   if (order[0] != playback::kCountBar) return "the play order does not open with a count bar";
@@ -378,7 +355,9 @@ std::string checkPerformance(std::string_view input) {
   patterns::PatternBank bank;
   int slotsRead = 0;
   patterns::readPatternBank(std::string(bankBytes), bank, slotsRead);
-  const BankList list(bank, slotsRead);
+  // The pattern list as LoadPatternBank leaves it.
+  platform::MemoryListBox list;
+  patterns::fillPatternList(bank, slotsRead, list);
   bank.slots[0].name = patterns::kNoBackingName;
 
   song::SongFileContent content;

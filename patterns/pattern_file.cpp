@@ -11,14 +11,14 @@ namespace {
 constexpr int kWrapsBit = 64;
 constexpr int kHalfBeatBit = 128;
 
-void fillList(const PatternBank& bank, int slots, platform::ListBox& list) {
-  for (int s = 0; s < slots; ++s) {
-    const std::string& name = bank.slots[s].name;
+}  // namespace
+
+void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list) {
+  for (int s = 0; s < slots && s < kSlots; ++s) {
+    const std::string& name = bank.slots[static_cast<size_t>(s)].name;
     if (!name.empty()) list.addRow(name, s);
   }
 }
-
-}  // namespace
 
 int flagsWord(const BackingPattern& pattern) {
   return pattern.count * 256 + (pattern.wrapsAround ? kWrapsBit : 0) +
@@ -96,7 +96,7 @@ PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,
     int slotsRead = 0;
     result.code = readPatternBank(std::move(bytes), bank, slotsRead);
     // Rows show the names as the file holds them, slot 0's included.
-    fillList(bank, slotsRead, list);
+    fillPatternList(bank, slotsRead, list);
   }
   bank.slots[0].name = kNoBackingName;
   if (!result.ok()) result.message = loadFailureMessage(result.code);
@@ -117,7 +117,7 @@ PatternFileResult SavePatternBank(const PatternBank& bank, platform::ListBox& li
   // The list follows the bank even when the file could not be replaced: the
   // bank is what the player uses, and the next good save writes it whole.
   list.clear();
-  fillList(bank, kSlots, list);
+  fillPatternList(bank, kSlots, list);
   if (list.count() > 0) list.select(0);
   for (int row = 0; row < list.count(); ++row) {
     if (list.rowData(row) == selectedSlot) {

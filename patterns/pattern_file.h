@@ -16,6 +16,10 @@ inline constexpr const char* kNoBackingName = "バッキングなし";
 // The flags word of a record: count × 256, plus 64 for wrapsAround and 128
 // for halfBeatAhead. The result exceeds the 16 bits of the file when count is
 // above 127; writePatternBank refuses such a bank.
+// Adds a row to `list` for every named slot of the first `slots`, in slot
+// order, with the slot number as its row data: the pattern list.
+void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list);
+
 int flagsWord(const BackingPattern& pattern);
 
 // Splits a flags word read from the file into count and the two flags; bits
