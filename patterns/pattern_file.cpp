@@ -48,10 +48,10 @@ int writePatternBank(const PatternBank& bank, std::string& bytes) {
     std::string line;
     line.reserve(kSteps * 6 + 8);
     for (uint8_t step : pattern.steps) {
-      line += platform::printForm(step);
+      platform::appendPrintForm(line, step);
       line += ',';
     }
-    line += platform::printForm(word);
+    platform::appendPrintForm(line, word);
     out.writeLine(line);
   }
   bytes = out.bytes();

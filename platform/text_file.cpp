@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -101,9 +102,20 @@ void TextWriter::write(std::string_view utf8) {
   bytes_ += utf8ToCp932(utf8);
 }
 
+void appendPrintForm(std::string& out, long long value) {
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  out += value < 0 ? '-' : ' ';
+  out.append(digits, end);
+  out += ' ';
+}
+
 std::string printForm(long long value) {
-  if (value < 0) return "-" + std::to_string(-value) + " ";
-  return " " + std::to_string(value) + " ";
+  std::string out;
+  appendPrintForm(out, value);
+  return out;
 }
 
 int readWholeFile(const std::string& path, std::string& bytes) {

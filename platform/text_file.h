@@ -54,6 +54,8 @@ class TextWriter {
 // The print form of a number as the files hold it: a blank, the digits and a
 // blank; a negative number has its minus sign in place of the leading blank.
 std::string printForm(long long value);
+// The same appended to `out`, for files that hold thousands of numbers.
+void appendPrintForm(std::string& out, long long value);
 
 // Reads a whole file. Returns an error code from the family in error_codes.h.
 int readWholeFile(const std::string& path, std::string& bytes);

@@ -1,6 +1,5 @@
 #include "song/song_file.h"
 
-#include <charconv>
 #include <utility>
 
 #include "platform/error_codes.h"
@@ -17,16 +16,6 @@ bool inRange(int value, int first, int last) {
   return value >= first && value <= last;
 }
 
-// platform::printForm's blank, digits, blank (minus sign in place of the
-// first blank), appended in place: a song has some 2,300 of them.
-void appendPrintForm(std::string& out, long long v) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
-  out += v < 0 ? '-' : ' ';
-  out.append(digits, end);
-  out += ' ';
-}
-
 // Numbers in print form joined by ",", then the line end.
 template <typename... Values>
 void appendPrintFormLine(std::string& out, Values... values) {
@@ -34,7 +23,7 @@ void appendPrintFormLine(std::string& out, Values... values) {
   for (long long v : {static_cast<long long>(values)...}) {
     if (!first) out += ',';
     first = false;
-    appendPrintForm(out, v);
+    platform::appendPrintForm(out, v);
   }
   out += "\r\n";
 }
