@@ -5,10 +5,6 @@
 namespace kov::song {
 namespace {
 
-bool validRow(int row) {
-  return row >= 0 && row < kRows;
-}
-
 // Moves cells first .. 271 one row down; the old last row is lost.
 void shiftDown(ChordChart& chart, int first) {
   auto& cells = chart.cells;

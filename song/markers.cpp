@@ -10,10 +10,6 @@ EditResult refused(std::string_view message) {
   return EditResult{std::string(message), false};
 }
 
-bool validRow(int row) {
-  return row >= 0 && row < kRows;
-}
-
 int16_t narrow(int value) {
   return static_cast<int16_t>(value);
 }
@@ -205,12 +201,7 @@ EditResult ClearEnding(Song& song) {
 }
 
 EditResult ResetMarkers(Song& song) {
-  SongSettings& s = song.settings;
-  s.endBar = 72;
-  s.introBars = 0;
-  s.endingBars = 0;
-  s.playFrom = 1;
-  s.playTo = 72;
+  endAt(song.settings, kClearedMarkers.endBar);
   return accepted(true);
 }
 

@@ -12,6 +12,12 @@ inline constexpr int kBars = 72;
 inline constexpr int kBeatsPerBar = 4;
 inline constexpr int kCells = kBars * kBeatsPerBar;  // 288
 inline constexpr int kRows = 18;                     // four bars each
+
+// A chart row 0..17.
+constexpr bool validRow(int row) {
+  return row >= 0 && row < kRows;
+}
+
 inline constexpr int kInstruments = 31;
 inline constexpr int kTempoRows = 46;
 
