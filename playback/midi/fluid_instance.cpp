@@ -1,5 +1,6 @@
 #include "playback/midi/fluid_instance.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "playback/midi/synth_port.h"
@@ -26,6 +27,23 @@ bool isFile(const std::string& path) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& debianSoundfonts() {
+  static const std::vector<std::string> places = {
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+      "/usr/share/sounds/sf2/default-GM.sf2",
+  };
+  return places;
+}
+
+std::string findSoundfont() {
+  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
+  for (const auto& path : debianSoundfonts()) {
+    if (isFile(path)) return path;
+  }
+  return {};
+}
 
 FluidInstance::~FluidInstance() {
   if (synth) delete_fluid_synth(synth);

@@ -1,8 +1,5 @@
 #include "playback/midi/synth_port.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 
@@ -40,11 +37,6 @@ std::vector<std::string> audioDrivers(fluid_settings_t* settings) {
   return order;
 }
 
-bool isFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
 
 struct SynthPort::Engine {
@@ -58,23 +50,6 @@ struct SynthPort::Engine {
     if (driver) delete_fluid_audio_driver(driver);
   }
 };
-
-const std::vector<std::string>& debianSoundfonts() {
-  static const std::vector<std::string> places = {
-      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-      "/usr/share/sounds/sf2/TimGM6mb.sf2",
-      "/usr/share/sounds/sf2/default-GM.sf2",
-  };
-  return places;
-}
-
-std::string findSoundfont() {
-  if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
-  for (const auto& path : debianSoundfonts()) {
-    if (isFile(path)) return path;
-  }
-  return {};
-}
 
 SynthPort::SynthPort(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 SynthPort::~SynthPort() = default;
