@@ -330,9 +330,7 @@ void FMain::showLoadedValues() {
 
 void FMain::clearSong() {
   if (!services_.prompter->askYesNo(kClearQuestion)) return;
-  const song::EditResult result = song::ClearSong(song_);
-  markers_->showMarkers(song_.settings);
-  if (result.shading) RecomputeBarShading();
+  showEditResult(song::ClearSong(song_));
 }
 
 void FMain::readSong() {

@@ -10,6 +10,7 @@
 #include "main_window/fonts.h"
 #include "main_window/qt_list_box.h"
 #include "patterns/pattern_file.h"
+#include "playback/transport.h"
 #include "song/song_lists.h"
 
 namespace kov::gui {
@@ -31,8 +32,8 @@ class TitleValidator : public QValidator {
 
 QStringList tempoItems() {
   QStringList tempi;
-  for (int t = 50; t <= 250; t += 5) tempi << QString::number(t);
-  for (int t = 260; t <= 300; t += 10) tempi << QString::number(t);
+  for (int row = 0; row < song::kTempoRows; ++row)
+    tempi << QString::number(playback::tempoOfRow(row));
   return tempi;
 }
 
