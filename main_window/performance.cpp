@@ -80,7 +80,6 @@ Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi:
     : clock_(clock),
       view_(window),
       transport_(window.song(), bank, port, view_),
-      link_(transport_, port),
       loop_(transport_, std::move(tickProbe), priority_),
       driver_(loop_, clock) {
   // Whatever the last tick and its drawing took, and however the event loop
@@ -103,7 +102,7 @@ void Performance::clickPause() {
 
 void Performance::stopForQuit() {
   driver_.stop();
-  link_.stopForQuit();
+  transport_.closeForQuit();
   priority_.reset();
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "main_window/transport_link.h"
 #include "pattern_editor/qt_tick_driver.h"
 #include "playback/tick_loop.h"
 #include "playback/timing_priority.h"
@@ -63,7 +62,7 @@ class Performance {
   playback::StartClick clickStart();
   // The Click of Cmd_pause.
   void clickPause();
-  void setProgram(int program) { link_.setProgram(program); }
+  void setProgram(int program) { transport_.setProgram(program); }
   // The window is going away: the loop ends at once and the chord that
   // sounds is released before the port closes.
   void stopForQuit();
@@ -96,7 +95,6 @@ class Performance {
   std::optional<playback::TimingPriority> priority_;
   WindowTransportView view_;
   playback::Transport transport_;
-  TransportLink link_;
   ProbedLoop loop_;
   QtTickDriver driver_;
 };

@@ -27,4 +27,10 @@ void NoteOutput::SilenceChord() {
   for (uint8_t n : sounding_) port_->send(midi::shortMessage(0x80, n, 0));
 }
 
+void NoteOutput::ReleaseStruckNotes() {
+  for (uint8_t n : sounding_) {
+    if (n != 0) port_->send(midi::shortMessage(0x80, n, 0));
+  }
+}
+
 }  // namespace kov::playback

@@ -26,6 +26,8 @@ class NoteOutput {
   // Note Offs for all eight notes of the sounding chord, zeros included; the
   // chord stays the sounding one, so a later release repeats them.
   void SilenceChord();
+  // Note Offs for the sounding chord's notes, the zeros left out.
+  void ReleaseStruckNotes();
 
   const VoicedChord& SoundingChord() const { return sounding_; }
 

@@ -54,8 +54,15 @@ class Transport final : public TickLoop {
   // ticks for 10 s, the next re-times the next tick. The button is disabled
   // when no performance runs; a click then does nothing.
   void clickPause(uint32_t now);
-  // The main window closes: the loop ends without stopping anything.
-  void close() { playing_ = false; }
+  // The main window closes, the port next: the loop ends without stopping
+  // anything else. When a performance was running, the notes of the chord it
+  // struck last get their Note Offs, so that a synthesizer outside the
+  // program is not left holding them. Outside a performance the last chord
+  // was released when it stopped.
+  void closeForQuit() {
+    if (playing_) notes_.ReleaseStruckNotes();
+    playing_ = false;
+  }
   // The instrument list's Click sets the program of the next performance.
   void setProgram(int program) { program_ = program; }
 
@@ -69,15 +76,11 @@ class Transport final : public TickLoop {
   void PlayTick();
   void StopPerformance();
   void ScrollChordStrip();
-  // Releases the chord last struck (Note Offs for its eight notes).
-  void SilenceChord() { notes_.SilenceChord(); }
 
   // Read-only state, for the window and for tests.
   bool playing() const { return playing_; }
   bool paused() const { return paused_; }
-  bool stopRequested() const { return stopRequested_; }
   uint32_t tickPeriod() const { return schedule_.period(); }
-  uint32_t nextDue() const { return schedule_.due(); }
   int tick() const { return tick_; }
   int orderPos() const { return orderPos_; }
   uint8_t entry() const { return entry_; }
@@ -86,7 +89,6 @@ class Transport final : public TickLoop {
   int program() const { return program_; }
   int litCell() const { return litCell_; }
   const PlayOrder& playOrder() const { return order_; }
-  const VoicedChart& voicedChart() const { return voiced_; }
   const BarTicks& barTicks() const { return bar_; }
   const VoicedChord& SoundingChord() const { return notes_.SoundingChord(); }
 
