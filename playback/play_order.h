@@ -17,6 +17,9 @@ inline constexpr uint8_t kEndMark = 255;
 struct PlayOrder {
   std::array<uint8_t, kPlayOrderSize> entries{};
   uint8_t operator[](int i) const { return entries[static_cast<size_t>(i)]; }
+  // The entry at `i`, an end mark outside the order: a player reading past
+  // its last entry stops there.
+  uint8_t at(int i) const { return i >= 0 && i < kPlayOrderSize ? (*this)[i] : kEndMark; }
 };
 
 // True for an entry that names a bar of the chart.

@@ -38,11 +38,6 @@ const patterns::BackingPattern& Transport::pattern() const {
   return bank_->slots[static_cast<size_t>(patternSlot_)];
 }
 
-uint8_t Transport::entryAt(int pos) const {
-  if (pos < 0 || pos >= kPlayOrderSize) return kEndMark;
-  return order_[pos];
-}
-
 StartClick Transport::clickStart(uint32_t now) {
   if (playing_) {
     stopRequested_ = true;
@@ -125,7 +120,7 @@ void Transport::PlayTick() {
   if (tick_ == kTicksPerBar) {
     tick_ = 0;
     ++orderPos_;
-    entry_ = entryAt(orderPos_);
+    entry_ = order_.at(orderPos_);
     if (entry_ == kEndMark) {
       StopPerformance();
       return;
@@ -134,7 +129,7 @@ void Transport::PlayTick() {
     if (isBar(entry_)) {
       const int page = entry_ / 24;
       if (page != view_->shownPage()) view_->showPage(page);
-      const uint8_t before = entryAt(orderPos_ - 1);
+      const uint8_t before = order_.at(orderPos_ - 1);
       // A new chorus begins after a count bar or on a jump back.
       if (before == kCountBar || (isBar(before) && before > entry_)) addChorus();
     }
@@ -165,7 +160,7 @@ void Transport::ScrollChordStrip() {
   view_->setStripText(2, view_->stripText(1));
   view_->setStripText(1, view_->stripText(0));
 
-  const uint8_t next = entryAt(orderPos_ + 1);
+  const uint8_t next = order_.at(orderPos_ + 1);
   if (isBar(next)) {
     const auto& cell = song_->chart.cells[static_cast<size_t>(next * 4 + tick_ / kTicksPerBeat)];
     if (!cell.empty()) {

@@ -94,7 +94,6 @@ class Transport final : public TickLoop {
 
  private:
   const patterns::BackingPattern& pattern() const;
-  uint8_t entryAt(int pos) const;
   void addChorus();
 
   const song::Song* song_;

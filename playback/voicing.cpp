@@ -156,7 +156,7 @@ void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const PlayOrder& order
       pos += (i + 6) / kTicksPerBar;
       beat = ((i + 6) % kTicksPerBar) / kTicksPerBeat;
     }
-    const uint8_t e = pos < kPlayOrderSize ? order[pos] : kEndMark;
+    const uint8_t e = order.at(pos);
     if (!isBar(e)) continue;
     const auto& chord = voiced.chords[static_cast<size_t>(e * 4 + beat)];
     if (chord[kRootNote] == 0) continue;
