@@ -69,10 +69,13 @@ class Run {
         return kExitOk;
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));
-      case OutputKind::kMidi:
-        if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
-        return writeWhole(o.outPath, *renderMidiFile(*song, *bank));
+      case OutputKind::kMidi: {
+        const std::optional<std::string> midi = renderMidiFile(*song, *bank);
+        if (!midi) return fail(kNoChordMessage);
+        return writeWhole(o.outPath, *midi);
+      }
       case OutputKind::kWav:
+        // Asked first, so that no synthesizer is loaded for nothing.
         if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
         return writeAudio(o, *song, *bank);
       case OutputKind::kNone:
