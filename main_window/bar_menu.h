@@ -34,9 +34,6 @@ class BarMenu : public QObject {
 
   explicit BarMenu(QWidget* form);
 
-  QMenu* menu() const { return menu_; }
-  QAction* action(Entry entry) const { return actions_[entry]; }
-
   // The row label (0..5 on the page shown) last released with any button;
   // the menu acts on that row of the page shown when an entry is chosen.
   int rowLabel() const { return rowLabel_; }

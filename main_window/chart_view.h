@@ -34,8 +34,6 @@ class ChartView : public QObject {
   int page() const { return page_; }
 
   ClickLabel* cell(int i) const { return cells_[i]; }
-  ClickLabel* rowLabel(int r) const { return rows_[r]; }
-  ClickLabel* tab(int n) const { return tabs_[n]; }
   // Row k of the chord strip; row 0 shows the entry chord when idle.
   ClickLabel* strip(int k) const { return strip_[k]; }
 

@@ -28,7 +28,6 @@ class EntryPanel : public QObject {
   SelectorList* list(Field field) const { return lists_[field]; }
   QCheckBox* relativeBox() const { return relative_; }
   ClickLabel* soutaiToggle() const { return soutai_; }
-  ClickLabel* hanonToggle() const { return hanon_; }
 
   // The entry chord read from the selections (root = position + 1). A list
   // without a selection reads as its first row.

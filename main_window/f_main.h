@@ -92,7 +92,6 @@ class FMain : public QWidget {
   TransportPanel& transport() const { return *transport_; }
   BarMenu& barMenu() const { return *barMenu_; }
   Performance& performance() const { return *performance_; }
-  const song::RowClipboard& clipboard() const { return clipboard_; }
 
   // The commands of the buttons.
   void clickStart();

@@ -22,9 +22,6 @@ class MarkerPanel : public QObject {
 
   explicit MarkerPanel(QWidget* form);
 
-  ClickLabel* valueLabel(Value value) const { return values_[value]; }
-  ClickLabel* countModeLabel() const { return countMode_; }
-
   // Rewrites the six value labels and the count mode label from the song.
   void showMarkers(const song::SongSettings& settings);
   void showCountMode(int countMode);
