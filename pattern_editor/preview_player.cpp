@@ -1,29 +1,24 @@
 #include "pattern_editor/preview_player.h"
 
+#include "playback/transport.h"
+
 namespace kov::gui {
 namespace {
 
 constexpr int kSteps = patterns::kSteps;
-constexpr int kStepsPerBar = 48;
 
 }  // namespace
 
-int previewPeriodMs(int count, int tempo) {
-  const int k = (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
-  return tempo > 0 ? k / tempo : k;
-}
-
-int previewClickInterval(int count) {
-  return count > 0 ? kStepsPerBar / count : 0;
-}
-
 void PreviewPlayer::start(const StepValues& values, int count, int tempo, uint32_t now) {
-  previewClickInterval_ = previewClickInterval(count);
+  // The performance's rules: its tick constant and its click grid (none for
+  // a count of 0 or above 48, which only a damaged bank file holds).
+  previewClickInterval_ = playback::clickIntervalFor(count);
   previewValues_ = values;
   previewPos_ = 0;
   played_ = false;
   previewing_ = true;
-  schedule_.start(now, static_cast<uint32_t>(previewPeriodMs(count, tempo)));
+  const int k = playback::tickPeriodConstant(count);
+  schedule_.start(now, static_cast<uint32_t>(tempo > 0 ? k / tempo : k));
 }
 
 void PreviewPlayer::stop() {

@@ -25,12 +25,6 @@ inline constexpr uint32_t kChordProgram = midi::shortMessage(0xC0, 1);
 inline constexpr uint8_t kChord[3] = {60, 64, 67};
 }  // namespace preview_words
 
-// Milliseconds per step: the counts 3, 6 and 12 use the shorter constant.
-int previewPeriodMs(int count, int tempo);
-// Steps between clicks, 0 for no clicks: a count of 0 or above 48 (only a
-// damaged bank file holds one) has no click grid.
-int previewClickInterval(int count);
-
 // The preview's stepping: the pattern's 96 step values played over and over
 // on a fixed chord with the count clicks. It is a TickLoop, so whoever
 // drives the performance's loop drives this one the same way.
