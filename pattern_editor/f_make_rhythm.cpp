@@ -334,9 +334,7 @@ void F_make_rhythm::registerPattern() {
   slot.wrapsAround = grid_.pattern().wrapsAround;
   slot.halfBeatAhead = halfBeat_->isChecked();
   slot.count = static_cast<uint8_t>(shownCount());
-  read_->setEnabled(true);
-  reg_->setEnabled(true);
-  delete_->setEnabled(true);
+  applySlotRule();
   slot.steps = grid_.BuildStepValues();
   readNo_->setText(QString::number(k + 1));
   saveBank();
@@ -354,9 +352,7 @@ void F_make_rhythm::deletePattern() {
   if (!prompter_.askYesNo(slotTag(k) + slot.name + "を消去します")) return;
   slotNames_[k]->clear();
   slot.name.clear();
-  read_->setEnabled(false);
-  delete_->setEnabled(false);
-  reg_->setEnabled(true);
+  applySlotRule();
   saveBank();
 }
 
