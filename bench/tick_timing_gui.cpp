@@ -12,7 +12,6 @@
 // times and the figures cover all of them, so a change in the machine's
 // load weighs on both alike.
 
-
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>

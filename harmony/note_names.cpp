@@ -48,8 +48,12 @@ std::string PitchName(int p, const Notation& notation) {
   return noteNameTable().name(pitch, set);
 }
 
-std::string_view hanonCaption(bool sharps) { return sharps ? "半音は♭で表示" : "半音は♯で表示"; }
+std::string_view hanonCaption(bool sharps) {
+  return sharps ? "半音は♭で表示" : "半音は♯で表示";
+}
 
-std::string_view soutaiCaption(bool roman) { return roman ? "絶対音程で表示" : "相対音程で表示"; }
+std::string_view soutaiCaption(bool roman) {
+  return roman ? "絶対音程で表示" : "相対音程で表示";
+}
 
 }  // namespace kov::harmony

@@ -5,7 +5,9 @@
 using namespace kov::harmony;
 
 namespace {
-ChordCell cell(std::array<uint8_t, 8> b) { return ChordCell::fromBytes(b); }
+ChordCell cell(std::array<uint8_t, 8> b) {
+  return ChordCell::fromBytes(b);
+}
 }  // namespace
 
 TEST(ChordSymbol, Examples) {
@@ -67,7 +69,8 @@ TEST(ChordSymbol, TensionOrderIsFixed) {
 
 TEST(ChordSymbol, AnyByteValuesGiveTextWithoutSpaces) {
   // Damaged files may hold any byte; every field is swept over all 256 values.
-  Notation notations[] = {{}, {false, 0, true, true}, {true, 7, false, true}, {true, 11, true, false}};
+  Notation notations[] = {
+      {}, {false, 0, true, true}, {true, 7, false, true}, {true, 11, true, false}};
   for (int field = 0; field < 8; ++field) {
     for (int v = 0; v < 256; ++v) {
       std::array<uint8_t, 8> b = {3, 1, 1, 1, 1, 1, 1, 8};

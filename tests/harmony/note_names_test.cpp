@@ -12,7 +12,8 @@ TEST(NoteNameTable, AllFourSets) {
       {"A", "A", "Ⅵ", "Ⅵ"},     {"Bb", "A#", "Ⅶb", "Ⅵ#"}, {"B", "B", "Ⅶ", "Ⅶ"},
   };
   for (int p = 0; p < 12; ++p) {
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(noteNameTable().name(p, s), expected[p][s]) << p << "," << s;
+    for (int s = 0; s < 4; ++s)
+      EXPECT_EQ(noteNameTable().name(p, s), expected[p][s]) << p << "," << s;
   }
 }
 

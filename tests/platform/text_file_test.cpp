@@ -55,7 +55,11 @@ TEST(Cp932, RoundTripsJapaneseAndAscii) {
 
 TEST(Cp932, UnencodableCharactersBecomeQuestionMarks) {
   // An emoji, a Korean syllable and a broken UTF-8 byte cannot be held.
-  EXPECT_EQ(utf8ToCp932("A\xF0\x9F\x8E\xB5" "B\xEA\xB0\x80" "C\xFF" "D"), "A?B?C?D");
+  EXPECT_EQ(utf8ToCp932("A\xF0\x9F\x8E\xB5"
+                        "B\xEA\xB0\x80"
+                        "C\xFF"
+                        "D"),
+            "A?B?C?D");
 }
 
 TEST(Cp932, InvalidBytesAreReplacedNotFatal) {
@@ -100,7 +104,8 @@ TEST(TextReader, FieldsIgnoreBlanksAndLineLayout) {
   ASSERT_EQ(r.readInt16(f), kOk);
   ASSERT_EQ(r.readByte(g), kOk);
   ASSERT_EQ(r.readByte(h), kOk);
-  EXPECT_EQ((std::vector<int>{a, b, c, d, e, f, g, h}), (std::vector<int>{0, 1, 10, -5, 7, 8, 255, 0}));
+  EXPECT_EQ((std::vector<int>{a, b, c, d, e, f, g, h}),
+            (std::vector<int>{0, 1, 10, -5, 7, 8, 255, 0}));
   // The last number took its line end with it: the next line reads whole.
   std::string line;
   ASSERT_EQ(r.readLine(line), kOk);
@@ -113,13 +118,19 @@ TEST(TextReader, FieldErrors) {
     bool asByte;
     int code;
   } cases[] = {
-      {" 32767 ", false, kOk},         {" 32768 ", false, kOverflow},
-      {"-32768", false, kOk},          {"-32769", false, kOverflow},
+      {" 32767 ", false, kOk},
+      {" 32768 ", false, kOverflow},
+      {"-32768", false, kOk},
+      {"-32769", false, kOverflow},
       {" 99999999999999999 ", false, kOverflow},
-      {" 256 ", true, kOverflow},      {"-1", true, kOverflow},
-      {" 12a ", false, kTypeMismatch}, {"abc", true, kTypeMismatch},
-      {" , 3", false, kTypeMismatch},  {"-", false, kTypeMismatch},
-      {"", false, kInputPastEnd},      {"  \r\n \r\n", true, kInputPastEnd},
+      {" 256 ", true, kOverflow},
+      {"-1", true, kOverflow},
+      {" 12a ", false, kTypeMismatch},
+      {"abc", true, kTypeMismatch},
+      {" , 3", false, kTypeMismatch},
+      {"-", false, kTypeMismatch},
+      {"", false, kInputPastEnd},
+      {"  \r\n \r\n", true, kInputPastEnd},
   };
   for (const auto& c : cases) {
     TextReader r(c.text);
