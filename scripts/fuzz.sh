@@ -12,7 +12,7 @@ build="$src/build/fuzz"
 seconds=${KOV_FUZZ_SECONDS:-30}
 targets=(song_file pattern_file chord_symbol play_order performance)
 
-bash "$src/scripts/deps.sh" clang
+bash "$src/scripts/deps.sh" clang libclang-rt-14-dev
 export CC=clang CXX=clang++
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_WERROR=ON \

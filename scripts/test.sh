@@ -4,7 +4,14 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, so CTest's summary comes last.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-bash "$src/scripts/deps.sh" clang
+# clang only recommends its sanitizer runtimes. The live-sound test runs a private PulseAudio
+# daemon; where PipeWire already serves PulseAudio clients, installing PulseAudio would
+# replace it, so there only the client tools come and that test skips.
+test_packages=(clang libclang-rt-14-dev pulseaudio-utils)
+if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q 'install ok installed'; then
+  test_packages+=(pulseaudio)
+fi
+bash "$src/scripts/deps.sh" "${test_packages[@]}"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 run_suite() {
