@@ -1,6 +1,9 @@
 #include "cli/render_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <vector>
 
 namespace kov::cli {
 namespace {
@@ -24,6 +27,121 @@ bool parseSemitones(std::string_view text, int& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+std::string chooseOutput(RenderOptions& o, OutputKind kind) {
+  if (o.output != OutputKind::kNone) return "one output at a time: -o, --chart or --tsv";
+  o.output = kind;
+  return {};
+}
+
+// Every option kov-render takes, in the order -h lists them. An option is
+// one row: its names, whether it takes a value, its lines in the usage text
+// and what it does to the options. `usage` holds "LABEL\tHELP" lines; a line
+// with no label continues the help of the line before.
+struct OptionSpec {
+  char shortName;             // 0: no short form
+  std::string_view longName;  // "": no long form
+  bool takesValue;
+  std::string_view usage;
+  // Returns why the value is unusable, or "" when it is taken.
+  std::string (*apply)(RenderOptions& o, const std::string& value);
+};
+
+const OptionSpec kOptions[] = {
+    {'o', "", true,
+     "-o OUT.mid\tStandard MIDI File (format 0, 12 ticks per quarter)\n"
+     "-o OUT.wav\taudio of the built-in synthesizer, 44.1 kHz 16-bit stereo\n"
+     "-o OUT.kov\tthe song file as kov saves it",
+     [](RenderOptions& o, const std::string& path) {
+       const OutputKind kind = outputKindOf(path);
+       if (kind == OutputKind::kNone) {
+         return "-o " + path + ": the name must end in .mid, .wav or .kov";
+       }
+       o.outPath = path;
+       return chooseOutput(o, kind);
+     }},
+    {0, "chart", false, "--chart\tprint the chart as text",
+     [](RenderOptions& o, const std::string&) { return chooseOutput(o, OutputKind::kChart); }},
+    {0, "tsv", false, "--tsv\tprint one tab-separated line per bar 1..72",
+     [](RenderOptions& o, const std::string&) { return chooseOutput(o, OutputKind::kTsv); }},
+    {0, "sharps", false, "--sharps\tname semitones with sharps (default: flats)",
+     [](RenderOptions& o, const std::string&) {
+       o.sharps = true;
+       return std::string();
+     }},
+    {0, "letters", false, "--letters\tletter names in a relative song (default: Roman numerals)",
+     [](RenderOptions& o, const std::string&) {
+       o.letters = true;
+       return std::string();
+     }},
+    {0, "transpose", true, "--transpose N\tmove the song by N semitones, -11..11",
+     [](RenderOptions& o, const std::string& value) {
+       int n = 0;
+       if (!parseSemitones(value, n) || n < -kMaxTranspose || n > kMaxTranspose) {
+         return "--transpose " + value + ": give a whole number of semitones from -11 to 11";
+       }
+       o.transpose = n;
+       return std::string();
+     }},
+    {0, "patterns", true,
+     "--patterns FILE\tthe pattern bank (default: rhythmp in the working directory)",
+     [](RenderOptions& o, const std::string& path) {
+       o.patternsPath = path;
+       return std::string();
+     }},
+    {0, "soundfont", true,
+     "--soundfont FILE\tGeneral MIDI soundfont for .wav (default: KOV_SOUNDFONT,\n"
+     "\telse the usual Debian places)",
+     [](RenderOptions& o, const std::string& path) {
+       o.soundfont = path;
+       return std::string();
+     }},
+    {'h', "help", false, "-h\tprint this help",
+     [](RenderOptions& o, const std::string&) {
+       o.help = true;
+       return std::string();
+     }},
+};
+
+// getopt_long's code for a row: its short letter, else a number past every
+// character, so that a row is found from the code alone.
+constexpr int kLongOnlyCode = 256;
+
+int codeOf(size_t row) {
+  const char c = kOptions[row].shortName;
+  return c != 0 ? static_cast<unsigned char>(c) : kLongOnlyCode + static_cast<int>(row);
+}
+
+const OptionSpec* specOf(int code) {
+  for (size_t row = 0; row < std::size(kOptions); ++row) {
+    if (codeOf(row) == code) return &kOptions[row];
+  }
+  return nullptr;
+}
+
+// The option as the user wrote it: "--name" without any "=value", or the
+// short letter out of a group such as -so.
+std::string writtenName(const char* argument, int code) {
+  const std::string_view text = argument != nullptr ? argument : "";
+  if (text.starts_with("--")) return std::string(text.substr(0, text.find('=')));
+  if (code > 0 && code < kLongOnlyCode) return std::string{'-', static_cast<char>(code)};
+  return std::string(text);
+}
+
+// getopt_long takes a unique beginning of a long name; the message for a
+// beginning that fits several names lists them.
+std::string unknownOption(const std::string& name) {
+  std::string matches;
+  int count = 0;
+  const std::string_view typed = std::string_view(name).substr(2);
+  for (const OptionSpec& spec : kOptions) {
+    if (!spec.longName.empty() && spec.longName.starts_with(typed) && !typed.empty()) {
+      matches += (count++ == 0 ? "" : ", ") + std::string("--") + std::string(spec.longName);
+    }
+  }
+  if (count > 1) return "ambiguous option " + name + " (" + matches + ")";
+  return "unknown option " + name;
+}
+
 }  // namespace
 
 OutputKind outputKindOf(std::string_view path) {
@@ -40,87 +158,102 @@ OutputKind outputKindOf(std::string_view path) {
 ParsedArguments parseArguments(std::span<const std::string> args) {
   ParsedArguments parsed;
   RenderOptions& o = parsed.options;
-  auto fail = [&parsed](std::string message) {
-    parsed.error = std::move(message);
+
+  // "-" first: arguments that are no option come back in order as code 1,
+  // whatever POSIXLY_CORRECT says; ":" next: a missing value is told apart
+  // from an unknown option, and getopt itself prints nothing.
+  std::string shortNames = "-:";
+  std::vector<option> longNames;
+  for (size_t row = 0; row < std::size(kOptions); ++row) {
+    const OptionSpec& spec = kOptions[row];
+    if (spec.shortName != 0) {
+      shortNames += spec.shortName;
+      if (spec.takesValue) shortNames += ':';
+    }
+    if (!spec.longName.empty()) {
+      longNames.push_back({spec.longName.data(), spec.takesValue ? required_argument : no_argument,
+                           nullptr, codeOf(row)});
+    }
+  }
+  longNames.push_back({});
+
+  // getopt_long wants C strings it may reorder, after a program name.
+  std::vector<std::string> words{"kov-render"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> songs;
+  auto note = [&parsed](std::string message) {
+    if (parsed.error.empty()) parsed.error = std::move(message);
+  };
+  // getopt_long keeps its place in globals: optind = 0 starts it afresh.
+  opterr = 0;
+  optind = 0;
+  const int argc = static_cast<int>(argv.size()) - 1;
+  for (int code; (code = getopt_long(argc, argv.data(), shortNames.c_str(), longNames.data(),
+                                     nullptr)) != -1;) {
+    // The first unusable argument is reported, but the scan goes on so that
+    // -h anywhere still prints the help.
+    const char* current = argv[optind - 1];
+    if (code == 1) {
+      songs.emplace_back(optarg);
+    } else if (code == ':') {
+      note(writtenName(current, optopt) + " needs a value");
+    } else if (code == '?') {
+      const std::string name = writtenName(current, optopt);
+      note(optopt != 0 && specOf(optopt) != nullptr ? name + " takes no value"
+                                                    : unknownOption(name));
+    } else if (const OptionSpec* spec = specOf(code)) {
+      note(spec->apply(o, optarg != nullptr ? optarg : ""));
+    }
+  }
+  // After "--" every argument is a song name, even one starting with "-".
+  for (int i = optind; i < argc; ++i) songs.emplace_back(argv[i]);
+
+  if (o.help) {
+    parsed.error.clear();
     return parsed;
-  };
-  auto chooseOutput = [&o](OutputKind kind) {
-    if (o.output != OutputKind::kNone) return false;
-    o.output = kind;
-    return true;
-  };
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-      return parsed;
-    }
   }
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue =
-        a == "-o" || a == "--transpose" || a == "--patterns" || a == "--soundfont";
-    if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
-    if (a == "-o") {
-      const std::string& path = args[++i];
-      const OutputKind kind = outputKindOf(path);
-      if (kind == OutputKind::kNone) {
-        return fail("-o " + path + ": the name must end in .mid, .wav or .kov");
-      }
-      if (!chooseOutput(kind)) return fail("one output at a time: -o, --chart or --tsv");
-      o.outPath = path;
-    } else if (a == "--chart" || a == "--tsv") {
-      if (!chooseOutput(a == "--chart" ? OutputKind::kChart : OutputKind::kTsv)) {
-        return fail("one output at a time: -o, --chart or --tsv");
-      }
-    } else if (a == "--sharps") {
-      o.sharps = true;
-    } else if (a == "--letters") {
-      o.letters = true;
-    } else if (a == "--transpose") {
-      const std::string& value = args[++i];
-      int n = 0;
-      if (!parseSemitones(value, n) || n < -kMaxTranspose || n > kMaxTranspose) {
-        return fail("--transpose " + value + ": give a whole number of semitones from -11 to 11");
-      }
-      o.transpose = n;
-    } else if (a == "--patterns") {
-      o.patternsPath = args[++i];
-    } else if (a == "--soundfont") {
-      o.soundfont = args[++i];
-    } else if (a.size() > 1 && a.front() == '-') {
-      return fail("unknown option " + a);
-    } else if (o.songPath.empty()) {
-      o.songPath = a;
-    } else {
-      return fail("one song at a time: " + o.songPath + ", " + a);
-    }
+  if (!parsed.ok()) return parsed;
+  if (songs.empty()) {
+    parsed.error = "no song given";
+  } else if (songs.size() > 1) {
+    parsed.error = "one song at a time: " + songs[0] + ", " + songs[1];
+  } else if (o.output == OutputKind::kNone) {
+    parsed.error = "no output given: -o OUT, --chart or --tsv";
   }
-  if (o.songPath.empty()) return fail("no song given");
-  if (o.output == OutputKind::kNone) return fail("no output given: -o OUT, --chart or --tsv");
+  if (!songs.empty()) o.songPath = songs[0];
   return parsed;
 }
 
-std::string_view usageText() {
-  return "Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.kov [options]\n"
-         "       kov-render SONG.kov --chart|--tsv [options]\n"
-         "Plays SONG.kov as kov's start button does, without a clock, and writes\n"
-         "what the performance sends, or prints the chart.\n"
-         "\n"
-         "  -o OUT.mid        Standard MIDI File (format 0, 12 ticks per quarter)\n"
-         "  -o OUT.wav        audio of the built-in synthesizer, 44.1 kHz 16-bit stereo\n"
-         "  -o OUT.kov        the song file as kov saves it\n"
-         "  --chart           print the chart as text\n"
-         "  --tsv             print one tab-separated line per bar 1..72\n"
-         "  --sharps          name semitones with sharps (default: flats)\n"
-         "  --letters         letter names in a relative song (default: Roman numerals)\n"
-         "  --transpose N     move the song by N semitones, -11..11\n"
-         "  --patterns FILE   the pattern bank (default: rhythmp in the working directory)\n"
-         "  --soundfont FILE  General MIDI soundfont for .wav (default: KOV_SOUNDFONT,\n"
-         "                    else the usual Debian places)\n"
-         "  -h                print this help\n";
+std::string usageText() {
+  constexpr size_t kHelpColumn = 18;
+  std::string text =
+      "Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.kov [options]\n"
+      "       kov-render SONG.kov --chart|--tsv [options]\n"
+      "Plays SONG.kov as kov's start button does, without a clock, and writes\n"
+      "what the performance sends, or prints the chart.\n"
+      "\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string_view rest = spec.usage;
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const size_t tab = line.find('\t');
+      const std::string_view label = line.substr(0, tab);
+      text += "  ";
+      text += label;
+      if (tab != std::string_view::npos) {
+        text.append(label.size() < kHelpColumn ? kHelpColumn - label.size() : 1, ' ');
+        text += line.substr(tab + 1);
+      }
+      text += '\n';
+    }
+  }
+  return text;
 }
 
 }  // namespace kov::cli

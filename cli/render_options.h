@@ -35,11 +35,13 @@ inline constexpr int kMaxTranspose = 11;
 // kNone for any other name.
 OutputKind outputKindOf(std::string_view path);
 
-// Reads the arguments after the program name. With -h the rest is not
-// checked.
+// Reads the arguments after the program name, in the GNU way: --name=value
+// or --name value, -oOUT or -o OUT, a unique beginning of a long name, and
+// "--" before a song name that starts with "-". With -h the rest is not
+// checked. Options are added as rows of the table in render_options.cpp.
 ParsedArguments parseArguments(std::span<const std::string> args);
 
 // The text -h prints.
-std::string_view usageText();
+std::string usageText();
 
 }  // namespace kov::cli

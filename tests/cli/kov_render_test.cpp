@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/render_options.h"
 #include "cli_fixtures.h"
 #include "midi_file_reader.h"
 
@@ -324,6 +325,13 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "--chart", "--tsv"}, "one output at a time"},
       {{"a.kov", "--chart", "-o", "a.mid"}, "one output at a time"},
       {{"a.kov", "b.kov", "--chart"}, "one song at a time"},
+      {{"a.kov", "--chart", "-x"}, "unknown option -x"},
+      {{"a.kov", "--bogus=1", "--chart"}, "unknown option --bogus\n"},
+      {{"a.kov", "--chart=yes"}, "--chart takes no value"},
+      {{"a.kov", "--chart", "--transpose=12"}, "from -11 to 11"},
+      {{"a.kov", "--chart", "--s"}, "ambiguous option --s (--sharps, --soundfont)"},
+      {{"a.kov", "--", "--chart"}, "one song at a time: a.kov, --chart"},
+      {{"--chart", "--"}, "no song given"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -333,10 +341,59 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("\nUsage: kov-render"), std::string::npos);
   }
-  const test::RunResult help = runRender({"a.kov", "--chart", "-h"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: kov-render SONG.kov -o", 0), 0u);
-  EXPECT_EQ(help.err, "");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"a.kov", "--chart", "-h"}, {"--bogus", "--help"}, {"-h", "-o"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(kovRenderMain(args, out, err), 0);
+    EXPECT_EQ(out.str().rfind("Usage: kov-render SONG.kov -o", 0), 0u);
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST(KovRenderArguments, TakesTheUsualSpellingsOfAnOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string song;
+    OutputKind output;
+    std::string outPath;
+    int transpose;
+    std::string patterns;
+  };
+  const Case cases[] = {
+      {{"a.kov", "-o", "b.mid", "--transpose", "2"},
+       "a.kov",
+       OutputKind::kMidi,
+       "b.mid",
+       2,
+       "rhythmp"},
+      {{"-ob.wav", "--transpose=-3", "a.kov"}, "a.kov", OutputKind::kWav, "b.wav", -3, "rhythmp"},
+      {{"--tsv", "--patterns=my bank", "--tr", "+1", "a.kov"},
+       "a.kov",
+       OutputKind::kTsv,
+       "",
+       1,
+       "my bank"},
+      {{"--chart", "--", "-a.kov"}, "-a.kov", OutputKind::kChart, "", 0, "rhythmp"},
+      {{"--chart", "-"}, "-", OutputKind::kChart, "", 0, "rhythmp"},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parseArguments(c.args);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.options.songPath, c.song);
+    EXPECT_EQ(parsed.options.output, c.output);
+    EXPECT_EQ(parsed.options.outPath, c.outPath);
+    EXPECT_EQ(parsed.options.transpose, c.transpose);
+    EXPECT_EQ(parsed.options.patternsPath, c.patterns);
+  }
+}
+
+TEST(KovRenderArguments, UsageListsEveryOptionInItsColumn) {
+  const std::string usage = usageText();
+  EXPECT_NE(usage.find("\n  --transpose N     move the song by N semitones, -11..11\n"),
+            std::string::npos);
+  EXPECT_NE(usage.find("(default: KOV_SOUNDFONT,\n                    else the usual"),
+            std::string::npos);
+  EXPECT_TRUE(usage.ends_with("\n  -h                print this help\n"));
 }
 
 // The program itself ---------------------------------------------------------
