@@ -7,6 +7,8 @@
 //                               on a machine without a screen)
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QStringList>
@@ -32,16 +34,32 @@ struct Options {
 };
 
 Options parseOptions(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Plays a backing accompaniment to a chord chart."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      QStringLiteral("Start up as usual, write a picture of the window to FILE.png and quit."),
+      QStringLiteral("FILE.png"));
+  parser.addOption(screenshot);
+
   Options options;
-  for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == QStringLiteral("--screenshot") && i + 1 < args.size()) {
-      options.screenshot = args[++i];
-    } else {
-      std::fprintf(stderr, "kov: unknown argument %s\nusage: kov [--screenshot FILE.png]\n",
-                   args[i].toLocal8Bit().constData());
-      options.ok = false;
-    }
+  // parse(), not process(): a bad argument ends with status 2 and our own
+  // wording, while --help and --version still print and end with 0.
+  if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
+    const QString why = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument ") +
+                                                           parser.positionalArguments().constFirst()
+                                                     : parser.errorText();
+    std::fprintf(stderr, "kov: %s\n%s", why.toLocal8Bit().constData(),
+                 parser.helpText().toLocal8Bit().constData());
+    options.ok = false;
+    return options;
   }
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+  if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+  options.screenshot = parser.value(screenshot);
   return options;
 }
 
@@ -63,6 +81,7 @@ class TerminalPrompter final : public kov::platform::Prompter {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(KOV_VERSION));
   const Options options = parseOptions(QCoreApplication::arguments());
   if (!options.ok) return 2;
   kov::gui::installJapaneseFontSubstitutes();
