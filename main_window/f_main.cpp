@@ -18,6 +18,7 @@
 #include "main_window/performance.h"
 #include "main_window/qt_list_box.h"
 #include "main_window/settings_panel.h"
+#include "main_window/song_history.h"
 #include "main_window/transport_panel.h"
 #include "patterns/pattern_file.h"
 #include "song/markers.h"
@@ -107,6 +108,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   connect(transport_->makeButton(), &QPushButton::clicked, this, [this] {
     if (services_.openPatternEditor) services_.openPatternEditor();
   });
+  bindHistory();
 }
 
 FMain::~FMain() = default;
@@ -162,6 +164,8 @@ void FMain::bindMarkerPanel() {
 }
 
 void FMain::startUp() {
+  // The first selections are the song's start, not an edit.
+  const SongHistory::Batch start(*history_, QString());
   shading_ = whiteShading();
   harmony::noteNameTable();
 
@@ -210,10 +214,12 @@ void FMain::RecomputeBarShading() {
 
 void FMain::LockControls() {
   lock_->lock();
+  history_->setLocked(true);
 }
 
 void FMain::UnlockControls() {
   lock_->unlock();
+  history_->setLocked(false);
 }
 
 void FMain::clickStart() {
@@ -337,6 +343,8 @@ void FMain::readSong() {
   const std::string path =
       services_.prompter->askOpenPath(kOpenTitle, std::string(song::kSongFileFilterName));
   if (path.empty()) return;
+  // Values applied before a failure stay, so a failed read is a step too.
+  const SongHistory::Batch read(*history_, tr("読込"));
   LoadTarget target(*this);
   const song::SongFileResult result = song::LoadSong(path, target);
   if (!result.ok()) {
@@ -361,6 +369,7 @@ void FMain::saveSong() {
     return;
   }
   settings_->showFileName(song_.filePath);
+  history_->adopt();
 }
 
 void FMain::quitWithConfirmation() {

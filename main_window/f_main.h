@@ -27,7 +27,9 @@ class ControlLock;
 class EntryPanel;
 class Performance;
 class SettingsPanel;
+class SongHistory;
 class TransportPanel;
+class WindowKeys;
 
 // What the main window is given by the program: the dialogs, the shared
 // pattern bank and MIDI output, the clock of its performances and the hooks
@@ -92,6 +94,7 @@ class FMain : public QWidget {
   TransportPanel& transport() const { return *transport_; }
   BarMenu& barMenu() const { return *barMenu_; }
   Performance& performance() const { return *performance_; }
+  SongHistory& history() const { return *history_; }
 
   // The commands of the buttons.
   void clickStart();
@@ -126,6 +129,10 @@ class FMain : public QWidget {
   void onRelativeToggled(bool relative);
   void showLoadedValues();
   void redrawCurrentPage() { ShowPage(currentPage()); }
+  // Undo and redo (f_main_history.cpp): every operation that may change the
+  // song records it, and a step shows its snapshot through the controls.
+  void bindHistory();
+  void restoreSong(const song::Song& snapshot);
 
   MainWindowServices services_;
   song::Song song_;
@@ -138,6 +145,8 @@ class FMain : public QWidget {
   BarMenu* barMenu_ = nullptr;
   std::unique_ptr<ControlLock> lock_;
   std::unique_ptr<Performance> performance_;
+  SongHistory* history_ = nullptr;
+  WindowKeys* keys_ = nullptr;
   song::RowClipboard clipboard_;
   bool centred_ = false;
   bool shutDown_ = false;

@@ -1,0 +1,73 @@
+// Undo and redo in the main window: which operations record a step, and how
+// a step's snapshot is shown again.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "main_window/bar_menu.h"
+#include "main_window/chart_view.h"
+#include "main_window/controls.h"
+#include "main_window/entry_panel.h"
+#include "main_window/f_main.h"
+#include "main_window/marker_panel.h"
+#include "main_window/qt_list_box.h"
+#include "main_window/settings_panel.h"
+#include "main_window/song_history.h"
+#include "main_window/window_keys.h"
+#include "song/song_file.h"
+
+namespace kov::gui {
+
+void FMain::bindHistory() {
+  history_ = new SongHistory(
+      song_, [this](const song::Song& snapshot) { restoreSong(snapshot); }, this);
+
+  // Each record runs after the control's own handler has changed the song.
+  const auto recordAfter = [this](auto* sender, auto signal, const QString& text,
+                                  SongHistory::Join join = SongHistory::Join::Never) {
+    connect(sender, signal, this, [this, text, join] { history_->record(text, join); });
+  };
+  recordAfter(chart_, &ChartView::cellReleased, tr("コードの入力"));
+  recordAfter(markers_, &MarkerPanel::valueReleased, tr("マーカーの変更"));
+  recordAfter(markers_, &MarkerPanel::countModeReleased, tr("カウントの切り替え"));
+  recordAfter(barMenu_, &BarMenu::chosen, tr("小節編集"));
+  recordAfter(settings_->instrumentList(), &SelectorList::chosen, tr("楽器の選択"));
+  recordAfter(settings_->tempoList(), &SelectorList::chosen, tr("テンポの選択"));
+  recordAfter(settings_->patternList(), &SelectorList::chosen, tr("バッキングパターンの選択"));
+  recordAfter(settings_->titleBox(), &QLineEdit::textChanged, tr("タイトルの変更"),
+              SongHistory::Join::Title);
+  recordAfter(entry_, &EntryPanel::keyChosen, tr("キーの選択"));
+  recordAfter(entry_, &EntryPanel::relativeToggled, tr("相対音程の切り替え"));
+  recordAfter(settings_->clearButton(), &QPushButton::clicked, tr("クリア"));
+
+  keys_ = new WindowKeys(*this);
+  keys_->bind(QKeySequence::Undo, [this] { history_->undo(); });
+  keys_->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { history_->redo(); });
+  keys_->bind(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { history_->redo(); });
+}
+
+void FMain::restoreSong(const song::Song& snapshot) {
+  const song::SongSettings& s = snapshot.settings;
+  // Through the controls, as a read applies its values: the relative flag
+  // relists the pitch lists, the instrument reaches the player.
+  entry_->relativeBox()->setChecked(s.relative);
+  entry_->keyList()->selectRow(s.key);
+  settings_->instrumentList()->selectRow(s.instrument);
+  settings_->tempoList()->selectRow(s.tempoIndex);
+  QtListBox& patterns = settings_->patternListBox();
+  const int patternRow = song::patternRowForSlot(patterns, s.pattern);
+  if (patternRow >= 0) patterns.select(patternRow);
+  const bool patternListed = patternRow >= 0 && patterns.rowData(patternRow) == s.pattern;
+  if (settings_->titleBox()->text().toStdString() != s.title) settings_->showTitle(s.title);
+
+  const int16_t shownPattern = song_.settings.pattern;
+  song_ = snapshot;
+  // A slot the pattern editor has since deleted is not listed: the song
+  // plays the row the list shows.
+  if (!patternListed) song_.settings.pattern = shownPattern;
+  settings_->showFileName(song_.filePath);
+  markers_->showMarkers(song_.settings);
+  RecomputeBarShading();
+}
+
+}  // namespace kov::gui
