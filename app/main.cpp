@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     // The number goes to the user; what failed goes to the terminal.
     if (!opened.error.detail.empty())
       std::fprintf(stderr, "kov: %s\n", opened.error.detail.c_str());
-    prompter.message("MIDIデバイスオープンに失敗しました(" + std::to_string(opened.error.code) +
-                     ")");
+    prompter.message(QCoreApplication::translate("kov", "MIDIデバイスオープンに失敗しました(%1)")
+                         .arg(opened.error.code)
+                         .toStdString());
     return 1;
   }
   std::unique_ptr<kov::midi::MidiOutPort> port = std::move(opened.port);

@@ -176,9 +176,9 @@ ClickLabel* placeLabel(QWidget* form, const QString& name, const QString& captio
   return label;
 }
 
-ClickLabel* placeHeader(QWidget* form, const char* name, const char* caption, const QRect& rect) {
-  return placeLabel(form, QString::fromUtf8(name), QString::fromUtf8(caption), rect, Border::Single,
-                    Qt::AlignCenter);
+ClickLabel* placeHeader(QWidget* form, const char* name, const QString& caption,
+                        const QRect& rect) {
+  return placeLabel(form, QString::fromUtf8(name), caption, rect, Border::Single, Qt::AlignCenter);
 }
 
 SelectorList* placeList(QWidget* form, const char* name, const QRect& rect,

@@ -92,7 +92,7 @@ ClickLabel* placeLabel(QWidget* form, const QString& name, const QString& captio
                        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 // A header: a bordered label with a centred caption.
-ClickLabel* placeHeader(QWidget* form, const char* name, const char* caption, const QRect& rect);
+ClickLabel* placeHeader(QWidget* form, const char* name, const QString& caption, const QRect& rect);
 
 // A list box with the given rows; each row is as high as the window's 9 pt
 // font, so the lists hold exactly the rows they were drawn for.

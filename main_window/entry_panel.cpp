@@ -1,6 +1,7 @@
 #include "main_window/entry_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
 
@@ -36,14 +37,14 @@ struct ListPlace {
 };
 
 constexpr std::array<ListPlace, EntryPanel::kFields> kPlaces = {{
-    {"LL_pos", "ルート音", "L_pos", 64, 57, 148},
-    {"LL_3d", "3度", "L_3d", 120, 49, 64},
-    {"LL_5d", "5度", "L_5d", 168, 49, 40},
-    {"LL_7d", "7度", "L_7d", 216, 49, 52},
-    {"LL_9d", "9度", "L_9d", 264, 49, 52},
-    {"LL_11d", "11度", "L_11d", 312, 49, 40},
-    {"LL_13d", "13度", "L_13d", 360, 49, 40},
-    {"LL_base", "OnｺｰﾄﾞB", "L_base", 416, 57, 160},
+    {"LL_pos", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "ルート音"), "L_pos", 64, 57, 148},
+    {"LL_3d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "3度"), "L_3d", 120, 49, 64},
+    {"LL_5d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "5度"), "L_5d", 168, 49, 40},
+    {"LL_7d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "7度"), "L_7d", 216, 49, 52},
+    {"LL_9d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "9度"), "L_9d", 264, 49, 52},
+    {"LL_11d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "11度"), "L_11d", 312, 49, 40},
+    {"LL_13d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "13度"), "L_13d", 360, 49, 40},
+    {"LL_base", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "OnｺｰﾄﾞB"), "L_base", 416, 57, 160},
 }};
 
 QStringList fieldItems(EntryPanel::Field field) {
@@ -69,11 +70,21 @@ QStringList fieldItems(EntryPanel::Field field) {
   return bassItems(false);
 }
 
+// The notation toggles' captions come from the harmony core, which has no
+// catalogue of its own; these are its four texts.
+[[maybe_unused]] constexpr const char* kNotationCaptions[] = {
+    QT_TRANSLATE_NOOP("Notation", "半音は♯で表示"), QT_TRANSLATE_NOOP("Notation", "半音は♭で表示"),
+    QT_TRANSLATE_NOOP("Notation", "絶対音程で表示"),
+    QT_TRANSLATE_NOOP("Notation", "相対音程で表示")};
+
+QString notationCaption(std::string_view caption) {
+  return QCoreApplication::translate("Notation", std::string(caption).c_str());
+}
+
 ClickLabel* placeToggle(QWidget* form, const char* name, std::string_view caption,
                         const QRect& rect, const char* tag) {
-  auto* toggle =
-      placeLabel(form, QString::fromUtf8(name), QString::fromUtf8(caption.data(), caption.size()),
-                 rect, Border::Single, Qt::AlignCenter);
+  auto* toggle = placeLabel(form, QString::fromUtf8(name), notationCaption(caption), rect,
+                            Border::Single, Qt::AlignCenter);
   toggle->setFont(gothicFont(9.75));
   toggle->setTag(QString::fromUtf8(tag));
   return toggle;
@@ -82,14 +93,14 @@ ClickLabel* placeToggle(QWidget* form, const char* name, std::string_view captio
 }  // namespace
 
 EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
-  placeHeader(form, "LL_key", "キー", QRect(8, 8, 49, 17));
+  placeHeader(form, "LL_key", tr("キー"), QRect(8, 8, 49, 17));
   key_ = placeList(form, "L_key", QRect(8, 24, 49, 148), pitchItems(false));
   key_->setEnabled(false);
   connect(key_, &SelectorList::chosen, this, &EntryPanel::keyChosen);
 
   for (int f = 0; f < kFields; ++f) {
     const ListPlace& p = kPlaces[f];
-    placeHeader(form, p.header, p.headerCaption, QRect(p.left, 8, p.width, 17));
+    placeHeader(form, p.header, tr(p.headerCaption), QRect(p.left, 8, p.width, 17));
     lists_[f] = placeList(form, p.name, QRect(p.left, 24, p.width, p.height),
                           fieldItems(static_cast<Field>(f)));
     connect(lists_[f], &SelectorList::chosen, this,
@@ -97,7 +108,7 @@ EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
   }
 
   relative_ = place<QCheckBox>(form, "Ch_pos", QRect(184, 88, 169, 17));
-  relative_->setText(QStringLiteral("ルート音を相対音程で指定"));
+  relative_->setText(tr("ルート音を相対音程で指定"));
   relative_->setFont(gothicFont(9));
   connect(relative_, &QCheckBox::toggled, this, &EntryPanel::relativeToggled);
 
@@ -154,15 +165,13 @@ bool EntryPanel::roman() const {
 void EntryPanel::toggleSharps() {
   const bool now = hanon_->tag() == QStringLiteral("0");
   hanon_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
-  const std::string_view caption = harmony::hanonCaption(now);
-  hanon_->setText(QString::fromUtf8(caption.data(), caption.size()));
+  hanon_->setText(notationCaption(harmony::hanonCaption(now)));
 }
 
 void EntryPanel::toggleRoman() {
   const bool now = soutai_->tag() == QStringLiteral("0");
   soutai_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
-  const std::string_view caption = harmony::soutaiCaption(now);
-  soutai_->setText(QString::fromUtf8(caption.data(), caption.size()));
+  soutai_->setText(notationCaption(harmony::soutaiCaption(now)));
 }
 
 }  // namespace kov::gui

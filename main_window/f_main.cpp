@@ -21,10 +21,23 @@
 #include "main_window/song_history.h"
 #include "main_window/transport_panel.h"
 #include "patterns/pattern_file.h"
+#include "platform/catalogue.h"
 #include "song/markers.h"
 #include "song/song_file.h"
 
 namespace kov::gui {
+namespace {
+
+// A question or message of this window in the language chosen at start-up.
+std::string shown(const char* text) {
+  return FMain::tr(text).toStdString();
+}
+
+std::string songFilter() {
+  return platform::translate("SongFile", song::kSongFileFilterName.data());
+}
+
+}  // namespace
 
 // Loading applies every value as the user's own choice in its control would:
 // the instrument is taken over by the player, a new relative flag switches
@@ -226,7 +239,7 @@ void FMain::clickStart() {
   SelectorList* tempo = settings_->tempoList();
   if (tempo->selectedRow() < 0) tempo->selectRow(0);
   if (performance_->clickStart() == playback::StartClick::kNoChord) {
-    services_.prompter->message(kNoChordMessage);
+    services_.prompter->message(shown(kNoChordMessage));
   }
 }
 
@@ -335,13 +348,12 @@ void FMain::showLoadedValues() {
 }
 
 void FMain::clearSong() {
-  if (!services_.prompter->askYesNo(kClearQuestion)) return;
+  if (!services_.prompter->askYesNo(shown(kClearQuestion))) return;
   showEditResult(song::ClearSong(song_));
 }
 
 void FMain::readSong() {
-  const std::string path =
-      services_.prompter->askOpenPath(kOpenTitle, std::string(song::kSongFileFilterName));
+  const std::string path = services_.prompter->askOpenPath(shown(kOpenTitle), songFilter());
   if (path.empty()) return;
   // Values applied before a failure stay, so a failed read is a step too.
   const SongHistory::Batch read(*history_, tr("読込"));
@@ -355,12 +367,12 @@ void FMain::readSong() {
 }
 
 void FMain::saveSong() {
-  const std::string path = services_.prompter->askSavePath(
-      kSaveTitle, std::string(song::kSongFileFilterName), song_.filePath);
+  const std::string path =
+      services_.prompter->askSavePath(shown(kSaveTitle), songFilter(), song_.filePath);
   if (path.empty()) return;
   const std::optional<std::string> name = song::checkSaveName(path);
   if (!name) {
-    services_.prompter->message(std::string(song::kBadFileNameMessage));
+    services_.prompter->message(platform::translate("SongFile", song::kBadFileNameMessage.data()));
     return;
   }
   const song::SongFileResult result = song::SaveSong(song_, *name);
@@ -373,7 +385,7 @@ void FMain::saveSong() {
 }
 
 void FMain::quitWithConfirmation() {
-  if (services_.prompter->askYesNo(kQuitQuestion)) shutDown();
+  if (services_.prompter->askYesNo(shown(kQuitQuestion))) shutDown();
 }
 
 void FMain::shutDown() {

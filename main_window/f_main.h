@@ -152,12 +152,17 @@ class FMain : public QWidget {
   bool shutDown_ = false;
 };
 
-// Texts of the window's questions.
-inline constexpr const char* kQuitQuestion = "            終了しますか？";
-inline constexpr const char* kClearQuestion = "現在のコード情報をクリアします";
-inline constexpr const char* kOpenTitle = "ファイルを開く";
-inline constexpr const char* kSaveTitle = "ファイルを保存する";
+// Texts of the window's questions and messages; the window shows them
+// through FMain::tr.
+inline constexpr const char* kQuitQuestion =
+    QT_TRANSLATE_NOOP("kov::gui::FMain", "            終了しますか？");
+inline constexpr const char* kClearQuestion =
+    QT_TRANSLATE_NOOP("kov::gui::FMain", "現在のコード情報をクリアします");
+inline constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("kov::gui::FMain", "ファイルを開く");
+inline constexpr const char* kSaveTitle =
+    QT_TRANSLATE_NOOP("kov::gui::FMain", "ファイルを保存する");
 inline constexpr const char* kWindowCaption = "KOV1.04";
-inline constexpr const char* kNoChordMessage = "コード情報がありません中止します";
+inline constexpr const char* kNoChordMessage =
+    QT_TRANSLATE_NOOP("kov::gui::FMain", "コード情報がありません中止します");
 
 }  // namespace kov::gui

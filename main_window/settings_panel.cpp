@@ -1,5 +1,6 @@
 #include "main_window/settings_panel.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
@@ -47,9 +48,10 @@ QStringList instrumentItems() {
 
 namespace {
 
-QPushButton* placeButton(QWidget* form, const char* name, const char* caption, const QRect& rect) {
+QPushButton* placeButton(QWidget* form, const char* name, const QString& caption,
+                         const QRect& rect) {
   auto* button = place<QPushButton>(form, name, rect);
-  button->setText(QString::fromUtf8(caption));
+  button->setText(caption);
   button->setFont(gothicFont(9));
   return button;
 }
@@ -57,27 +59,27 @@ QPushButton* placeButton(QWidget* form, const char* name, const char* caption, c
 }  // namespace
 
 SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
-  placeHeader(form, "LL_speed", "テンポ", QRect(480, 8, 49, 17));
+  placeHeader(form, "LL_speed", tr("テンポ"), QRect(480, 8, 49, 17));
   tempo_ = placeList(form, "L_speed", QRect(480, 24, 49, 172), tempoItems());
-  placeHeader(form, "LL_gakki", "楽器", QRect(536, 8, 153, 17));
+  placeHeader(form, "LL_gakki", tr("楽器"), QRect(536, 8, 153, 17));
   instrument_ = placeList(form, "L_gakki", QRect(536, 24, 153, 172), instrumentItems());
-  placeHeader(form, "Lbl_rhythm", "バッキングパターン", QRect(696, 8, 161, 17));
+  placeHeader(form, "Lbl_rhythm", tr("バッキングパターン"), QRect(696, 8, 161, 17));
   pattern_ = placeList(form, "L_rhythm", QRect(696, 24, 161, 124), {});
-  pattern_->addRow(QString::fromUtf8(patterns::kNoBackingName), 0);
+  pattern_->addRow(QCoreApplication::translate("PatternFile", patterns::kNoBackingName), 0);
   patternBox_ = std::make_unique<QtListBox>(*pattern_);
 
-  placeHeader(form, "Label3", "タイトル", QRect(696, 192, 65, 17));
+  placeHeader(form, "Label3", tr("タイトル"), QRect(696, 192, 65, 17));
   title_ = place<QLineEdit>(form, "Tx_title", QRect(760, 192, 201, 18));
   title_->setFont(gothicFont(9));
   titleValidator_ = new TitleValidator(title_);
   title_->setValidator(titleValidator_);
 
-  read_ = placeButton(form, "Cmd_read", "読込", QRect(128, 136, 65, 33));
-  save_ = placeButton(form, "Cmd_save", "保存", QRect(200, 136, 65, 33));
-  clear_ = placeButton(form, "Cmd_clr", "クリア", QRect(272, 136, 65, 33));
-  end_ = placeButton(form, "Cmd_end", "終了", QRect(344, 136, 65, 33));
+  read_ = placeButton(form, "Cmd_read", tr("読込"), QRect(128, 136, 65, 33));
+  save_ = placeButton(form, "Cmd_save", tr("保存"), QRect(200, 136, 65, 33));
+  clear_ = placeButton(form, "Cmd_clr", tr("クリア"), QRect(272, 136, 65, 33));
+  end_ = placeButton(form, "Cmd_end", tr("終了"), QRect(344, 136, 65, 33));
 
-  placeHeader(form, "Lbl_fnl", "ファイル名", QRect(8, 176, 73, 25));
+  placeHeader(form, "Lbl_fnl", tr("ファイル名"), QRect(8, 176, 73, 25));
   placeLabel(form, QStringLiteral("LL_fn"), QString(), QRect(80, 176, 329, 25), Border::Single);
   fileName_ = placeLabel(form, QStringLiteral("Lbl_fn"), QString(), QRect(88, 176, 320, 25),
                          Border::None, Qt::AlignLeft | Qt::AlignVCenter);

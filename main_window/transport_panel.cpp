@@ -10,7 +10,7 @@ namespace kov::gui {
 
 TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
   make_ = place<QPushButton>(form, "Cmd_make", QRect(864, 8, 97, 33));
-  make_->setText(QStringLiteral("パターン作成"));
+  make_->setText(tr("パターン作成"));
   make_->setFont(gothicFont(9));
 
   // The start sign is drawn as a vertical-writing face lays it on a line:

@@ -33,8 +33,9 @@ QColor noteColour(bool selected) {
   return selected ? QColor(255, 128, 128) : QColor(255, 192, 192);
 }
 
-std::string slotTag(int slot) {
-  return "[No" + std::to_string(slot + 1) + "]";
+// The name of slot k as the window shows it.
+QString slotName(const patterns::PatternBank& bank, int k) {
+  return QString::fromStdString(patterns::shownName(k, bank.slots[k].name));
 }
 
 QString arrayName(const char* name, int index) {
@@ -87,14 +88,13 @@ F_make_rhythm::F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& por
       previewDriver_(preview_, clock, this) {
   installEditorFontSubstitutes();
   setObjectName(QStringLiteral("F_make_rhythm"));
-  setWindowTitle(QStringLiteral("バッキングパターン作成"));
+  setWindowTitle(tr("バッキングパターン作成"));
   setFont(editorGothic(9));
   setFixedSize(785, 337);
 
   buildControls();
   connectControls();
-  for (int k = 0; k < kSlots; ++k)
-    slotNames_[k]->setText(QString::fromStdString(bank_.slots[k].name));
+  for (int k = 0; k < kSlots; ++k) slotNames_[k]->setText(slotName(bank_, k));
   showGrid();
   name_->setFocus();
 }
@@ -124,8 +124,8 @@ void F_make_rhythm::buildControls() {
   readNo_->setAlignment(Qt::AlignCenter);
   readNo_->setFont(editorGothic(21.75));
 
-  auto* nameCaption = place(new QLabel(QStringLiteral("パターン名"), this),
-                            QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
+  auto* nameCaption =
+      place(new QLabel(tr("パターン名"), this), QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
   setBordered(nameCaption);
   nameCaption->setAlignment(Qt::AlignCenter);
 
@@ -133,43 +133,42 @@ void F_make_rhythm::buildControls() {
   name_ = place(new QLineEdit(this), QStringLiteral("Tx_ptnm"), 48, 192, 177, 18);
   name_->setValidator(new TypedLengthValidator(*name_, kNameLength));
 
-  auto button = [this](const char* name, const char* caption, int left, int width) {
-    auto* b = place(new QPushButton(QString::fromUtf8(caption), this), QLatin1String(name), left,
-                    176, width, 33);
+  auto button = [this](const char* name, const QString& caption, int left, int width) {
+    auto* b = place(new QPushButton(caption, this), QLatin1String(name), left, 176, width, 33);
     // Return in the name box must not press a button.
     b->setAutoDefault(false);
     return b;
   };
-  read_ = button("Cmd_read", "読込", 232, 57);
-  reg_ = button("Cmd_reg", "登録", 296, 57);
-  delete_ = button("Cmd_delete", "消去", 360, 57);
-  reset_ = button("Cmd_reset", "クリア", 424, 57);
+  read_ = button("Cmd_read", tr("読込"), 232, 57);
+  reg_ = button("Cmd_reg", tr("登録"), 296, 57);
+  delete_ = button("Cmd_delete", tr("消去"), 360, 57);
+  reset_ = button("Cmd_reset", tr("クリア"), 424, 57);
   read_->setEnabled(false);
   reg_->setEnabled(false);
   delete_->setEnabled(false);
 
-  place(new QLabel(QStringLiteral("ﾃﾝﾎﾟ"), this), QStringLiteral("Label4"), 488, 176, 41, 17);
+  place(new QLabel(tr("ﾃﾝﾎﾟ"), this), QStringLiteral("Label4"), 488, 176, 41, 17);
   tempo_ = place(new ControlLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176,
                  33, 17);
   setBordered(tempo_);
   tempo_->setAlignment(Qt::AlignCenter);
-  place(new QLabel(QStringLiteral("ｶｳﾝﾄ"), this), QStringLiteral("Label5"), 560, 176, 41, 17);
+  place(new QLabel(tr("ｶｳﾝﾄ"), this), QStringLiteral("Label5"), 560, 176, 41, 17);
   count_ = place(new ControlLabel(QStringLiteral("4"), this), QStringLiteral("L_stick"), 600, 176,
                  33, 17);
   setBordered(count_);
   count_->setAlignment(Qt::AlignCenter);
 
-  halfBeat_ = place(new QCheckBox(QStringLiteral("半拍先のコードを弾く"), this),
-                    QStringLiteral("Ch_hanpaku"), 488, 194, 145, 17);
+  halfBeat_ = place(new QCheckBox(tr("半拍先のコードを弾く"), this), QStringLiteral("Ch_hanpaku"),
+                    488, 194, 145, 17);
 
   play_ = place(new SidewaysButton(QString::fromUtf8(kIdleCaption), this),
                 QStringLiteral("Cmd_play"), 640, 176, 73, 33);
   play_->setAutoDefault(false);
-  close_ = button("Cmd_close", "閉じる", 720, 57);
+  close_ = button("Cmd_close", tr("閉じる"), 720, 57);
 
-  const char* const bars[] = {"1小節目", "2小節目"};
+  const QString bars[] = {tr("1小節目"), tr("2小節目")};
   for (int b = 0; b < 2; ++b) {
-    auto* bar = place(new QLabel(QString::fromUtf8(bars[b]), this), arrayName("Label3", b),
+    auto* bar = place(new QLabel(bars[b], this), arrayName("Label3", b),
                       kGridLeft + kStepPixels * 48 * b, 216, 385, 17);
     setBordered(bar);
     bar->setAlignment(Qt::AlignCenter);
@@ -303,8 +302,10 @@ void F_make_rhythm::ReadSlotIntoEditor() {
   const int k = *targetSlot_;
   const patterns::BackingPattern& slot = bank_.slots[k];
   if (slot.name.empty()) return;
-  if (!prompter_.askYesNo(slotTag(k) + slot.name + "を読込みます")) return;
-  name_->setText(QString::fromStdString(slot.name));
+  if (!prompter_.askYesNo(
+          tr("[No%1]%2を読込みます").arg(QString::number(k + 1), slotName(bank_, k)).toStdString()))
+    return;
+  name_->setText(slotName(bank_, k));
   count_->setText(QString::number(slot.count));
   readNo_->setText(QString::number(k + 1));
   grid_.readSlot(slot);
@@ -317,17 +318,21 @@ void F_make_rhythm::registerPattern() {
   const int k = *targetSlot_;
   patterns::BackingPattern& slot = bank_.slots[k];
   if (k == 0) {
-    prompter_.message(slotTag(k) + slot.name + "は登録変更禁止です");
+    prompter_.message(tr("[No%1]%2は登録変更禁止です")
+                          .arg(QString::number(k + 1), slotName(bank_, k))
+                          .toStdString());
     return;
   }
   const std::string name = name_->text().toStdString();
   if (name.empty()) {
-    prompter_.message("パターン名を入力してください");
+    prompter_.message(tr("パターン名を入力してください").toStdString());
     return;
   }
-  const std::string question = slot.name.empty() ? slotTag(k) + "に新規登録します"
-                                                 : slotTag(k) + slot.name + "に上書きします";
-  if (!prompter_.askYesNo(question)) return;
+  const QString question =
+      slot.name.empty()
+          ? tr("[No%1]に新規登録します").arg(k + 1)
+          : tr("[No%1]%2に上書きします").arg(QString::number(k + 1), slotName(bank_, k));
+  if (!prompter_.askYesNo(question.toStdString())) return;
 
   slotNames_[k]->setText(name_->text());
   slot.name = name;
@@ -346,10 +351,13 @@ void F_make_rhythm::deletePattern() {
   patterns::BackingPattern& slot = bank_.slots[k];
   if (slot.name.empty()) return;
   if (k == 0) {
-    prompter_.message(slotTag(k) + slot.name + "は消去禁止です");
+    prompter_.message(
+        tr("[No%1]%2は消去禁止です").arg(QString::number(k + 1), slotName(bank_, k)).toStdString());
     return;
   }
-  if (!prompter_.askYesNo(slotTag(k) + slot.name + "を消去します")) return;
+  if (!prompter_.askYesNo(
+          tr("[No%1]%2を消去します").arg(QString::number(k + 1), slotName(bank_, k)).toStdString()))
+    return;
   slotNames_[k]->clear();
   slot.name.clear();
   applySlotRule();
@@ -357,7 +365,7 @@ void F_make_rhythm::deletePattern() {
 }
 
 void F_make_rhythm::ClearEditorPattern() {
-  if (!prompter_.askYesNo("現在編集中のバッキング情報は破棄されます")) return;
+  if (!prompter_.askYesNo(tr("現在編集中のバッキング情報は破棄されます").toStdString())) return;
   grid_.clear();
   readNo_->clear();
   name_->clear();

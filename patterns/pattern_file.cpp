@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/catalogue.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 
@@ -16,7 +17,7 @@ constexpr int kHalfBeatBit = 128;
 void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list) {
   for (int s = 0; s < slots && s < kSlots; ++s) {
     const std::string& name = bank.slots[static_cast<size_t>(s)].name;
-    if (!name.empty()) list.addRow(name, s);
+    if (!name.empty()) list.addRow(shownName(s, name), s);
   }
 }
 
@@ -75,14 +76,25 @@ int readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead) {
   return platform::kOk;
 }
 
+std::string shownName(int slot, const std::string& name) {
+  if (slot == 0 && name == kNoBackingName)
+    return platform::translate("PatternFile", kNoBackingName);
+  return name;
+}
+
 std::string loadFailureMessage(int code) {
-  if (code == platform::kAccessDenied) return "読み取り専用です";
-  return "バッキングパターンファイル(rhythmp)が見つかりません(" + std::to_string(code) + ")";
+  if (code == platform::kAccessDenied)
+    return platform::translate("PatternFile", "読み取り専用です");
+  return platform::fillIn(
+      platform::translate("PatternFile", "バッキングパターンファイル(rhythmp)が見つかりません(%1)"),
+      {std::to_string(code)});
 }
 
 std::string saveFailureMessage(int code) {
-  if (code == platform::kAccessDenied) return "読み取り専用です";
-  return "エラーが発生しました(" + std::to_string(code) + ")";
+  if (code == platform::kAccessDenied)
+    return platform::translate("PatternFile", "読み取り専用です");
+  return platform::fillIn(platform::translate("PatternFile", "エラーが発生しました(%1)"),
+                          {std::to_string(code)});
 }
 
 PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "patterns/pattern_bank.h"
+#include "platform/catalogue.h"
 #include "platform/list_box.h"
 
 namespace kov::patterns {
@@ -11,7 +12,12 @@ namespace kov::patterns {
 // The bank file lives in the working folder under this fixed name.
 inline constexpr const char* kPatternFileName = "rhythmp";
 // Slot 0 always carries this name after a load, whatever the file says.
-inline constexpr const char* kNoBackingName = "バッキングなし";
+inline constexpr const char* kNoBackingName = KOV_TR_NOOP("PatternFile", "バッキングなし");
+
+// The name the windows show for a slot: slot 0's fixed name in the
+// catalogue's language, every other name as the bank holds it (those are the
+// user's). The bank and its file keep the names themselves.
+std::string shownName(int slot, const std::string& name);
 
 // The flags word of a record: count × 256, plus 64 for wrapsAround and 128
 // for halfBeatAhead. The result exceeds the 16 bits of the file when count is

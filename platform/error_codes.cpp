@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/catalogue.h"
+
 namespace kov::platform {
 
 int errorFromErrno(int err) {
@@ -32,25 +34,25 @@ int errorFromErrno(int err) {
 std::string describeError(int code) {
   switch (code) {
     case kOverflow:
-      return "オーバーフローしました。";
+      return translate("Errors", "オーバーフローしました。");
     case kTypeMismatch:
-      return "型が一致しません。";
+      return translate("Errors", "型が一致しません。");
     case kFileNotFound:
-      return "ファイルが見つかりません。";
+      return translate("Errors", "ファイルが見つかりません。");
     case kDeviceIo:
-      return "デバイス I/O エラーです。";
+      return translate("Errors", "デバイス I/O エラーです。");
     case kDiskFull:
-      return "ディスクの空き容量が不足しています。";
+      return translate("Errors", "ディスクの空き容量が不足しています。");
     case kInputPastEnd:
-      return "ファイルの終わりを越えて読み込もうとしました。";
+      return translate("Errors", "ファイルの終わりを越えて読み込もうとしました。");
     case kAccessDenied:
-      return "パス名が無効です。アクセスできません。";
+      return translate("Errors", "パス名が無効です。アクセスできません。");
     case kPathNotFound:
-      return "パスが見つかりません。";
+      return translate("Errors", "パスが見つかりません。");
     case kInvalidValue:
-      return "プロパティの値が無効です。";
+      return translate("Errors", "プロパティの値が無効です。");
     default:
-      return "アプリケーション定義またはオブジェクト定義のエラーです。";
+      return translate("Errors", "アプリケーション定義またはオブジェクト定義のエラーです。");
   }
 }
 

@@ -22,8 +22,8 @@ enum ErrorCode : int {
 // Maps an errno value to the code family above.
 int errorFromErrno(int err);
 
-// A short Japanese description of an error code, for the messages that
-// append one.
+// A short description of an error code, in the language of the catalogue,
+// for the messages that append one.
 std::string describeError(int code);
 
 }  // namespace kov::platform

@@ -6,8 +6,10 @@ namespace {
 EditResult accepted(bool shading) {
   return EditResult{{}, shading};
 }
+// The refusal texts are the marked constants of the header; the user reads
+// them in the catalogue's language.
 EditResult refused(std::string_view message) {
-  return EditResult{std::string(message), false};
+  return EditResult{platform::translate("Markers", std::string(message).c_str()), false};
 }
 
 int16_t narrow(int value) {
@@ -54,7 +56,7 @@ bool markersValid(const Markers& m) {
 }
 
 std::string_view countModeCaption(int countMode) {
-  return countMode == 1 ? "全体" : "曲前";
+  return countMode == 1 ? KOV_TR_NOOP("Markers", "全体") : KOV_TR_NOOP("Markers", "曲前");
 }
 
 void ClearChart(Song& song) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/catalogue.h"
 #include "song/song.h"
 
 namespace kov::song {
@@ -43,7 +44,8 @@ void setMarkers(SongSettings& settings, const Markers& markers);
 // chart by these values, so nothing else may ever reach them.
 bool markersValid(const Markers& markers);
 
-// Caption of the count mode label: "曲前" for 0, "全体" for 1.
+// Caption of the count mode label: "曲前" for 0, "全体" for 1, as the song
+// file's readers expect; a window shows translate("Markers", caption).
 std::string_view countModeCaption(int countMode);
 
 // Empties every cell by setting its root to 0; the other seven bytes stay.
@@ -80,10 +82,15 @@ EditResult ClearEnding(Song& song);
 EditResult ResetMarkers(Song& song);
 
 // Refusal texts of the row setters.
-inline constexpr std::string_view kBeforeEndMessage = "END位置より前に設定してください";
-inline constexpr std::string_view kBeforePlayToMessage = "終了位置より前に設定してください";
-inline constexpr std::string_view kAfterPlayFromMessage = "開始位置より後に設定してください";
-inline constexpr std::string_view kIntroRangeMessage = "イントロの設定範囲を超えています";
-inline constexpr std::string_view kEndingRangeMessage = "エンディングの設定範囲を超えています";
+inline constexpr std::string_view kBeforeEndMessage =
+    KOV_TR_NOOP("Markers", "END位置より前に設定してください");
+inline constexpr std::string_view kBeforePlayToMessage =
+    KOV_TR_NOOP("Markers", "終了位置より前に設定してください");
+inline constexpr std::string_view kAfterPlayFromMessage =
+    KOV_TR_NOOP("Markers", "開始位置より後に設定してください");
+inline constexpr std::string_view kIntroRangeMessage =
+    KOV_TR_NOOP("Markers", "イントロの設定範囲を超えています");
+inline constexpr std::string_view kEndingRangeMessage =
+    KOV_TR_NOOP("Markers", "エンディングの設定範囲を超えています");
 
 }  // namespace kov::song

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/catalogue.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 
@@ -51,8 +52,9 @@ void splitTitleLine(const std::string& line, SongFileContent& out) {
 }
 
 std::string failureMessage(int code, bool loading) {
-  if (code == platform::kAccessDenied) return "読み取り専用です";
-  std::string message = "エラーが発生しました(" + std::to_string(code) + ")";
+  if (code == platform::kAccessDenied) return platform::translate("SongFile", "読み取り専用です");
+  std::string message = platform::fillIn(
+      platform::translate("SongFile", "エラーが発生しました(%1)"), {std::to_string(code)});
   if (loading) message += platform::describeError(code);
   return message;
 }

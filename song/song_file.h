@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "harmony/chord_cell.h"
+#include "platform/catalogue.h"
 #include "platform/list_box.h"
 #include "song/markers.h"
 #include "song/song.h"
@@ -17,9 +18,13 @@ namespace kov::song {
 // its count mode suffix, instrument / pattern slot + 1 / tempo row, relative
 // flag / key, one line of eight bytes per cell, and the marker line.
 
-inline constexpr std::string_view kSongFileFilterName = "KOVファイル(*.kov)";
+// The dialogs show the filter name and the message through
+// translate("SongFile", ...).
+inline constexpr std::string_view kSongFileFilterName =
+    KOV_TR_NOOP("SongFile", "KOVファイル(*.kov)");
 inline constexpr std::string_view kSongFileFilterPattern = "*.kov";
-inline constexpr std::string_view kBadFileNameMessage = "正しいファイル名を指定して下さい";
+inline constexpr std::string_view kBadFileNameMessage =
+    KOV_TR_NOOP("SongFile", "正しいファイル名を指定して下さい");
 
 // The outcome of a load or save: kOk, or the error code with the message the
 // caller shows ("読み取り専用です" for kAccessDenied).
