@@ -23,6 +23,7 @@
 #include "main_window/settings_panel.h"
 #include "pattern_editor/f_make_rhythm.h"
 #include "patterns/pattern_bank.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "playback/midi/midi_backends.h"
 
@@ -82,6 +83,8 @@ class TerminalPrompter final : public kov::platform::Prompter {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(KOV_VERSION));
+  // A save cut short by an interrupt or a logout leaves no hidden temporary.
+  kov::platform::removeTemporariesOnSignals();
   const Options options = parseOptions(QCoreApplication::arguments());
   if (!options.ok) return 2;
   kov::gui::installJapaneseFontSubstitutes();

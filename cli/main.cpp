@@ -1,12 +1,51 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/kov_render.h"
+#include "platform/atomic_file.h"
 
 int main(int argc, char** argv) {
+  // With standard output closed, the next file opened would take its number
+  // and the chart would be written into it. Hold the number with a file that
+  // refuses writes, so the failure is seen and said.
+  const bool stdoutClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+  if (stdoutClosed) {
+    int fd = -1;
+    do {
+      fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd >= 0 && fd < STDOUT_FILENO);
+    if (fd > STDOUT_FILENO) ::close(fd);
+  }
+  kov::platform::removeTemporariesOnSignals();
+
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = kov::cli::kovRenderMain(args, std::cout, std::cerr);
+  int status = kov::cli::kExitFailure;
+  try {
+    status = kov::cli::kovRenderMain(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // Said, rather than an abort; the temporaries went with their files.
+    std::cerr << "kov-render: out of memory\n";
+    return kov::cli::kExitFailure;
+  }
   std::cout.flush();
-  return std::cout ? status : kov::cli::kExitFailure;
+  errno = 0;
+  const bool written = std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) {
+    const int err = errno;
+    std::cerr << "kov-render: cannot write to standard output: "
+              << (stdoutClosed ? "it is closed"
+                  : err != 0   ? std::strerror(err)
+                               : "write error")
+              << "\n";
+    return kov::cli::kExitFailure;
+  }
+  return status;
 }

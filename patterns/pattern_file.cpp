@@ -70,6 +70,8 @@ int readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead) {
     }
     int16_t word = 0;
     if (int rc = in.readInt16(word); rc != platform::kOk) return rc;
+    // Whatever follows the flags word on its line goes with it.
+    in.skipRestOfLine();
     if (int rc = unpackFlags(word, pattern); rc != platform::kOk) return rc;
     ++slotsRead;
   }

@@ -1,23 +1,117 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/error_codes.h"
 
 namespace kov::platform {
+namespace {
+
+// The temporaries a signal handler must remove. Slots are claimed and freed
+// by the writers; the handler only reads them, so it needs no lock.
+struct TemporarySlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+  char path[PATH_MAX]{};
+};
+constexpr int kTemporarySlots = 16;
+TemporarySlot temporaries[kTemporarySlots];
+
+int claimSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int expected = 0;
+    if (temporaries[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(temporaries[i].path, path.c_str(), path.size() + 1);
+      temporaries[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;  // more files at once than slots: only the normal clean-up applies
+}
+
+void releaseSlot(int& slot) {
+  if (slot >= 0) temporaries[slot].state.store(0);
+  slot = -1;
+}
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+// Follows symbolic links to the file they lead to, which need not exist yet
+// (a dangling link names the file to create, as editors treat it).
+int resolveLinks(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return kOk;
+    std::string link(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(resolved.c_str(), link.data(), link.size());
+    if (n < 0) return errorFromErrno(errno);
+    if (n == 0 || static_cast<size_t>(n) >= link.size()) return kPathNotFound;
+    link.resize(static_cast<size_t>(n));
+    if (link.front() == '/') {
+      resolved = link;
+    } else {
+      const size_t slash = resolved.rfind('/');
+      resolved = slash == std::string::npos ? link : resolved.substr(0, slash + 1) + link;
+    }
+  }
+  return kPathNotFound;  // a loop of links, as ELOOP
+}
+
+// "." + name + ".XXXXXX", with the name cut (never inside a UTF-8 character)
+// so that the whole fits the folder's limit on a name.
+std::string temporaryName(const std::string& folder, const std::string& base) {
+  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  const size_t room = static_cast<size_t>(limit) > 8 ? static_cast<size_t>(limit) - 8 : 1;
+  size_t keep = std::min(base.size(), room);
+  while (keep > 0 && keep < base.size() &&
+         (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  return folder + "/." + base.substr(0, keep) + ".XXXXXX";
+}
+
+}  // namespace
+
+void removeTemporariesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(signal, &handler, nullptr);
+  }
+}
 
 AtomicFile::~AtomicFile() {
   discard();
 }
 
-int AtomicFile::open(const std::string& path) {
+int AtomicFile::open(const std::string& requested) {
   if (fd_ >= 0 || error_ != kOk) return error_ = kDeviceIo;
-  if (path.empty()) return error_ = kFileNotFound;
+  if (requested.empty()) return error_ = kFileNotFound;
+  std::string path;
+  if (const int code = resolveLinks(requested, path); code != kOk) return error_ = code;
   std::string folder = ".";
   std::string base = path;
   if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
@@ -37,17 +131,28 @@ int AtomicFile::open(const std::string& path) {
     if (S_ISDIR(target.st_mode)) return error_ = kAccessDenied;
     if (::access(path.c_str(), W_OK) != 0) return error_ = errorFromErrno(errno);
     mode_ = target.st_mode & 07777;
+    keepOwner_ = target.st_uid != ::geteuid() || target.st_gid != ::getegid();
+    owner_ = target.st_uid;
+    group_ = target.st_gid;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode_ = 0666 & ~mask;
   }
 
-  temp_ = folder + "/." + base + ".XXXXXX";
-  fd_ = ::mkstemp(temp_.data());
+  temp_ = temporaryName(folder, base);
+  // An interrupt between making the file and noting it would leave it behind.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  const int made = errno;
+  if (fd_ >= 0) signalSlot_ = claimSlot(temp_);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (fd_ < 0) {
     temp_.clear();
-    return error_ = errorFromErrno(errno);
+    return error_ = errorFromErrno(made);
   }
   path_ = path;
   // Passing a file size limit must show up as a full disk, not end the process.
@@ -88,6 +193,10 @@ int AtomicFile::writeAt(uint64_t offset, std::string_view bytes) {
 
 int AtomicFile::commit() {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
+  // Best effort: only root may give a file away, and some file systems keep
+  // no owners; the new contents matter more. Set before the mode, since a
+  // change of owner clears set-id bits.
+  if (error_ == kOk && keepOwner_) (void)!::fchown(fd_, owner_, group_);
   if (error_ == kOk && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
     error_ = errorFromErrno(errno);
   }
@@ -113,6 +222,7 @@ void AtomicFile::discard() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  releaseSlot(signalSlot_);
   if (signalSaved_) {
     ::sigaction(SIGXFSZ, &previousXfsz_, nullptr);
     signalSaved_ = false;

@@ -12,6 +12,12 @@ namespace kov::platform {
 // file beside the target, which commit() flushes and renames into place;
 // until then the target is untouched, and a file that is never committed is
 // removed. Errors are codes of error_codes.h; the first one sticks.
+//
+// The temporary is a hidden file beside the target named "." + the target's
+// name (shortened where the whole would pass the folder's name limit) + "." +
+// six random characters. A target that is a symbolic link is written through:
+// the file the link leads to is replaced, and the link stays. A replaced file
+// keeps its mode, and its owner and group where the process may set them.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -37,8 +43,18 @@ class AtomicFile {
   int fd_ = -1;
   int error_ = 0;
   unsigned mode_ = 0;
+  bool keepOwner_ = false;
+  unsigned owner_ = 0;
+  unsigned group_ = 0;
+  int signalSlot_ = -1;
   bool signalSaved_ = false;
   struct sigaction previousXfsz_ {};
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of the AtomicFiles
+// still open before the process ends of the signal as it would have; an
+// earlier output stays as it was. A signal the process ignores stays ignored.
+// For programs that write large files, where an interrupt is likely.
+void removeTemporariesOnSignals();
 
 }  // namespace kov::platform

@@ -35,6 +35,8 @@ std::string describeError(int code) {
   switch (code) {
     case kOverflow:
       return translate("Errors", "オーバーフローしました。");
+    case kFileTooLarge:
+      return translate("Errors", "ファイルが大きすぎます。");
     case kTypeMismatch:
       return translate("Errors", "型が一致しません。");
     case kFileNotFound:

@@ -9,6 +9,8 @@ namespace kov::platform {
 enum ErrorCode : int {
   kOk = 0,
   kOverflow = 6,
+  // An input larger than its reader takes, refused before it is read.
+  kFileTooLarge = 7,
   kTypeMismatch = 13,
   kFileNotFound = 53,
   kDeviceIo = 57,

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/atomic_file.h"
 #include "platform/cp932.h"
@@ -31,6 +32,7 @@ int TextReader::readLine(std::string& out) {
   size_t start = pos_;
   while (pos_ < data_.size() && !isLineEnd(data_[pos_])) ++pos_;
   out = cp932ToUtf8(std::string_view(data_).substr(start, pos_ - start));
+  atLineStart_ = true;
   if (pos_ < data_.size()) {
     if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;
     ++pos_;
@@ -49,14 +51,17 @@ int TextReader::readNumber(long long& value) {
   std::string_view field = std::string_view(data_).substr(start, pos_ - start);
   // Blanks after the number, then one comma or one line end, belong to it.
   while (pos_ < data_.size() && isBlank(data_[pos_])) ++pos_;
+  atLineStart_ = pos_ >= data_.size();
   if (pos_ < data_.size()) {
     if (data_[pos_] == ',') {
       ++pos_;
     } else if (data_[pos_] == '\r') {
       ++pos_;
       if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+      atLineStart_ = true;
     } else if (data_[pos_] == '\n') {
       ++pos_;
+      atLineStart_ = true;
     }
   }
   if (field.empty()) return kTypeMismatch;  // a comma where a number should be
@@ -80,6 +85,16 @@ int TextReader::readNumber(long long& value) {
   if (overflow) return kOverflow;
   value = negative ? -v : v;
   return kOk;
+}
+
+void TextReader::skipRestOfLine() {
+  if (atLineStart_) return;
+  while (pos_ < data_.size() && !isLineEnd(data_[pos_])) ++pos_;
+  if (pos_ < data_.size()) {
+    if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+  }
+  atLineStart_ = true;
 }
 
 int TextReader::readInt16(int16_t& out) {
@@ -118,30 +133,45 @@ std::string printForm(long long value) {
   return out;
 }
 
-int readWholeFile(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errorFromErrno(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kAccessDenied;
   }
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return kFileTooLarge;
+  }
   std::string data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errorFromErrno(errno);
-      ::close(fd);
-      return code == kAccessDenied ? kAccessDenied : kDeviceIo;
+  int code = kOk;
+  try {
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        code = errorFromErrno(errno) == kAccessDenied ? kAccessDenied : kDeviceIo;
+        break;
+      }
+      if (n == 0) break;
+      // A file that grows while it is read is held to the same limit.
+      if (static_cast<size_t>(n) > maxBytes - data.size()) {
+        code = kFileTooLarge;
+        break;
+      }
+      data.append(buffer, static_cast<size_t>(n));
     }
-    if (n == 0) break;
-    data.append(buffer, static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    code = kFileTooLarge;
   }
   ::close(fd);
-  bytes = std::move(data);
-  return kOk;
+  if (code == kOk) bytes = std::move(data);
+  return code;
 }
 
 int writeFileAtomic(const std::string& path, std::string_view bytes) {

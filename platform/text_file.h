@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ class TextReader {
   // or one line end belongs to it.
   int readInt16(int16_t& out);
   int readByte(uint8_t& out);
+  // Skips what is left of the line the last number stood on, its line end
+  // included; nothing when that number already ended its line.
+  void skipRestOfLine();
 
   bool atEnd() const { return pos_ >= data_.size(); }
 
@@ -32,6 +36,7 @@ class TextReader {
 
   std::string data_;
   size_t pos_ = 0;
+  bool atLineStart_ = true;
 };
 
 // Builds CP932 text with CR LF line ends in memory.
@@ -57,8 +62,15 @@ std::string printForm(long long value);
 // The same appended to `out`, for files that hold thousands of numbers.
 void appendPrintForm(std::string& out, long long value);
 
-// Reads a whole file. Returns an error code from the family in error_codes.h.
-int readWholeFile(const std::string& path, std::string& bytes);
+// A song file is about 10 KB and a pattern bank about 21 KB; anything much
+// larger is not one of ours.
+inline constexpr size_t kMaxInputBytes = size_t{1} << 20;
+
+// Reads a whole regular file (a symbolic link to one is followed) of at most
+// `maxBytes`. Anything else (a folder, a FIFO, a device) is refused with
+// kAccessDenied without blocking, and a larger file with kFileTooLarge before
+// it is read. Returns an error code from the family in error_codes.h.
+int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes = kMaxInputBytes);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that is
 // flushed and renamed over the target, so a failure never leaves a broken

@@ -82,9 +82,10 @@ inline std::string factoryBank() {
   return std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
 }
 
+// Any file a test wrote, audio exports included: larger than a song may be.
 inline std::string readFile(const std::string& path) {
   std::string bytes;
-  platform::readWholeFile(path, bytes);
+  platform::readWholeFile(path, bytes, size_t{1} << 30);
   return bytes;
 }
 

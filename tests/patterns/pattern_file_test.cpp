@@ -305,6 +305,30 @@ TEST(PatternReader, AcceptsLooseSpacingAndBareLineEnds) {
   EXPECT_TRUE(bank.slots[0].halfBeatAhead);
 }
 
+TEST(PatternReader, WhateverFollowsTheFlagsWordOnItsLineGoesWithIt) {
+  // The rest of the steps line, its line end included, belongs to the 97th
+  // number, so the next record's name is read from its own line.
+  const PatternBank bank = sampleBank();
+  for (const char* tail : {" ,", " , ", " xyz", ",5,6,", "\t;comment"}) {
+    SCOPED_TRACE(tail);
+    std::vector<std::string> lines = splitLines(bytesOf(bank));
+    for (size_t i = 1; i < lines.size(); i += 2) lines[i] += tail;
+    PatternBank back;
+    int slotsRead = 0;
+    EXPECT_EQ(patterns::readPatternBank(joinLines(lines), back, slotsRead), platform::kOk);
+    EXPECT_EQ(slotsRead, 40);
+    EXPECT_EQ(back, bank);
+  }
+  // Without a line end after the tail the bank simply ends there.
+  std::string last = bytesOf(bank);
+  last.resize(last.size() - 2);
+  last += " ,";
+  PatternBank back;
+  int slotsRead = 0;
+  EXPECT_EQ(patterns::readPatternBank(last, back, slotsRead), platform::kOk);
+  EXPECT_EQ(back, bank);
+}
+
 TEST_F(PatternFileTest, SaveAndLoadRoundTrip) {
   const PatternBank bank = sampleBank();
   PatternFileResult saved = patterns::SavePatternBank(bank, list, file.string());
