@@ -26,8 +26,8 @@
 #include "cli/offline_render.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
-#include "playback/midi/offline_synth.h"
 #include "playback/midi/synth_port.h"
+#include "render/offline_synth.h"
 #include "song/song_file.h"
 
 namespace {
@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
 
   // The same render once more, to tell how its notes were sounded.
   midi::OpenError error;
-  auto synth = midi::OfflineSynth::open({.soundfont = font}, error);
-  if (synth && cli::renderAudio(s, patterns, *synth, [](std::span<const int16_t>) {})) {
-    const midi::OfflineRenderStats& st = synth->stats();
+  auto synth = render::OfflineSynth::open({.soundfont = font}, error);
+  if (synth && cli::renderAudio(s, patterns, *synth, [](std::span<const float>) {})) {
+    const render::OfflineRenderStats& st = synth->stats();
     std::printf(
         "notes: %ju struck, %ju rendered on their own, %ju from those, %ju on the synthesizer; "
         "kept renderings at most %.1f MB\n",

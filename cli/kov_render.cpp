@@ -13,7 +13,8 @@
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
-#include "playback/midi/offline_synth.h"
+#include "render/mixer.h"
+#include "render/offline_synth.h"
 #include "song/song_file.h"
 
 namespace kov::cli {
@@ -94,15 +95,20 @@ class Run {
                  const patterns::PatternBank& bank) {
     midi::OpenError error;
     auto synth =
-        midi::OfflineSynth::open({.soundfont = o.soundfont, .sampleRate = kWavSampleRate}, error);
+        render::OfflineSynth::open({.soundfont = o.soundfont, .sampleRate = kWavSampleRate}, error);
     if (!synth) return fail(error.detail);
 
     WavFile wav(static_cast<int>(synth->sampleRate()));
     if (const int code = wav.open(o.outPath); code != platform::kOk) {
       return writeFailure(o.outPath, code);
     }
-    renderAudio(song, bank, *synth,
-                [&wav](std::span<const int16_t> frames) { wav.writeFrames(frames); });
+    render::Dither16 dither;
+    std::vector<int16_t> pcm;
+    renderAudio(song, bank, *synth, [&](std::span<const float> frames) {
+      pcm.resize(frames.size());
+      dither.convert(frames.data(), frames.size(), pcm.data());
+      wav.writeFrames(pcm);
+    });
     const int code = wav.finish();
     return code == platform::kOk ? kExitOk : writeFailure(o.outPath, code);
   }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "playback/midi/midi_file_writer.h"
-#include "playback/midi/offline_synth.h"
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "playback/voicing.h"
+#include "render/offline_synth.h"
 
 namespace kov::cli {
 namespace {
@@ -70,12 +70,12 @@ std::optional<std::string> renderMidiFile(const song::Song& song,
 }
 
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    midi::OfflineSynth& synth, const FrameSink& sink) {
+                                    render::OfflineSynth& synth, const FrameSink& sink) {
   // Every message with the first frame of the tick in which it is sent.
   class Timed final : public midi::MidiOutPort {
    public:
     void send(uint32_t word) override { messages.push_back({frame, word}); }
-    std::vector<midi::TimedMessage> messages;
+    std::vector<render::TimedMessage> messages;
     uint64_t frame = 0;
   } timed;
   const TickRate rate = tickRateOf(song, bank);

@@ -10,7 +10,7 @@
 #include "playback/midi/midi_out_port.h"
 #include "song/song.h"
 
-namespace kov::midi {
+namespace kov::render {
 class OfflineSynth;
 }
 
@@ -58,14 +58,15 @@ std::optional<int> performOffline(const song::Song& song, const patterns::Patter
 std::optional<std::string> renderMidiFile(const song::Song& song,
                                           const patterns::PatternBank& bank);
 
-// Where rendered audio goes: interleaved stereo frames, left first.
-using FrameSink = std::function<void(std::span<const int16_t> interleaved)>;
+// Where rendered audio goes: interleaved stereo frames, left first, full
+// scale at 1.0.
+using FrameSink = std::function<void(std::span<const float> interleaved)>;
 
 // The performance rendered by `synth` at its sample rate: each tick lasts
 // exactly K / T ms, its messages sent at its first frame, and the audio runs
 // on for kReleaseTailSeconds after the chord's release at the end mark.
 // Returns the number of frames, nullopt when the play range holds no chord.
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    midi::OfflineSynth& synth, const FrameSink& sink);
+                                    render::OfflineSynth& synth, const FrameSink& sink);
 
 }  // namespace kov::cli

@@ -1,8 +1,9 @@
 #pragma once
 
-// The FluidSynth pieces the two synthesizer ports share: the choice of the
-// soundfont and one synthesizer with it loaded. Only for this library's own
-// sources; FluidSynth's headers are not public to the rest of the program.
+// The FluidSynth pieces the synthesizer port and the offline render share:
+// the choice of the soundfont and one synthesizer with it loaded. Only for
+// the sources that link FluidSynth themselves; its headers are not public to
+// the rest of the program.
 
 #include <fluidsynth.h>
 

@@ -11,7 +11,7 @@
 
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
-#include "playback/midi/offline_synth.h"
+#include "render/offline_synth.h"
 
 namespace kov::cli {
 namespace {
@@ -157,11 +157,11 @@ TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {
     s.chart.cells[0] = chord(1);
 
     midi::OpenError error;
-    auto synth = midi::OfflineSynth::open({.soundfont = font_}, error);
+    auto synth = render::OfflineSynth::open({.soundfont = font_}, error);
     ASSERT_TRUE(synth) << error.detail;
     uint64_t sunk = 0;
     const auto frames =
-        renderAudio(s, bank, *synth, [&sunk](std::span<const int16_t> f) { sunk += f.size() / 2; });
+        renderAudio(s, bank, *synth, [&sunk](std::span<const float> f) { sunk += f.size() / 2; });
     ASSERT_TRUE(frames);
     EXPECT_EQ(*frames, c.frames);
     EXPECT_EQ(sunk, c.frames);

@@ -1,6 +1,6 @@
 // The offline renderer against the one synthesizer playing the same
 // messages in time, as the live player's synthesizer does.
-#include "playback/midi/offline_synth.h"
+#include "render/offline_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "playback/midi/synth_port.h"
+#include "render/mixer.h"
 #include "test_soundfont.h"
 
-namespace kov::midi {
+namespace kov::render {
+
+using midi::OpenError;
+using midi::shortMessage;
+using midi::SynthPort;
 namespace {
 
 constexpr uint64_t kRate = 44100;
@@ -74,8 +79,10 @@ Pcm renderLive(const std::string& font, const std::vector<TimedMessage>& message
 
 Pcm renderOffline(OfflineSynth& synth, const std::vector<TimedMessage>& messages, uint64_t frames) {
   Pcm pcm;
-  synth.render(messages, frames, [&pcm](std::span<const int16_t> part) {
-    pcm.insert(pcm.end(), part.begin(), part.end());
+  Dither16 dither;
+  synth.render(messages, frames, [&](std::span<const float> part) {
+    pcm.resize(pcm.size() + part.size());
+    dither.convert(part.data(), part.size(), pcm.data() + pcm.size() - part.size());
   });
   return pcm;
 }
@@ -245,4 +252,4 @@ TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
 }
 
 }  // namespace
-}  // namespace kov::midi
+}  // namespace kov::render

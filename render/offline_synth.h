@@ -8,14 +8,9 @@
 #include <string>
 
 #include "playback/midi/port_open.h"
+#include "render/note_plan.h"
 
-namespace kov::midi {
-
-// A message of a performance and the audio frame at which it is sent.
-struct TimedMessage {
-  uint64_t frame = 0;
-  uint32_t word = 0;
-};
+namespace kov::render {
 
 struct OfflineSynthOptions {
   std::string soundfont;  // "" = findSoundfont()
@@ -51,7 +46,8 @@ struct OfflineRenderStats {
 // 64-frame block boundary at or after its frame.
 class OfflineSynth {
  public:
-  static std::unique_ptr<OfflineSynth> open(const OfflineSynthOptions& options, OpenError& error);
+  static std::unique_ptr<OfflineSynth> open(const OfflineSynthOptions& options,
+                                            midi::OpenError& error);
   ~OfflineSynth();
   OfflineSynth(const OfflineSynth&) = delete;
   OfflineSynth& operator=(const OfflineSynth&) = delete;
@@ -59,11 +55,12 @@ class OfflineSynth {
   double sampleRate() const;
   const std::string& soundfont() const;
 
-  // Interleaved stereo frames, left first, in order.
-  using FrameSink = std::function<void(std::span<const int16_t> interleaved)>;
+  // Interleaved stereo frames, left first, full scale at 1.0 and nothing
+  // clipped yet.
+  using FrameSink = std::function<void(std::span<const float> interleaved)>;
 
   // Renders the first `frames` frames of the performance `messages` (in the
-  // order sent, frames never decreasing) as 16-bit audio into `sink`.
+  // order sent, frames never decreasing) into `sink`, 4096 frames at a time.
   void render(std::span<const TimedMessage> messages, uint64_t frames, const FrameSink& sink);
 
   // Of the last render.
@@ -75,4 +72,4 @@ class OfflineSynth {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace kov::midi
+}  // namespace kov::render

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/note_plan.h"
+
+namespace kov::render {
+
+// A rendered sound kept in memory, block by block, with a scale for each
+// block so that a quiet tail keeps as many significant bits as the attack:
+// 16-bit stereo, and 8-bit for blocks under kNarrowPeak (about -66 dB),
+// where the rounding error of 8 bits still stays some 120 dB under full
+// scale.
+class BlockStore {
+ public:
+  static constexpr float kNarrowPeak = 1.0f / 2048;
+
+  uint64_t blocks() const { return blocks_.size(); }
+  size_t bytes() const {
+    return wide_.size() * sizeof(int16_t) + narrow_.size() + blocks_.size() * sizeof(Block);
+  }
+
+  // kBlockFrames frames of each channel.
+  void appendBlock(const float* left, const float* right);
+
+  // Moves this store into `kept`, of the exact size, without the blocks at
+  // the end whose peak is under `silent`; this one keeps its room for the
+  // next sound.
+  void moveTrimmedTo(BlockStore& kept, float silent);
+
+  // Empties the store and gives its memory back.
+  void clear();
+  // Empties the store and keeps its memory.
+  void reset();
+
+  // Adds blocks [from, from + count) into interleaved stereo at `out`.
+  void mixInto(uint64_t from, uint64_t count, float* out) const;
+
+ private:
+  static constexpr uint32_t kNarrowBit = 0x80000000u;
+  struct Block {
+    float scale;
+    uint32_t place;  // its number among the wide or the narrow blocks, kNarrowBit if narrow
+    bool narrow() const { return (place & kNarrowBit) != 0; }
+    size_t first() const { return size_t{place & ~kNarrowBit} * 2 * kBlockFrames; }
+    float peak() const { return scale * (narrow() ? 127.0f : 32767.0f); }
+  };
+  std::vector<Block> blocks_;
+  std::vector<int16_t> wide_;
+  std::vector<int8_t> narrow_;
+};
+
+// Round to nearest for |x| < 2^22, without a call into the math library.
+inline float roundToInt(float x) {
+  constexpr float kMagic = 12582912.0f;  // 1.5 * 2^23
+  return (x + kMagic) - kMagic;
+}
+
+float peakOf(const float* samples, size_t n);
+
+}  // namespace kov::render

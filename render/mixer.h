@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "render/block_store.h"
+
+namespace kov::render {
+
+// Sounds kept renderings wherever they are struck, one chunk of the output
+// at a time.
+class Mixer {
+ public:
+  // `store` sounds from block `startBlock` on; it must stay in place until
+  // the strike has been mixed to its end. `tag` is handed back then.
+  void strike(uint64_t startBlock, const BlockStore& store, size_t tag);
+
+  // Adds the blocks [chunkStart, chunkEnd) of every strike into `out`,
+  // interleaved stereo starting at chunkStart, then drops each strike that
+  // has ended by chunkEnd after calling `ended(tag)`.
+  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
+           const std::function<void(size_t tag)>& ended);
+
+  size_t sounding() const { return strikes_.size(); }
+  void clear() { strikes_.clear(); }
+
+ private:
+  struct Strike {
+    uint64_t startBlock;
+    const BlockStore* store;
+    size_t tag;
+  };
+  std::vector<Strike> strikes_;
+};
+
+// Float samples to 16-bit with triangular dither of up to one step either
+// way. The dither runs the same sequence from every restart, so the same
+// mix always gives the same file.
+class Dither16 {
+ public:
+  void restart() { state_ = kSeed; }
+  void convert(const float* in, size_t samples, int16_t* out);
+
+ private:
+  static constexpr uint32_t kSeed = 0x9E3779B9u;
+  float next();
+  uint32_t state_ = kSeed;
+};
+
+}  // namespace kov::render

@@ -1,0 +1,79 @@
+#include "render/block_store.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace kov::render {
+namespace {
+
+using Block = std::array<float, kBlockFrames>;
+
+Block sine(float peak, float phase = 0) {
+  Block b{};
+  for (size_t i = 0; i < b.size(); ++i) {
+    b[i] = peak * std::sin(0.3f * static_cast<float>(i) + phase);
+  }
+  return b;
+}
+
+std::vector<float> mixed(const BlockStore& store, uint64_t from, uint64_t count) {
+  std::vector<float> out(count * 2 * kBlockFrames, 0.0f);
+  store.mixInto(from, count, out.data());
+  return out;
+}
+
+TEST(BlockStore, KeepsEachBlockWithinHalfAStepOfItsOwnScale) {
+  struct Case {
+    float peak;
+    int steps;  // 16-bit for loud blocks, 8-bit under the narrow peak
+  };
+  for (const Case c : {Case{0.9f, 32767}, Case{0.01f, 32767},
+                       Case{BlockStore::kNarrowPeak * 0.9f, 127}, Case{1e-7f, 127}}) {
+    SCOPED_TRACE(c.peak);
+    const Block left = sine(c.peak), right = sine(c.peak, 1.0f);
+    BlockStore store;
+    store.appendBlock(left.data(), right.data());
+    const std::vector<float> out = mixed(store, 0, 1);
+    const float peak =
+        std::max(peakOf(left.data(), left.size()), peakOf(right.data(), right.size()));
+    const float step = peak / static_cast<float>(c.steps);
+    float worst = 0;
+    for (size_t i = 0; i < kBlockFrames; ++i) {
+      worst = std::max(worst, std::fabs(out[2 * i] - left[i]));
+      worst = std::max(worst, std::fabs(out[2 * i + 1] - right[i]));
+    }
+    EXPECT_LE(worst, step * 0.5f + peak * 1e-6f);  // and the float rounding
+    EXPECT_GT(worst, 0.0f) << "stored exactly: the check cannot see the rounding";
+  }
+  // A silent block stays silent, and quiet blocks take half the room.
+  BlockStore loud, quiet;
+  const Block zero{}, a = sine(0.5f), b = sine(1e-4f);
+  loud.appendBlock(a.data(), a.data());
+  quiet.appendBlock(b.data(), b.data());
+  EXPECT_LT(quiet.bytes(), loud.bytes());
+  BlockStore silent;
+  silent.appendBlock(zero.data(), zero.data());
+  for (const float v : mixed(silent, 0, 1)) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(BlockStore, TrimsTheSilentEndAndMixesAddingFromAnyBlock) {
+  BlockStore scratch;
+  const Block peaks[] = {sine(0.5f), sine(1e-4f), Block{}, sine(1e-6f)};
+  for (const Block& b : peaks) scratch.appendBlock(b.data(), b.data());
+  ASSERT_EQ(scratch.blocks(), 4u);
+  BlockStore kept;
+  scratch.moveTrimmedTo(kept, 8e-6f);
+  EXPECT_EQ(kept.blocks(), 2u);
+  EXPECT_EQ(scratch.blocks(), 0u);
+
+  // From block 1: the quiet block, added to what is there.
+  std::vector<float> out(2 * kBlockFrames, 0.25f);
+  kept.mixInto(1, 1, out.data());
+  for (size_t i = 0; i < kBlockFrames; ++i) EXPECT_NEAR(out[2 * i], 0.25f + peaks[1][i], 1e-6f);
+}
+
+}  // namespace
+}  // namespace kov::render

@@ -1,0 +1,75 @@
+#include "render/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace kov::render {
+namespace {
+
+// Blocks of a constant value each: 0.5, 0.25, 0.125.
+BlockStore steps() {
+  BlockStore store;
+  for (const float v : {0.5f, 0.25f, 0.125f}) {
+    std::array<float, kBlockFrames> b;
+    b.fill(v);
+    store.appendBlock(b.data(), b.data());
+  }
+  return store;
+}
+
+TEST(Mixer, SoundsEachStrikeFromItsBlockAcrossChunksAndEndsItOnce) {
+  const BlockStore store = steps();
+  Mixer mixer;
+  mixer.strike(1, store, 7);
+  mixer.strike(2, store, 8);
+  // Chunks of two blocks; the value of each block of the output.
+  std::vector<float> blocks;
+  std::vector<std::pair<uint64_t, size_t>> ended;  // chunk, tag
+  for (uint64_t chunk = 0; chunk < 6; chunk += 2) {
+    std::vector<float> out(2 * 2 * kBlockFrames, 0.0f);
+    mixer.mix(chunk, chunk + 2, out.data(), [&](size_t tag) { ended.emplace_back(chunk, tag); });
+    for (size_t b = 0; b < 2; ++b) {
+      const float v = out[b * 2 * kBlockFrames];
+      for (size_t i = 0; i < 2 * kBlockFrames; ++i) ASSERT_EQ(out[b * 2 * kBlockFrames + i], v);
+      blocks.push_back(v);
+    }
+  }
+  EXPECT_EQ(blocks, (std::vector<float>{0, 0.5f, 0.75f, 0.375f, 0.125f, 0}));
+  EXPECT_EQ(ended, (std::vector<std::pair<uint64_t, size_t>>{{2, 7}, {4, 8}}));
+  EXPECT_EQ(mixer.sounding(), 0u);
+}
+
+TEST(Dither16, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
+  const std::vector<float> in = {0.0f, 0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 1.0f / 32767, 0.0f};
+  std::vector<int16_t> first(in.size()), again(in.size());
+  Dither16 dither;
+  dither.convert(in.data(), in.size(), first.data());
+  dither.restart();
+  dither.convert(in.data(), in.size(), again.data());
+  EXPECT_EQ(first, again);
+  for (size_t i : {0u, 1u, 7u}) EXPECT_LE(std::abs(first[i]), 1) << i;
+  EXPECT_NEAR(first[2], 16384, 1);
+  EXPECT_NEAR(first[3], -16384, 1);
+  EXPECT_EQ(first[4], 32767);
+  EXPECT_EQ(first[5], -32768);
+  EXPECT_NEAR(first[6], 1, 1);
+
+  // Silence dithers to steps of -1, 0 and 1 that average out.
+  std::vector<float> zeros(100000, 0.0f);
+  std::vector<int16_t> out(zeros.size());
+  dither.convert(zeros.data(), zeros.size(), out.data());
+  long sum = 0;
+  int nonzero = 0;
+  for (const int16_t v : out) {
+    ASSERT_LE(std::abs(v), 1);
+    sum += v;
+    nonzero += v != 0;
+  }
+  EXPECT_LT(std::abs(sum), 1000);
+  EXPECT_GT(nonzero, 10000);
+}
+
+}  // namespace
+}  // namespace kov::render
