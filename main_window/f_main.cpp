@@ -9,6 +9,7 @@
 #include <array>
 
 #include "harmony/chord_symbol.h"
+#include "main_window/cell_cursor.h"
 #include "main_window/chart_view.h"
 #include "main_window/control_lock.h"
 #include "main_window/controls.h"
@@ -122,6 +123,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
     if (services_.openPatternEditor) services_.openPatternEditor();
   });
   bindHistory();
+  bindKeys();
 }
 
 FMain::~FMain() = default;
@@ -206,6 +208,7 @@ int FMain::currentPage() const {
 
 void FMain::ShowPage(int page) {
   chart_->showPage(page, song_.chart, notation(), shading_);
+  if (cursor_) cursor_->pageShown(page);
 }
 
 void FMain::RefreshEntryChord() {

@@ -22,6 +22,7 @@ class MidiOutPort;
 
 namespace kov::gui {
 
+class CellCursor;
 class ChartView;
 class ControlLock;
 class EntryPanel;
@@ -95,6 +96,7 @@ class FMain : public QWidget {
   BarMenu& barMenu() const { return *barMenu_; }
   Performance& performance() const { return *performance_; }
   SongHistory& history() const { return *history_; }
+  CellCursor& cursor() const { return *cursor_; }
 
   // The commands of the buttons.
   void clickStart();
@@ -133,6 +135,8 @@ class FMain : public QWidget {
   // song records it, and a step shows its snapshot through the controls.
   void bindHistory();
   void restoreSong(const song::Song& snapshot);
+  // The keyboard (f_main_keys.cpp): shortcuts and the selected cell.
+  void bindKeys();
 
   MainWindowServices services_;
   song::Song song_;
@@ -147,6 +151,7 @@ class FMain : public QWidget {
   std::unique_ptr<Performance> performance_;
   SongHistory* history_ = nullptr;
   WindowKeys* keys_ = nullptr;
+  CellCursor* cursor_ = nullptr;
   song::RowClipboard clipboard_;
   bool centred_ = false;
   bool shutDown_ = false;

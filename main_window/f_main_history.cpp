@@ -13,7 +13,6 @@
 #include "main_window/qt_list_box.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
-#include "main_window/window_keys.h"
 #include "song/song_file.h"
 
 namespace kov::gui {
@@ -39,11 +38,6 @@ void FMain::bindHistory() {
   recordAfter(entry_, &EntryPanel::keyChosen, tr("キーの選択"));
   recordAfter(entry_, &EntryPanel::relativeToggled, tr("相対音程の切り替え"));
   recordAfter(settings_->clearButton(), &QPushButton::clicked, tr("クリア"));
-
-  keys_ = new WindowKeys(*this);
-  keys_->bind(QKeySequence::Undo, [this] { history_->undo(); });
-  keys_->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { history_->redo(); });
-  keys_->bind(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { history_->redo(); });
 }
 
 void FMain::restoreSong(const song::Song& snapshot) {
