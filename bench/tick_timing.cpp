@@ -1,12 +1,14 @@
-// Plays a song through the real tick loop (steady clock, precise sleep, a
-// port that only counts) and prints how evenly the ticks came and how much
-// processor time the loop used.
+// Plays a short song at several tempo rows through the real tick loop (steady
+// clock, precise sleep, a port that only counts) and prints, for each, how
+// far the tempo heard is from the tempo of the label (K / T ms a tick), how
+// late the ticks came against their exact times, and how much processor time
+// the loop used.
 //
-//   tick_timing [--ordinary] [choruses]
+//   tick_timing [--ordinary] [--bars N]
 //
-// 16 bars at tempo 120 per chorus (default 1). The loop runs under
-// TimingPriority, as the window's performance does, where the user's limits
-// allow it; --ordinary measures it without.
+// N bars (a multiple of 4, default 4) after the count bar at each row. The
+// loop runs under TimingPriority, as the window's performance does, where
+// the user's limits allow it; --ordinary measures it without.
 
 #include <algorithm>
 #include <chrono>
@@ -29,33 +31,41 @@
 using namespace kov;
 using namespace kov::bench;
 
-int main(int argc, char** argv) {
-  bool priority = true;
-  int choruses = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--ordinary") == 0) {
-      priority = false;
-    } else {
-      choruses = std::clamp(std::atoi(argv[i]), 1, 6);
-    }
-  }
+namespace {
 
+struct Row {
+  int tempoRow;
+  int count;  // 4: K = 5000; 3: K = 3666
+};
+
+struct Result {
+  playback::TickPeriod period;
+  size_t ticks = 0;
+  double played = 0;   // ms from the first tick to the last
+  double exact = 0;    // ms the same ticks take at exactly K / T
+  double lateP99 = 0;  // ms a tick came after its exact time
+  double lateMax = 0;
+  double intervalMin = 0, intervalMax = 0;
+  double wall = 0, cpu = 0;
+};
+
+Result play(const Row& row, int bars) {
   song::Song song;
-  song.settings.endBar = 16;
+  song.settings.endBar = static_cast<int16_t>(bars);
   song.settings.playFrom = 1;
-  song.settings.playTo = 16;
-  song.settings.choruses = static_cast<int16_t>(choruses);
-  song.settings.tempoIndex = 14;  // 120
+  song.settings.playTo = static_cast<int16_t>(bars);
+  song.settings.choruses = 1;
+  song.settings.tempoIndex = static_cast<int16_t>(row.tempoRow);
   song.settings.pattern = 1;
   song.settings.countMode = 1;
-  for (int bar = 0; bar < 16; ++bar) {
+  for (int bar = 0; bar < bars; ++bar) {
     song.chart.cells[static_cast<size_t>(bar * 4)] = harmony::ChordCell{
         static_cast<uint8_t>(1 + (bar * 5) % 12), static_cast<uint8_t>(bar % 2), 0, 1, 0, 0, 0, 0};
   }
   patterns::PatternBank bank;
   auto& pattern = bank.slots[1];
   pattern.name = "bench";
-  pattern.count = 4;
+  pattern.count = static_cast<uint8_t>(row.count);
   for (int s = 0; s < patterns::kSteps; s += 6)
     pattern.steps[static_cast<size_t>(s)] = s % 12 ? 128 : 100;
 
@@ -65,44 +75,81 @@ int main(int argc, char** argv) {
   platform::SteadyClock clock;
   TimedLoop loop(transport);
 
-  std::optional<playback::TimingPriority> raised;
-  if (priority) raised.emplace();
-
   const double cpuBefore = cpuSeconds();
   const Steady::time_point wallBefore = Steady::now();
   if (transport.clickStart(clock.nowMs()) != playback::StartClick::kStarted) {
     std::fprintf(stderr, "the bench song did not start\n");
-    return 1;
+    std::exit(1);
   }
   playback::runTickLoop(loop, clock);
-  const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
-  const double cpu = cpuSeconds() - cpuBefore;
 
+  Result r;
+  r.wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
+  r.cpu = cpuSeconds() - cpuBefore;
+  r.period = transport.tickPeriod();
+  r.ticks = loop.ticks.size();
+  const double period = r.period.ms();
+  auto sinceFirst = [&](size_t i) {
+    return std::chrono::duration<double, std::milli>(loop.ticks[i] - loop.ticks.front()).count();
+  };
+  r.played = sinceFirst(r.ticks - 1);
+  r.exact = static_cast<double>(r.ticks - 1) * period;
+
+  // Lateness against the exact grid through the first tick, whose own
+  // lateness (under a millisecond) is the grid's origin.
+  std::vector<double> late;
   std::vector<double> intervals;
-  for (size_t i = 1; i < loop.ticks.size(); ++i) {
-    intervals.push_back(
-        std::chrono::duration<double, std::milli>(loop.ticks[i] - loop.ticks[i - 1]).count());
+  for (size_t i = 0; i < r.ticks; ++i) {
+    late.push_back(sinceFirst(i) - static_cast<double>(i) * period);
+    if (i > 0) intervals.push_back(sinceFirst(i) - sinceFirst(i - 1));
   }
+  std::sort(late.begin(), late.end());
   std::sort(intervals.begin(), intervals.end());
-  const double ideal = static_cast<double>(transport.tickPeriod()) + 1.0;
+  r.lateP99 = percentile(late, 0.99);
+  r.lateMax = late.back();
+  r.intervalMin = intervals.front();
+  r.intervalMax = intervals.back();
+  return r;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool priority = true;
+  int bars = 4;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ordinary") == 0) {
+      priority = false;
+    } else if (std::strcmp(argv[i], "--bars") == 0 && i + 1 < argc) {
+      bars = std::clamp(std::atoi(argv[++i]) / 4 * 4, 4, 72);
+    } else {
+      std::fprintf(stderr, "usage: tick_timing [--ordinary] [--bars N]\n");
+      return 2;
+    }
+  }
+
+  std::optional<playback::TimingPriority> raised;
+  if (priority) raised.emplace();
   std::printf("scheduling: %s\n", raised && raised->raised() ? "real-time (TimingPriority raised)"
                                   : priority ? "ordinary (TimingPriority not allowed)"
                                              : "ordinary");
-  std::printf("bars %zu, ticks %zu, tick period %u ms, ideal interval %.3f ms, messages %ld\n",
-              loop.ticks.size() / 48, loop.ticks.size(), transport.tickPeriod(), ideal, port.words);
-  std::printf("%-8s %10s %12s\n", "", "interval", "deviation");
-  const struct {
-    const char* name;
-    double value;
-  } rows[] = {{"min", intervals.front()},
-              {"median", percentile(intervals, 0.5)},
-              {"p99", percentile(intervals, 0.99)},
-              {"max", intervals.back()}};
-  for (const auto& r : rows) {
-    std::printf("%-8s %8.3f ms %+9.3f ms\n", r.name, r.value, r.value - ideal);
+  std::printf("%d bars and the count bar at each tempo; lateness is against the exact tick times\n",
+              bars);
+  std::printf("%5s %5s %9s %6s %10s %10s %9s %9s %9s %15s %8s\n", "tempo", "K", "K/T ms", "ticks",
+              "played s", "exact s", "error %", "late p99", "late max", "interval range", "cpu %");
+
+  // The slowest and the fastest rows, the common middle, with both constants.
+  const Row rows[] = {{0, 4}, {14, 4}, {14, 3}, {24, 4}, {34, 3}, {45, 4}, {45, 3}};
+  double worst = 0;
+  for (const Row& row : rows) {
+    const Result r = play(row, bars);
+    const double error = 100.0 * (r.played / r.exact - 1.0);
+    worst = std::max(worst, std::abs(error));
+    std::printf("%5d %5u %9.3f %6zu %10.3f %10.3f %+9.4f %6.3f ms %6.3f ms %6.2f-%6.2f ms %7.3f\n",
+                playback::tempoOfRow(row.tempoRow), r.period.numerator, r.period.ms(), r.ticks,
+                r.played / 1000.0, r.exact / 1000.0, error, r.lateP99, r.lateMax, r.intervalMin,
+                r.intervalMax, 100.0 * r.cpu / r.wall);
   }
-  std::printf("polls per tick %.2f\n", static_cast<double>(loop.polls) / loop.ticks.size());
-  std::printf("playing %.2f s, cpu %.4f s: %.3f%% of one core\n", wall, cpu, 100.0 * cpu / wall);
+  std::printf("largest tempo error %.4f %%\n", worst);
   return 0;
 }

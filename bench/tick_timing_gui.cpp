@@ -74,7 +74,7 @@ class PaintCounter final : public QObject {
 // What one run leaves: the intervals between its ticks and what it cost.
 struct Run {
   std::vector<double> intervals;
-  uint32_t period = 0;
+  playback::TickPeriod period;
   double wall = 0, cpu = 0;
   long messages = 0;
   long paints = -1;  // -1: no window
@@ -91,8 +91,8 @@ struct Run {
   }
 };
 
-Run runOf(const std::vector<Steady::time_point>& ticks, uint32_t period, double wall, double cpu,
-          long messages) {
+Run runOf(const std::vector<Steady::time_point>& ticks, playback::TickPeriod period, double wall,
+          double cpu, long messages) {
   Run r;
   for (size_t i = 1; i < ticks.size(); ++i) {
     r.intervals.push_back(
@@ -109,8 +109,8 @@ Run runOf(const std::vector<Steady::time_point>& ticks, uint32_t period, double 
 struct Figures {
   const char* name = "";
   size_t ticks = 0;
-  uint32_t period = 0;
-  double min = 0, median = 0, p99 = 0, max = 0;
+  playback::TickPeriod period;
+  double mean = 0, min = 0, median = 0, p99 = 0, max = 0;
   double wall = 0, cpu = 0;
   long messages = 0;
   long paints = -1;  // -1: no window
@@ -123,6 +123,9 @@ Figures figuresOf(const char* name, Run run) {
   f.ticks = run.ticks;
   f.period = run.period;
   if (!run.intervals.empty()) {
+    double sum = 0;
+    for (double i : run.intervals) sum += i;
+    f.mean = sum / static_cast<double>(run.intervals.size());
     f.min = run.intervals.front();
     f.median = percentile(run.intervals, 0.5);
     f.p99 = percentile(run.intervals, 0.99);
@@ -246,9 +249,11 @@ Run runInWindow(const BenchSong& b) {
 }
 
 void print(const std::vector<Figures>& runs) {
-  const double ideal = runs.front().period + 1.0;
-  std::printf("tick period %u ms, ideal interval %.3f ms (a tick on the first reading past due)\n",
-              runs.front().period, ideal);
+  // The due times carry the fraction of K / T, so the mean interval should be
+  // the exact period and single intervals whole milliseconds either side of it.
+  const double ideal = runs.front().period.ms();
+  std::printf("tick period %u / %u = %.3f ms\n", runs.front().period.numerator,
+              runs.front().period.denominator, ideal);
   std::printf("%-22s", "");
   for (const Figures& f : runs) std::printf(" %24s", f.name);
   std::printf("\n%-22s", "ticks / messages");
@@ -256,7 +261,8 @@ void print(const std::vector<Figures>& runs) {
   const struct {
     const char* name;
     double Figures::*value;
-  } rows[] = {{"min", &Figures::min},
+  } rows[] = {{"mean", &Figures::mean},
+              {"min", &Figures::min},
               {"median", &Figures::median},
               {"p99", &Figures::p99},
               {"max", &Figures::max}};

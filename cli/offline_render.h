@@ -19,8 +19,8 @@ namespace kov::cli {
 inline constexpr int kWavSampleRate = 44100;
 inline constexpr int kReleaseTailSeconds = 2;
 
-// The length of a tick as the ratio K / T ms, before the millisecond clock of
-// live play drops its fraction.
+// The length of a tick as the ratio K / T ms, the period live play keeps on
+// average.
 struct TickRate {
   int k = 5000;    // 3666 for the counts 3, 6 and 12
   int tempo = 50;  // T, beats per minute

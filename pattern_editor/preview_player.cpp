@@ -17,8 +17,8 @@ void PreviewPlayer::start(const StepValues& values, int count, int tempo, uint32
   previewPos_ = 0;
   played_ = false;
   previewing_ = true;
-  const int k = playback::tickPeriodConstant(count);
-  schedule_.start(now, static_cast<uint32_t>(tempo > 0 ? k / tempo : k));
+  const auto k = static_cast<uint32_t>(playback::tickPeriodConstant(count));
+  schedule_.start(now, playback::TickPeriod{k, tempo > 0 ? static_cast<uint32_t>(tempo) : 1u});
 }
 
 void PreviewPlayer::stop() {

@@ -48,7 +48,7 @@ class PreviewPlayer final : public playback::TickLoop {
   void sendRelease();
 
   int position() const { return previewPos_; }
-  int period() const { return static_cast<int>(schedule_.period()); }
+  playback::TickPeriod period() const { return schedule_.period(); }
   int clickInterval() const { return previewClickInterval_; }
   const StepValues& values() const { return previewValues_; }
 

@@ -6,33 +6,71 @@
 
 namespace kov::playback {
 
-// The timing rule shared by the performance and the pattern preview: a tick
-// runs on the first clock reading strictly past the due time, and the next
-// due time counts from that reading, so lateness is never caught up.
-// Readings wrap after 2^32 ms; all comparisons go through isPast().
+// A tick period of K / T milliseconds, kept as the fraction so that no
+// rounding accumulates over a song.
+struct TickPeriod {
+  uint32_t numerator = 0;    // K
+  uint32_t denominator = 1;  // T, never 0
+  uint32_t wholeMs() const { return numerator / denominator; }
+  double ms() const { return static_cast<double>(numerator) / denominator; }
+};
+
+// The timing rule shared by the performance and the pattern preview. The due
+// times are exact (whole milliseconds plus a fraction of 1/T ms) and advance
+// by exactly one period per tick, so the ticks keep K / T on average; a tick
+// runs on the first clock reading strictly past its due time, so it is never
+// early. A tick more than one period late re-anchors the schedule to its
+// reading instead of being followed by catch-up ticks. Readings wrap after
+// 2^32 ms; all comparisons go through isPast() or a signed difference.
 class TickSchedule {
  public:
   // Due at once: the first reading after `now` runs a tick.
-  void start(uint32_t now, uint32_t period) {
-    due_ = now;
+  void start(uint32_t now, TickPeriod period) {
     period_ = period;
+    if (period_.denominator == 0) period_.denominator = 1;
+    setDue(now);
   }
-  // Moves the due time (pause, resume, stop request).
-  void setDue(uint32_t due) { due_ = due; }
-  // True when a tick is due at `now`; the next one is then timed from `now`.
+  void start(uint32_t now, uint32_t periodMs) { start(now, TickPeriod{periodMs, 1}); }
+  // Moves the due time to exactly `due` (the pause hold).
+  void setDue(uint32_t due) {
+    dueMs_ = due;
+    dueFraction_ = 0;
+  }
+  // The next tick one period after `now` (resume, stop request).
+  void retime(uint32_t now) {
+    setDue(now);
+    advance();
+  }
+  // True when a tick is due at `now`; the due time then moves on one period.
   bool take(uint32_t now) {
-    if (!platform::isPast(now, due_)) return false;
-    due_ = now + period_;
+    if (!platform::isPast(now, dueMs_)) return false;
+    // How late this tick runs, in 1/T ms.
+    const int64_t late =
+        static_cast<int64_t>(static_cast<int32_t>(now - dueMs_)) * period_.denominator -
+        dueFraction_;
+    if (late > static_cast<int64_t>(period_.numerator)) setDue(now);
+    advance();
     return true;
   }
-  uint32_t due() const { return due_; }
-  uint32_t period() const { return period_; }
+  // The due time in whole milliseconds; its fraction is below 1 ms.
+  uint32_t due() const { return dueMs_; }
+  TickPeriod period() const { return period_; }
   // The first millisecond at which a tick can be due.
-  uint32_t nextWakeMs() const { return due_ + 1; }
+  uint32_t nextWakeMs() const { return dueMs_ + 1; }
 
  private:
-  uint32_t due_ = 0;
-  uint32_t period_ = 0;
+  void advance() {
+    dueMs_ += period_.numerator / period_.denominator;
+    dueFraction_ += period_.numerator % period_.denominator;
+    if (dueFraction_ >= period_.denominator) {
+      dueFraction_ -= period_.denominator;
+      ++dueMs_;
+    }
+  }
+
+  uint32_t dueMs_ = 0;
+  uint32_t dueFraction_ = 0;  // in 1/T ms, below T
+  TickPeriod period_{};
 };
 
 // Something stepped by a clock. The stepping is separate from the waiting:

@@ -17,8 +17,9 @@ int tickPeriodConstant(int count) {
   return (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
 }
 
-uint32_t tickPeriodMs(int tempoRow, int count) {
-  return static_cast<uint32_t>(tickPeriodConstant(count) / tempoOfRow(tempoRow));
+TickPeriod tickPeriodOf(int tempoRow, int count) {
+  return {static_cast<uint32_t>(tickPeriodConstant(count)),
+          static_cast<uint32_t>(tempoOfRow(tempoRow))};
 }
 
 int clickIntervalFor(int count) {
@@ -42,7 +43,7 @@ StartClick Transport::clickStart(uint32_t now) {
   if (playing_) {
     stopRequested_ = true;
     paused_ = true;
-    schedule_.setDue(now + schedule_.period());
+    schedule_.retime(now);
     return StartClick::kStopRequested;
   }
 
@@ -64,7 +65,7 @@ StartClick Transport::clickStart(uint32_t now) {
 
   port_->send(midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
 
-  const uint32_t period = tickPeriodMs(settings.tempoIndex, p.count);
+  const TickPeriod period = tickPeriodOf(settings.tempoIndex, p.count);
   tick_ = 0;
   orderPos_ = 0;
   entry_ = order_[0];
@@ -85,7 +86,7 @@ void Transport::clickPause(uint32_t now) {
     schedule_.setDue(now + kPauseHoldMs);
   } else {
     paused_ = false;
-    schedule_.setDue(now + schedule_.period());
+    schedule_.retime(now);
   }
 }
 

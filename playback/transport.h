@@ -21,12 +21,11 @@ inline constexpr uint32_t kPauseHoldMs = 10000;
 // row 0, the row selected when none is.
 int tempoOfRow(int row);
 // K of the tick period K / T: 3666 for the counts 3, 6 and 12, else 5000.
-// An offline render times its ticks from K and T without the whole-number
-// rounding of the millisecond clock.
+// Live play and the offline render both time their ticks from K and T.
 int tickPeriodConstant(int count);
-// Milliseconds per tick for a tempo row and a pattern count: K / T with
-// K = 3666 for counts 3, 6 and 12 and 5000 otherwise, fraction dropped.
-uint32_t tickPeriodMs(int tempoRow, int count);
+// The tick period for a tempo row and a pattern count: K / T ms with
+// K = 3666 for counts 3, 6 and 12 and 5000 otherwise, the fraction kept.
+TickPeriod tickPeriodOf(int tempoRow, int count);
 // Ticks between count clicks: 48 / count, or 0 (no clicks) for a count of 0
 // or above 48, which only a damaged bank holds.
 int clickIntervalFor(int count);
@@ -80,7 +79,7 @@ class Transport final : public TickLoop {
   // Read-only state, for the window and for tests.
   bool playing() const { return playing_; }
   bool paused() const { return paused_; }
-  uint32_t tickPeriod() const { return schedule_.period(); }
+  TickPeriod tickPeriod() const { return schedule_.period(); }
   int tick() const { return tick_; }
   int orderPos() const { return orderPos_; }
   uint8_t entry() const { return entry_; }

@@ -389,7 +389,8 @@ TEST_F(PlayTest, PauseHoldsTheTicksForTenSecondsAndASecondPressRetimes) {
   setMarkers(4, 1, 4, 1);
   h.press("Cmd_start");
   for (int t = 0; t < 48 + 6; ++t) h.playTick();  // the chord of bar 1 sounds
-  const uint32_t period = h.transport().tickPeriod();
+  // Re-timed ticks run on the first reading past now + K / T.
+  const uint32_t period = h.transport().tickPeriod().wholeMs();
 
   h.port.clear();
   const uint32_t pressed = h.clock.nowMs();
@@ -426,7 +427,7 @@ TEST_F(PlayTest, StopDuringAHoldResumesTheTicksAndStopsAtTheBeat) {
   const uint32_t stopped = h.clock.nowMs();
   h.press("Cmd_start");
   h.playPass();
-  EXPECT_EQ(h.clock.nowMs(), stopped + h.transport().tickPeriod() + 1);
+  EXPECT_EQ(h.clock.nowMs(), stopped + h.transport().tickPeriod().wholeMs() + 1);
   h.playPass();
   EXPECT_FALSE(h.transport().playing());
   EXPECT_EQ(h.transport().tick(), 12);

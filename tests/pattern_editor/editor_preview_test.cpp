@@ -57,7 +57,8 @@ TEST_F(Preview, ASingleNoteAtStep0IsStruckThenReleasedAtStep1) {
   EXPECT_EQ(shownMarkers(), std::vector<int>{0});
   EXPECT_EQ(wordsOfPasses(1), kRelease);
   EXPECT_EQ(shownMarkers(), std::vector<int>{1});
-  EXPECT_EQ(port.times.back(), 1052u);  // 50 ms a step at 100 with count 4
+  // 50 ms a step at 100 with count 4: due at 1050, run on the reading past it.
+  EXPECT_EQ(port.times.back(), 1051u);
 
   port.clear();
   click("Cmd_play");
@@ -76,7 +77,8 @@ TEST_F(Preview, AnEmptyGridSendsReleaseOnEveryStepAndClicksOnTheCountGrid) {
     expected = join({expected, kRelease});
   }
   EXPECT_EQ(wordsOfPasses(96), expected);
-  EXPECT_EQ(editor->preview().period(), 3666 / 100);
+  EXPECT_EQ(editor->preview().period().numerator, 3666u);
+  EXPECT_EQ(editor->preview().period().denominator, 100u);
   click("Cmd_play");
 }
 
@@ -181,7 +183,7 @@ TEST_F(Preview, TheTimerRunsThePreviewOnTheEventLoopWithTheRealClock) {
     QTest::mouseClick(live->findChild<QWidget*>("L_tempo"), Qt::RightButton);
   QTest::mouseClick(live->findChild<QWidget*>("L_stick"), Qt::RightButton);
   QTest::mouseClick(live->findChild<QWidget*>("Cmd_play"), Qt::LeftButton);
-  ASSERT_EQ(live->preview().period(), 12);
+  ASSERT_EQ(live->preview().period().wholeMs(), 12u);
   // Only that the loop advances while events run; its timing is measured elsewhere.
   EXPECT_TRUE(QTest::qWaitFor([&] { return live->preview().position() >= 5; }, 5000));
   QTest::mouseClick(live->findChild<QWidget*>("Cmd_play"), Qt::LeftButton);

@@ -108,7 +108,7 @@ TEST_F(PreviewPlayerTest, PeriodAndClickGridFollowCountAndTempo) {
     MarkerLog log{localClock};
     PreviewPlayer p{localPort, log};
     p.start(rests(), c.count, c.tempo, localClock.nowMs());
-    EXPECT_EQ(p.period(), c.period) << c.count << "/" << c.tempo;
+    EXPECT_EQ(p.period().wholeMs(), uint32_t(c.period)) << c.count << "/" << c.tempo;
     EXPECT_EQ(p.clickInterval(), c.interval) << c.count;
 
     int clicks = 0;
@@ -122,9 +122,11 @@ TEST_F(PreviewPlayerTest, PeriodAndClickGridFollowCountAndTempo) {
       }
     }
     EXPECT_EQ(clicks, 96 / c.interval);
-    // A step needs a reading strictly past its due time: period + 1 apart.
+    // Step i is due exactly i * K / T ms after step 0, and runs on the first
+    // reading strictly past that.
+    const uint32_t k = uint32_t(c.count == 3 || c.count == 6 || c.count == 12 ? 3666 : 5000);
     for (size_t i = 1; i < log.showTimes.size(); ++i)
-      ASSERT_EQ(log.showTimes[i] - log.showTimes[i - 1], uint32_t(c.period + 1));
+      ASSERT_EQ(log.showTimes[i] - log.showTimes[0], uint32_t(i) * k / uint32_t(c.tempo)) << i;
   }
 }
 
@@ -144,7 +146,7 @@ TEST_F(PreviewPlayerTest, CountsWithoutAClickGridPlayWithoutClicks) {
   for (int count : {0, 49, 200}) {
     port.clear();
     player.start(rests(), count, 100, clock.nowMs());
-    EXPECT_EQ(player.period(), 50);
+    EXPECT_EQ(player.period().numerator, 5000u);
     playSteps(96);
     EXPECT_EQ(std::count(port.words.begin(), port.words.end(), kClick.front()), 0) << count;
     EXPECT_EQ(std::count(port.words.begin(), port.words.end(), kRelease.front()), 96);

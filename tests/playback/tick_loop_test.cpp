@@ -17,12 +17,13 @@ TEST(TickSchedule, TicksOnlyStrictlyPastTheDueTimeAndNeverCatchesUp) {
   EXPECT_FALSE(s.take(100));
   EXPECT_EQ(s.nextWakeMs(), 101u);
   EXPECT_TRUE(s.take(101));
-  EXPECT_EQ(s.due(), 111u);
-  EXPECT_FALSE(s.take(111));
-  EXPECT_TRUE(s.take(112));
-  // Late by 30 ms: one tick, timed from the late reading.
+  // The next is due a period after this one's due time, not after the reading.
+  EXPECT_EQ(s.due(), 110u);
+  EXPECT_FALSE(s.take(110));
+  EXPECT_TRUE(s.take(111));
+  // Late by 32 ms, more than a period: one tick, timed from the late reading.
   EXPECT_TRUE(s.take(152));
-  EXPECT_FALSE(s.take(160));
+  EXPECT_FALSE(s.take(162));
   EXPECT_EQ(s.due(), 162u);
 }
 
@@ -30,12 +31,85 @@ TEST(TickSchedule, ComparesAcrossTheWrap) {
   TickSchedule s;
   s.start(0xFFFFFFF8u, 10);
   EXPECT_TRUE(s.take(0xFFFFFFF9u));
-  EXPECT_EQ(s.due(), 3u);
+  EXPECT_EQ(s.due(), 2u);
   EXPECT_FALSE(s.take(0xFFFFFFFFu));
-  EXPECT_FALSE(s.take(3));
-  EXPECT_TRUE(s.take(4));
+  EXPECT_FALSE(s.take(2));
+  EXPECT_TRUE(s.take(3));
   EXPECT_EQ(msUntil(5, 0xFFFFFFFEu), 7u);
   EXPECT_EQ(msUntil(0xFFFFFFFEu, 5), 0u);
+}
+
+// Polls `s` once every millisecond from `from` and notes when it ticks.
+std::vector<uint32_t> tickReadings(TickSchedule& s, uint32_t from, size_t ticks) {
+  std::vector<uint32_t> at;
+  for (uint32_t now = from; at.size() < ticks; ++now) {
+    if (s.take(now)) at.push_back(now);
+  }
+  return at;
+}
+
+TEST(TickSchedule, CarriesTheFractionSoTheTicksKeepKOverTOnAverage) {
+  // Tempo rows 50, 120, 230 and 300 with both tick constants.
+  for (const TickPeriod p : {TickPeriod{5000, 50}, TickPeriod{5000, 120}, TickPeriod{3666, 120},
+                             TickPeriod{3666, 230}, TickPeriod{5000, 300}, TickPeriod{3666, 300}}) {
+    TickSchedule s;
+    s.start(1000, p);
+    const std::vector<uint32_t> at = tickReadings(s, 1000, 4801);  // 100 bars
+    for (size_t n = 0; n < at.size(); ++n) {
+      // Tick n is due exactly n * K / T after the start; it runs on the first
+      // reading strictly past that, never before it and never a reading later.
+      const uint64_t dueTimesT = static_cast<uint64_t>(n) * p.numerator;
+      const uint64_t sinceStart = at[n] - 1000u;
+      ASSERT_GT(sinceStart * p.denominator, dueTimesT) << p.numerator << "/" << p.denominator;
+      ASSERT_LE((sinceStart - 1) * p.denominator, dueTimesT) << n;
+    }
+    // Over the 100 bars the lengths add up to the exact period, to the millisecond.
+    EXPECT_EQ(at.back() - at.front(), 4800u * p.numerator / p.denominator);
+  }
+}
+
+TEST(TickSchedule, ALateTickKeepsTheGridUnlessItIsMoreThanOnePeriodLate) {
+  TickSchedule s;
+  s.start(0, TickPeriod{5000, 120});  // 41.67 ms: ticks due at 0, 41.67, 83.33, 125, ...
+  ASSERT_TRUE(s.take(1));
+  // Due at 41.67, run at 70: late, but by less than a period. The next stays
+  // on the grid (due 83.33), so the song loses no time.
+  EXPECT_FALSE(s.take(41));
+  EXPECT_TRUE(s.take(70));
+  EXPECT_FALSE(s.take(83));
+  EXPECT_TRUE(s.take(84));
+  // Due at 125, run at 300 after a stall: one tick, and the next is timed
+  // from the late reading instead of a burst of the missed ones.
+  EXPECT_TRUE(s.take(300));
+  EXPECT_FALSE(s.take(301));
+  EXPECT_FALSE(s.take(341));
+  EXPECT_TRUE(s.take(342));
+  EXPECT_EQ(s.due(), 383u);  // 300 + 2 * 41.67 = 383.33
+  // A moved due time drops the fraction: the pause hold is exact, and a
+  // re-timed tick comes one exact period after the press.
+  s.setDue(1000);
+  EXPECT_FALSE(s.take(1000));
+  EXPECT_TRUE(s.take(1001));
+  s.retime(2000);
+  EXPECT_FALSE(s.take(2041));
+  EXPECT_TRUE(s.take(2042));
+}
+
+TEST(TickSchedule, CarriesTheFractionAcrossTheWrap) {
+  TickSchedule wrapped;
+  TickSchedule plain;
+  const TickPeriod p{3666, 270};  // 13.58 ms
+  wrapped.start(0xFFFFFF00u, p);
+  plain.start(0, p);
+  const std::vector<uint32_t> a = tickReadings(wrapped, 0xFFFFFF00u, 100);
+  const std::vector<uint32_t> b = tickReadings(plain, 0, 100);
+  ASSERT_LT(a.back(), 0xFFFFFF00u);  // the clock did wrap
+  for (size_t n = 0; n < a.size(); ++n) ASSERT_EQ(a[n] - 0xFFFFFF00u, b[n]) << n;
+  // A stall across the wrap re-anchors as anywhere else.
+  const uint32_t stalled = a.back() + 500;
+  EXPECT_TRUE(wrapped.take(stalled));
+  EXPECT_FALSE(wrapped.take(stalled + 13));
+  EXPECT_TRUE(wrapped.take(stalled + 14));
 }
 
 // Counts ticks until it has run `limit` of them.
@@ -64,7 +138,7 @@ TEST(RunTickLoop, WakesOnlyWhenATickCanBeDue) {
   test::VirtualClock clock;
   CountingLoop loop(4);
   runTickLoop(loop, clock);
-  EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 7, 13, 19}));
+  EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 6, 11, 16}));
   EXPECT_EQ(loop.polls, 5);  // the first poll at 0, then one per tick
 }
 
@@ -74,7 +148,7 @@ TEST(RunTickLoop, SeesADueTimeMovedWhileItWaits) {
     CountingLoop loop(3);
     clock.at(3, [&] { loop.schedule.setDue(clock.nowMs() + 100); });
     runTickLoop(loop, clock);
-    EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 104, 110}));
+    EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 104, 109}));
   }
 }
 
@@ -84,7 +158,7 @@ TEST(RunTickLoop, AWakingEventBringsTheNextTickForward) {
   loop.schedule.start(0, 1000);
   clock.at(500, [&] { loop.schedule.setDue(clock.nowMs() + 10); });
   runTickLoop(loop, clock);
-  EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 511, 1512}));
+  EXPECT_EQ(loop.times, (std::vector<uint32_t>{1, 511, 1511}));
 }
 
 }  // namespace

@@ -18,8 +18,13 @@ using test::chord;
 using test::noteOff;
 using test::noteOn;
 
-constexpr int kTempo120 = 14;          // row of "120"
-constexpr uint32_t kTickSpacing = 42;  // 5000 / 120 = 41 ms, and a reading strictly past
+constexpr int kTempo120 = 14;  // row of "120"
+// A tick every 5000 / 120 = 41.67 ms, due times exact.
+// When the tick j periods after the due time `due` runs: the first reading
+// strictly past due + j * 5000 / 120.
+uint32_t runsAt(uint32_t due, int j) {
+  return due + 1 + static_cast<uint32_t>(j) * 5000u / 120u;
+}
 
 // Everything a performance needs, with a virtual clock starting at `start`
 // whose scheduled clicks wake the loop as a window's events would.
@@ -68,7 +73,7 @@ struct Stage {
     return ticks;
   }
   // When tick n of the performance runs, started at the clock's start.
-  uint32_t tickTime(int n) const { return start + 1 + static_cast<uint32_t>(n) * kTickSpacing; }
+  uint32_t tickTime(int n) const { return runsAt(start, n); }
 };
 
 int count(const std::vector<uint32_t>& words, uint32_t word) {
@@ -91,7 +96,9 @@ TEST(TickPeriod, FollowsTheTempoRowAndTheCount) {
         // No such row: the first row, as when none is selected.
         Case{46, 4, 50, 100}, Case{-1, 4, 50, 100}}) {
     EXPECT_EQ(tempoOfRow(c.row), c.tempo) << c.row;
-    EXPECT_EQ(tickPeriodMs(c.row, c.count), c.period) << c.row << " " << c.count;
+    const TickPeriod p = tickPeriodOf(c.row, c.count);
+    EXPECT_EQ(p.wholeMs(), c.period) << c.row << " " << c.count;
+    EXPECT_EQ(p.denominator, static_cast<uint32_t>(c.tempo)) << c.row;
   }
   // Every row of the list, top to bottom.
   std::vector<int> tempos;
@@ -206,8 +213,8 @@ TEST(Transport, StopInTheLastBeatNeverPreparesTheNextBar) {
   // The next tick is timed from the click; the bar's last ticks still run.
   ASSERT_EQ(ticks.size(), 240u);
   EXPECT_EQ(ticks[230], st.tickTime(230));
-  EXPECT_EQ(ticks[231], click + kTickSpacing);
-  EXPECT_EQ(ticks[239], click + 9 * kTickSpacing);
+  EXPECT_EQ(ticks[231], runsAt(click, 1));
+  EXPECT_EQ(ticks[239], runsAt(click, 9));
   for (size_t i = 0; i < st.port.words.size(); ++i) {
     if (st.port.times[i] > click) {
       EXPECT_EQ(st.port.words[i] & 0xF0, 0x80u) << i;
@@ -230,8 +237,8 @@ TEST(Transport, StopWhileHeldResumesAndStopsAtTheNextBeat) {
   // Ticks 101 to 107 finish the beat, then the performance ends.
   ASSERT_EQ(ticks.size(), 108u);
   EXPECT_EQ(ticks[100], st.tickTime(100));
-  EXPECT_EQ(ticks[101], stop + kTickSpacing);
-  EXPECT_EQ(ticks[107], stop + 7 * kTickSpacing);
+  EXPECT_EQ(ticks[101], runsAt(stop, 1));
+  EXPECT_EQ(ticks[107], runsAt(stop, 7));
   EXPECT_EQ(st.transport.tick(), 12);
   EXPECT_FALSE(st.transport.running());
 
@@ -254,7 +261,8 @@ TEST(Transport, PauseHoldsExactlyTenSecondsThenPlaysOn) {
 
   ASSERT_EQ(ticks.size(), 9u * 48u);  // nothing skipped, nothing repeated
   EXPECT_EQ(ticks[101], pause + 10000 + 1);
-  for (size_t i = 102; i < ticks.size(); ++i) ASSERT_EQ(ticks[i] - ticks[i - 1], kTickSpacing);
+  for (size_t i = 102; i < ticks.size(); ++i)
+    ASSERT_EQ(ticks[i], runsAt(pause + 10000, static_cast<int>(i - 101))) << i;
   EXPECT_TRUE(st.transport.paused());  // only the next press reads it
 }
 
@@ -267,7 +275,7 @@ TEST(Transport, SecondPauseClickRetimesTheNextTick) {
   st.clock.at(pause + 500, [&] { st.transport.clickPause(st.clock.nowMs()); });
   const std::vector<uint32_t> ticks = st.play();
   ASSERT_EQ(ticks.size(), 9u * 48u);
-  EXPECT_EQ(ticks[51], pause + 500 + kTickSpacing);
+  EXPECT_EQ(ticks[51], runsAt(pause + 500, 1));
   EXPECT_FALSE(st.transport.paused());
 }
 
@@ -301,7 +309,7 @@ TEST(Transport, CountsWithoutAClickIntervalPlayWithoutClicks) {
     st.song.settings.countMode = 1;
     st.pattern().count = static_cast<uint8_t>(badCount);
     EXPECT_EQ(st.stepThrough(), 9 * 48) << badCount;
-    EXPECT_EQ(st.transport.tickPeriod(), 41u) << badCount;
+    EXPECT_EQ(st.transport.tickPeriod().numerator, 5000u) << badCount;
     EXPECT_EQ(count(st.port.words, 0x1C9), 0) << badCount;
     EXPECT_EQ(count(st.port.words, noteOn(60, 100)), 8 * 4) << badCount;
   }
@@ -432,6 +440,28 @@ TEST(Transport, ChordStripShowsTheChordOneBarAheadAndKeepsTheLastOne) {
 
 // The clock --------------------------------------------------------------
 
+TEST(Transport, EveryTempoRowKeepsItsExactPeriodOverTheSong) {
+  // The old rule (next due = reading + K / T, fraction dropped) ran each tick
+  // a millisecond long and lost up to 2 % against the label and the exports.
+  for (int row = 0; row < song::kTempoRows; ++row) {
+    for (int count : {4, 3}) {
+      Stage st(1000);
+      st.useMarkers(4, 1, 4, 0, 0, 1);
+      st.chordEverywhereStruckEveryBeat();
+      st.song.settings.tempoIndex = static_cast<int16_t>(row);
+      st.pattern().count = static_cast<uint8_t>(count);
+      const std::vector<uint32_t> ticks = st.play();
+      ASSERT_EQ(ticks.size(), 240u);
+      const uint64_t k = count == 3 ? 3666 : 5000;
+      const uint64_t t = static_cast<uint64_t>(tempoOfRow(row));
+      for (size_t n = 0; n < ticks.size(); ++n) {
+        // Never before tick n's exact time, and on the first reading after it.
+        ASSERT_EQ(ticks[n], st.start + 1 + n * k / t) << row << "/" << count << " tick " << n;
+      }
+    }
+  }
+}
+
 TEST(Transport, ClockWrapDuringPlayKeepsTheSpacing) {
   Stage st(0xFFFFFFFFu - 1500u);
   st.useMarkers(4, 1, 4, 0, 0, 1);
@@ -440,7 +470,8 @@ TEST(Transport, ClockWrapDuringPlayKeepsTheSpacing) {
   ASSERT_EQ(ticks.size(), 240u);
   EXPECT_EQ(ticks[0], st.start + 1);
   EXPECT_LT(ticks.back(), st.start);  // the clock did wrap
-  for (size_t i = 1; i < ticks.size(); ++i) ASSERT_EQ(ticks[i] - ticks[i - 1], kTickSpacing) << i;
+  for (size_t i = 1; i < ticks.size(); ++i)
+    ASSERT_EQ(ticks[i] - ticks[0], static_cast<uint32_t>(i) * 5000u / 120u) << i;
 }
 
 }  // namespace
