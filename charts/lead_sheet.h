@@ -1,0 +1,99 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harmony/chord_cell.h"
+
+namespace kov::charts {
+
+// Positions inside a bar are counted in ticks of the quarter note, twelve to
+// the quarter as the player counts them: an eighth is 6, a triplet eighth 4,
+// a sixteenth 3. Readers round finer positions to this grid and say so.
+inline constexpr int kTicksPerQuarter = 12;
+
+// Something a reader, the fitter or a writer could not carry over exactly.
+// Nothing is approximated without one: the command line prints them, the
+// window lists them once in a message box.
+struct Warning {
+  int bar = 0;  // bar of the source chart, 1-based; 0 when it concerns the whole song
+  std::string text;
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+using Warnings = std::vector<Warning>;
+
+// "bar 5: Cdim7 became Cdim" or, for the whole song, the text alone.
+std::string describe(const Warning& warning);
+
+struct TimeSignature {
+  int beats = 4;     // numerator
+  int beatType = 4;  // denominator: 2, 4, 8 ...
+  // Length of a bar in ticks; 0 for a denominator the tick grid cannot hold.
+  int barTicks() const;
+  // Ticks of one counted beat (a quarter in x/4, an eighth in x/8).
+  int beatTicks() const;
+  friend bool operator==(const TimeSignature&, const TimeSignature&) = default;
+};
+
+struct Chord {
+  harmony::ChordCell cell;  // root and bass are degrees when `roman`
+  int at = 0;               // ticks from the start of the bar
+  std::string text;         // as the source spelt it, for the warnings
+  bool roman = false;       // written as a degree: root and bass count from the key
+  friend bool operator==(const Chord&, const Chord&) = default;
+};
+
+// What the name of a section says about its place in the song.
+enum class SectionKind { Plain, Intro, Ending };
+
+// Jumps written at the end of a bar.
+enum class Jump { None, DaCapo, DalSegno };
+// Where a jump plays on to: the end of the chart, a fine or a coda.
+enum class JumpTarget { End, Fine, Coda };
+
+// One written bar of a lead sheet, in the order of the page: repeats,
+// endings and jumps are marks on the bars; the fitter unrolls them.
+struct Bar {
+  std::vector<Chord> chords;          // in order of `at`
+  std::optional<TimeSignature> time;  // a meter that starts with this bar
+  std::string section;                // a rehearsal mark or section name that starts here
+  SectionKind sectionKind = SectionKind::Plain;
+  bool repeatStart = false;  // "|:" before this bar
+  int repeatEnd = 0;         // ":|" after this bar: total number of passes, 0 none
+  std::vector<int> endings;  // the passes this bar is played in (a volta); empty: all
+  bool segno = false;        // the segno sign stands on this bar
+  bool coda = false;         // the coda section starts with this bar
+  bool toCoda = false;       // after a jump back, go to the coda at the end of this bar
+  bool fine = false;         // after a jump back, the song ends with this bar
+  Jump jump = Jump::None;    // D.C. / D.S. at the end of this bar
+  JumpTarget jumpTarget = JumpTarget::End;
+  friend bool operator==(const Bar&, const Bar&) = default;
+};
+
+// A chord chart as the other programs keep it: one song, bars with chords
+// at positions, the meter and the marks of its form, and the song's facts.
+struct LeadSheet {
+  std::string title;
+  std::string composer;
+  std::string style;       // free text: "Medium Swing", "Bossa Nova" ...
+  std::optional<int> key;  // pitch class of the tonic, 0 = C
+  bool minorKey = false;
+  std::optional<int> tempo;  // quarter notes per minute
+  TimeSignature time;        // meter of the first bar (a bar's own `time` overrides)
+  std::vector<Bar> bars;
+  friend bool operator==(const LeadSheet&, const LeadSheet&) = default;
+};
+
+// A reader's answer: the songs (a playlist holds many), the warnings of the
+// reading, or an error that explains why nothing was read. On an error
+// `songs` is empty: no reader hands back half a file.
+struct ReadResult {
+  std::vector<LeadSheet> songs;
+  std::string playlistName;
+  Warnings warnings;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+}  // namespace kov::charts

@@ -1,0 +1,206 @@
+#include "charts/chord_name.h"
+
+#include <gtest/gtest.h>
+
+#include "harmony/chord_symbol.h"
+
+namespace kov::charts {
+namespace {
+
+using harmony::ChordCell;
+
+struct Spelling {
+  const char* text;
+  const char* symbol;  // what the chart shows for the cell it becomes
+  bool exact;
+};
+
+std::string symbolOf(const ParsedChord& parsed) {
+  harmony::Notation notation;
+  notation.relative = parsed.roman;
+  return harmony::ChordSymbol(parsed.cell, notation);
+}
+
+TEST(ChordNameTest, ReadsTheSpellingsInUse) {
+  const Spelling table[] = {
+      {"C", "C", true},
+      {"Cm", "Cm", true},
+      {"C-", "Cm", true},
+      {"Cmin", "Cm", true},
+      {"Cmaj7", "CM7", true},
+      {"CM7", "CM7", true},
+      {"C^7", "CM7", true},
+      {"C^", "CM7", true},
+      {"CΔ7", "CM7", true},
+      {"CΔ", "CM7", true},
+      {"CM", "C", true},
+      {"C7", "C7", true},
+      {"C6", "C6", true},
+      {"C69", "C6(9)", true},
+      {"C6/9", "C6(9)", true},
+      {"Cm6", "Cm6", true},
+      {"Cm7", "Cm7", true},
+      {"C-7", "Cm7", true},
+      {"Cmi7", "Cm7", true},
+      {"Cm7b5", "Cm7(-5)", true},
+      {"Cø", "Cm7(-5)", true},
+      {"Cø7", "Cm7(-5)", true},
+      {"Ch7", "Cm7(-5)", true},
+      {"Cdim", "Cdim", true},
+      {"Co", "Cdim", true},
+      {"C°", "Cdim", true},
+      {"Cdim7", "Cdim", false},
+      {"Co7", "Cdim", false},
+      {"C+", "Caug", true},
+      {"Caug", "Caug", true},
+      {"C7#5", "C7(+5)", true},
+      {"C7+5", "C7(+5)", true},
+      {"C7b9", "C7(-9)", true},
+      {"C7#9", "C7(+9)", true},
+      {"C9", "C7(9)", true},
+      {"Cm9", "Cm7(9)", true},
+      {"Cmaj9", "CM7(9)", true},
+      {"C11", "C7(9)(11)", true},
+      {"C7#11", "C7(+11)", true},
+      {"C13", "C7(9)(13)", true},
+      {"C7b13", "C7(-13)", true},
+      {"C7alt", "C7(+9)(-13)", false},
+      {"Csus", "Csus4", true},
+      {"Csus4", "Csus4", true},
+      {"C7sus4", "C7sus4", true},
+      {"C7sus", "C7sus4", true},
+      {"C9sus4", "C7sus4(9)", true},
+      {"Cadd9", "C(9)", true},
+      {"C/E", "C/E", true},
+      {"C7/Bb", "C7/Bb", true},
+      {"CmM7", "CmM7", true},
+      {"Cm(maj7)", "CmM7", true},
+      {"C-^7", "CmM7", true},
+      {"C7(b9,#11)", "C7(-9)(+11)", true},
+      {"C9#11", "C7(9)(+11)", true},
+      {"C13b9", "C7(-9)(13)", true},  // the flat ninth replaces the ninth 13 brings
+      {"C7b9#9", "C7(-9)", false},    // one ninth to a cell
+      // The program's own symbols.
+      {"Cm7(9)/G", "Cm7(9)/G", true},
+      {"G7(+9)(+11)(-13)(+5)", "G7(+9)(+11)(-13)(+5)", true},
+      {"F7sus4", "F7sus4", true},
+      {"CM7sus4", "CM7sus4", true},
+      {"C6sus4", "C6sus4", true},
+      {"C6(9)/E", "C6(9)/E", true},
+      {"C(-5)", "C(-5)", true},
+      // Accidentals of roots and basses.
+      {"F#m7", "Gbm7", true},
+      {"F♯m7", "Gbm7", true},
+      {"B♭7", "Bb7", true},
+      {"Db/F♯", "Db/Gb", true},
+      {"Cb", "B", true},
+      {"E#", "F", true},
+      // Chords with no cell of their own.
+      {"Csus2", "Csus4(9)", false},
+      {"C5", "C", false},
+      {"Caug7", "C7(+5)", false},
+      {"C+7", "C7(+5)", false},
+      {"C7(no3)", "C7", false},
+      {"Cmomit5", "Cm", false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.text);
+    auto parsed = parseChordName(row.text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_FALSE(parsed->roman);
+    EXPECT_EQ(symbolOf(*parsed), row.symbol);
+    EXPECT_EQ(parsed->approximation.empty(), row.exact) << parsed->approximation;
+  }
+}
+
+TEST(ChordNameTest, ReadsDegrees) {
+  const Spelling table[] = {
+      {"IIm7", "Ⅱm7", true},      {"V7", "Ⅴ7", true},       {"IM7", "ⅠM7", true},
+      {"bVII7", "Ⅶb7", true},     {"ii7", "Ⅱm7", true},     {"vii°", "Ⅶdim", true},
+      {"#IVø", "Ⅴbm7(-5)", true}, {"Ⅱm7/Ⅴ", "Ⅱm7/Ⅴ", true}, {"Ⅶb7", "Ⅶb7", true},
+      {"IV/V", "Ⅳ/Ⅴ", true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.text);
+    auto parsed = parseChordName(row.text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->roman);
+    EXPECT_EQ(symbolOf(*parsed), row.symbol);
+  }
+}
+
+TEST(ChordNameTest, RefusesWhatIsNoChord) {
+  for (const char* text : {"", " ", "H7", "X", "c", "C7zz", "Cm7//", "C/H", "IIm7/G", "C/", "C713",
+                           "N.C.", "%", "C(b"}) {
+    EXPECT_FALSE(parseChordName(text).has_value()) << text;
+  }
+}
+
+TEST(ChordNameTest, BassEqualToTheRootIsKept) {
+  auto parsed = parseChordName("C/C");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->cell.bass, 1);
+  ChordCell cell{1, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(chordName(cell, ChordSpelling::Symbol), "C/C");
+  EXPECT_EQ(chordName(cell, ChordSpelling::IReal), "C/C");
+}
+
+TEST(ChordNameTest, IRealSpelling) {
+  struct Row {
+    ChordCell cell;
+    const char* text;
+  };
+  const Row table[] = {
+      {{1, 1, 0, 1, 0, 0, 0, 0}, "C-7"},     {{1, 0, 0, 2, 0, 0, 0, 0}, "C^7"},
+      {{1, 1, 1, 1, 0, 0, 0, 0}, "Ch7"},     {{1, 3, 0, 0, 0, 0, 0, 0}, "Co"},
+      {{1, 4, 0, 0, 0, 0, 0, 0}, "C+"},      {{1, 2, 0, 1, 0, 0, 0, 0}, "C7sus"},
+      {{1, 0, 0, 1, 2, 2, 0, 0}, "C7b9#11"}, {{1, 0, 0, 3, 1, 0, 0, 0}, "C69"},
+      {{1, 0, 0, 1, 1, 0, 1, 0}, "C13"},     {{1, 1, 0, 1, 1, 1, 0, 0}, "C-11"},
+      {{1, 0, 1, 0, 0, 0, 0, 0}, "C(b5)"},   {{11, 0, 0, 0, 1, 0, 0, 3}, "Bbadd9/D"},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(chordName(row.cell, ChordSpelling::IReal), row.text);
+  }
+  // Degrees are named in the key.
+  EXPECT_EQ(chordName({3, 1, 0, 1, 0, 0, 0, 8}, ChordSpelling::IReal, true, 2), "E-7/A");
+}
+
+// Every cell the entry panel can make comes back from its name in both
+// spellings, as letters and, in the chart's own spelling, as degrees.
+TEST(ChordNameTest, EveryEntryCellSurvivesItsName) {
+  for (uint8_t root = 1; root <= 12; ++root) {
+    for (uint8_t third = 0; third <= 4; ++third) {
+      for (uint8_t fifth = 0; fifth <= 2; ++fifth) {
+        for (uint8_t seventh = 0; seventh <= 3; ++seventh) {
+          for (uint8_t ninth = 0; ninth <= 3; ++ninth) {
+            for (uint8_t eleventh = 0; eleventh <= 2; ++eleventh) {
+              for (uint8_t thirteenth = 0; thirteenth <= 2; ++thirteenth) {
+                // Every bass for one root; the none, the root and one other elsewhere.
+                for (uint8_t bass = 0; bass <= 12; ++bass) {
+                  if (root != 1 && bass != 0 && bass != root && bass != (root % 12) + 1) continue;
+                  const ChordCell cell{root,  third,    fifth,      seventh,
+                                       ninth, eleventh, thirteenth, bass};
+                  for (auto spelling : {ChordSpelling::Symbol, ChordSpelling::IReal}) {
+                    const std::string name = chordName(cell, spelling);
+                    auto parsed = parseChordName(name);
+                    ASSERT_TRUE(parsed.has_value()) << name;
+                    ASSERT_EQ(canonicalCell(parsed->cell), canonicalCell(cell)) << name;
+                    ASSERT_TRUE(parsed->approximation.empty()) << name;
+                  }
+                  const std::string roman = chordName(cell, ChordSpelling::Symbol, true);
+                  auto parsed = parseChordName(roman);
+                  ASSERT_TRUE(parsed.has_value()) << roman;
+                  ASSERT_TRUE(parsed->roman) << roman;
+                  ASSERT_EQ(canonicalCell(parsed->cell), canonicalCell(cell)) << roman;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kov::charts
