@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
+#include "gui_support/fonts.h"
+#include "gui_support/qt_list_box.h"
+#include "gui_support/qt_prompter.h"
 #include "main_window/f_main.h"
-#include "main_window/fonts.h"
-#include "main_window/qt_list_box.h"
-#include "main_window/qt_prompter.h"
 #include "main_window/settings_panel.h"
 #include "pattern_editor/f_make_rhythm.h"
 #include "patterns/pattern_bank.h"

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "gui_support/fonts.h"
 #include "main_window/controls.h"
 #include "main_window/f_main.h"
-#include "main_window/fonts.h"
 #include "main_window/marker_panel.h"
 #include "main_window/performance.h"
 #include "main_window/settings_panel.h"

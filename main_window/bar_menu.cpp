@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "main_window/fonts.h"
+#include "gui_support/fonts.h"
 
 namespace kov::gui {
 

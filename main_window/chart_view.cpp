@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "gui_support/fonts.h"
 #include "harmony/chord_symbol.h"
 #include "main_window/controls.h"
-#include "main_window/fonts.h"
 
 namespace kov::gui {
 namespace {

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "gui_support/fonts.h"
 #include "harmony/note_names.h"
 #include "main_window/controls.h"
-#include "main_window/fonts.h"
 
 namespace kov::gui {
 namespace {

@@ -8,16 +8,16 @@
 #include <QScreen>
 #include <array>
 
+#include "gui_support/fonts.h"
+#include "gui_support/qt_list_box.h"
 #include "harmony/chord_symbol.h"
 #include "main_window/cell_cursor.h"
 #include "main_window/chart_view.h"
 #include "main_window/control_lock.h"
 #include "main_window/controls.h"
 #include "main_window/entry_panel.h"
-#include "main_window/fonts.h"
 #include "main_window/marker_panel.h"
 #include "main_window/performance.h"
-#include "main_window/qt_list_box.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
 #include "main_window/transport_panel.h"

@@ -4,13 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui_support/qt_list_box.h"
 #include "main_window/bar_menu.h"
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
 #include "main_window/entry_panel.h"
 #include "main_window/f_main.h"
 #include "main_window/marker_panel.h"
-#include "main_window/qt_list_box.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
 #include "song/song_file.h"

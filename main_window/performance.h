@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pattern_editor/qt_tick_driver.h"
+#include "gui_support/qt_tick_driver.h"
 #include "playback/tick_loop.h"
 #include "playback/timing_priority.h"
 #include "playback/transport.h"

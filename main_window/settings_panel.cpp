@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "gui_support/fonts.h"
+#include "gui_support/qt_list_box.h"
 #include "main_window/controls.h"
-#include "main_window/fonts.h"
-#include "main_window/qt_list_box.h"
 #include "patterns/pattern_file.h"
 #include "playback/transport.h"
 #include "song/song_lists.h"

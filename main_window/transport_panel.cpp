@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "gui_support/fonts.h"
 #include "main_window/controls.h"
-#include "main_window/fonts.h"
 
 namespace kov::gui {
 
@@ -15,7 +15,7 @@ TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
 
   // The start sign is drawn as a vertical-writing face lays it on a line:
   // turned a quarter, so "▼" points right while idle.
-  start_ = place<SidewaysCaptionButton>(form, "Cmd_start", QRect(696, 152, 209, 33));
+  start_ = place<SidewaysButton>(form, "Cmd_start", QRect(696, 152, 209, 33));
   start_->setText(QStringLiteral("▼"));
   start_->setFont(gothicFont(12));
 

@@ -12,8 +12,9 @@
 
 #include <algorithm>
 
-#include "pattern_editor/editor_controls.h"
-#include "pattern_editor/editor_fonts.h"
+#include "gui_support/click_label.h"
+#include "gui_support/fonts.h"
+#include "pattern_editor/typed_length_validator.h"
 #include "patterns/pattern_file.h"
 
 namespace kov::gui {
@@ -47,6 +48,14 @@ Widget* place(Widget* widget, const QString& name, int left, int top, int width,
   widget->setObjectName(name);
   widget->setGeometry(left, top, width, height);
   return widget;
+}
+
+// The editor's labels tell a double-click apart: on a note box it deletes
+// the note, and its second click must not create or press one.
+ClickLabel* editorLabel(const QString& text, QWidget* parent) {
+  auto* label = new ClickLabel(text, parent);
+  label->setReportsDoubleClicks(true);
+  return label;
 }
 
 void setBordered(QLabel* label) {
@@ -86,10 +95,10 @@ F_make_rhythm::F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& por
       bankPath_(patterns::kPatternFileName),
       preview_(port, *this),
       previewDriver_(preview_, clock, this) {
-  installEditorFontSubstitutes();
+  installJapaneseFontSubstitutes();
   setObjectName(QStringLiteral("F_make_rhythm"));
   setWindowTitle(tr("バッキングパターン作成"));
-  setFont(editorGothic(9));
+  setFont(gothicFont(9));
   setFixedSize(785, 337);
 
   buildControls();
@@ -108,12 +117,12 @@ void F_make_rhythm::buildControls() {
   for (int k = 0; k < kSlots; ++k) {
     const int left = 192 * (k / 10);
     const int top = 8 + 16 * (k % 10);
-    auto* number = place(new ControlLabel(QString::number(k + 1), this), arrayName("Lbl_ptno", k),
+    auto* number = place(editorLabel(QString::number(k + 1), this), arrayName("Lbl_ptno", k),
                          8 + left, top, 17, 17);
     setBordered(number);
     number->setAlignment(Qt::AlignCenter);
     slotNumbers_[k] = number;
-    auto* name = place(new ControlLabel(this), arrayName("Lbl_ptnm", k), 24 + left, top, 177, 17);
+    auto* name = place(editorLabel({}, this), arrayName("Lbl_ptnm", k), 24 + left, top, 177, 17);
     setBordered(name);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     slotNames_[k] = name;
@@ -122,7 +131,7 @@ void F_make_rhythm::buildControls() {
   readNo_ = place(new QLabel(this), QStringLiteral("Lbl_readno"), 8, 176, 41, 33);
   setBordered(readNo_);
   readNo_->setAlignment(Qt::AlignCenter);
-  readNo_->setFont(editorGothic(21.75));
+  readNo_->setFont(gothicFont(21.75));
 
   auto* nameCaption =
       place(new QLabel(tr("パターン名"), this), QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
@@ -148,13 +157,13 @@ void F_make_rhythm::buildControls() {
   delete_->setEnabled(false);
 
   place(new QLabel(tr("ﾃﾝﾎﾟ"), this), QStringLiteral("Label4"), 488, 176, 41, 17);
-  tempo_ = place(new ControlLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176,
-                 33, 17);
+  tempo_ =
+      place(editorLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176, 33, 17);
   setBordered(tempo_);
   tempo_->setAlignment(Qt::AlignCenter);
   place(new QLabel(tr("ｶｳﾝﾄ"), this), QStringLiteral("Label5"), 560, 176, 41, 17);
-  count_ = place(new ControlLabel(QStringLiteral("4"), this), QStringLiteral("L_stick"), 600, 176,
-                 33, 17);
+  count_ =
+      place(editorLabel(QStringLiteral("4"), this), QStringLiteral("L_stick"), 600, 176, 33, 17);
   setBordered(count_);
   count_->setAlignment(Qt::AlignCenter);
 
@@ -177,7 +186,7 @@ void F_make_rhythm::buildControls() {
                    16, 218, 41, 17);
 
   for (int i = 0; i < kSteps; ++i) {
-    auto* cell = place(new ControlLabel(this), arrayName("notew", i), kGridLeft + kStepPixels * i,
+    auto* cell = place(editorLabel({}, this), arrayName("notew", i), kGridLeft + kStepPixels * i,
                        kCellTop, kCellWidth, kCellHeight);
     setBordered(cell);
     cells_[i] = cell;
@@ -198,7 +207,7 @@ void F_make_rhythm::buildControls() {
 
   // Note boxes above the cells, markers above everything.
   for (int i = 0; i < kSteps; ++i) {
-    auto* box = place(new ControlLabel(this), arrayName("note", i), kGridLeft + kStepPixels * i,
+    auto* box = place(editorLabel({}, this), arrayName("note", i), kGridLeft + kStepPixels * i,
                       kCellTop, kCellWidth, kCellHeight);
     setBordered(box);
     box->setAutoFillBackground(true);
@@ -211,7 +220,7 @@ void F_make_rhythm::buildControls() {
   for (int i = 0; i < kSteps; ++i) {
     auto* marker = place(new QLabel(QStringLiteral("▲"), this), arrayName("note_pos", i),
                          kGridLeft + kStepPixels * i, 286, 9, 9);
-    marker->setFont(editorGothic(8.25));
+    marker->setFont(gothicFont(8.25));
     marker->setAlignment(Qt::AlignCenter);
     marker->hide();
     markers_[i] = marker;
@@ -220,8 +229,8 @@ void F_make_rhythm::buildControls() {
 
 void F_make_rhythm::connectControls() {
   for (int k = 0; k < kSlots; ++k) {
-    connect(slotNumbers_[k], &ControlLabel::clicked, this, [this, k] { selectSlot(k); });
-    connect(slotNames_[k], &ControlLabel::clicked, this, [this, k] { selectSlot(k); });
+    connect(slotNumbers_[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
+    connect(slotNames_[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
   }
   connect(read_, &QPushButton::clicked, this, &F_make_rhythm::ReadSlotIntoEditor);
   connect(reg_, &QPushButton::clicked, this, &F_make_rhythm::registerPattern);
@@ -234,18 +243,18 @@ void F_make_rhythm::connectControls() {
     else
       StopPreview();
   });
-  connect(tempo_, &ControlLabel::released, this, &F_make_rhythm::stepTempo);
-  connect(count_, &ControlLabel::released, this, &F_make_rhythm::stepCount);
+  connect(tempo_, &ClickLabel::released, this, &F_make_rhythm::stepTempo);
+  connect(count_, &ClickLabel::released, this, &F_make_rhythm::stepCount);
   for (int i = 0; i < kSteps; ++i) {
-    connect(cells_[i], &ControlLabel::clicked, this, [this, i] {
+    connect(cells_[i], &ClickLabel::clicked, this, [this, i] {
       if (grid_.createNote(i)) showGrid();
     });
-    connect(boxes_[i], &ControlLabel::pressed, this, [this, i](Qt::MouseButton button) {
+    connect(boxes_[i], &ClickLabel::pressed, this, [this, i](Qt::MouseButton button) {
       if (button != Qt::LeftButton) return;
       grid_.pressNote(i);
       showGrid();
     });
-    connect(boxes_[i], &ControlLabel::doubleClicked, this, [this, i] {
+    connect(boxes_[i], &ClickLabel::doubleClicked, this, [this, i] {
       grid_.deleteNote(i);
       showGrid();
     });
@@ -255,7 +264,7 @@ void F_make_rhythm::connectControls() {
 void F_make_rhythm::showGrid() {
   for (int i = 0; i < kSteps; ++i) {
     const NoteBox& box = grid_.box(i);
-    ControlLabel* widget = boxes_[i];
+    ClickLabel* widget = boxes_[i];
     widget->setGeometry(box.left, box.top, box.width, box.height);
     const QColor colour = noteColour(box.selected);
     if (widget->palette().color(QPalette::Window) != colour) {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "gui_support/qt_tick_driver.h"
 #include "pattern_editor/note_grid.h"
 #include "pattern_editor/preview_player.h"
-#include "pattern_editor/qt_tick_driver.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
 #include "platform/list_box.h"
@@ -24,7 +24,7 @@ class QWindow;
 
 namespace kov::gui {
 
-class ControlLabel;
+class ClickLabel;
 
 // The pattern editor: the 40 slots of the bank, a grid of 96 steps in which
 // notes are drawn and shaped with the mouse and the wheel, the pattern's
@@ -102,10 +102,10 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   std::optional<int> targetSlot_;
   QPointer<QWindow> hookedWindow_;
 
-  std::array<ControlLabel*, patterns::kSlots> slotNumbers_{};
-  std::array<ControlLabel*, patterns::kSlots> slotNames_{};
-  std::array<ControlLabel*, patterns::kSteps> cells_{};
-  std::array<ControlLabel*, patterns::kSteps> boxes_{};
+  std::array<ClickLabel*, patterns::kSlots> slotNumbers_{};
+  std::array<ClickLabel*, patterns::kSlots> slotNames_{};
+  std::array<ClickLabel*, patterns::kSteps> cells_{};
+  std::array<ClickLabel*, patterns::kSteps> boxes_{};
   std::array<QLabel*, patterns::kSteps> markers_{};
   QLabel* readNo_ = nullptr;
   QLineEdit* name_ = nullptr;
@@ -113,8 +113,8 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   QPushButton* reg_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* reset_ = nullptr;
-  ControlLabel* tempo_ = nullptr;
-  ControlLabel* count_ = nullptr;
+  ClickLabel* tempo_ = nullptr;
+  ClickLabel* count_ = nullptr;
   QCheckBox* halfBeat_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* close_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "main_window/fonts.h"
+#include "gui_support/fonts.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

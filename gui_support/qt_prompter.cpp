@@ -1,4 +1,4 @@
-#include "main_window/qt_prompter.h"
+#include "gui_support/qt_prompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

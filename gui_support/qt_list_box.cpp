@@ -1,6 +1,6 @@
-#include "main_window/qt_list_box.h"
+#include "gui_support/qt_list_box.h"
 
-#include "main_window/controls.h"
+#include "gui_support/selector_list.h"
 
 namespace kov::gui {
 

@@ -10,8 +10,8 @@ inline constexpr const char* kPGothic = "ＭＳ Ｐゴシック";
 
 // Where the system lacks the two faces, maps them to the nearest Japanese
 // fonts it has (IPA Gothic first). fontconfig would otherwise hand out a Latin
-// font for the names and draw the Japanese captions as boxes. Call once after
-// the QApplication exists.
+// font for the names and draw the Japanese captions as boxes. Call after the
+// QApplication exists; calling again changes nothing.
 void installJapaneseFontSubstitutes();
 
 // A face at a size given in points at 96 dpi. The windows have fixed pixel

@@ -1,4 +1,4 @@
-#include "pattern_editor/qt_tick_driver.h"
+#include "gui_support/qt_tick_driver.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "main_window/fonts.h"
+#include "gui_support/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>
@@ -10,7 +10,8 @@ namespace {
 
 void substituteIfMissing(const QString& family, const QStringList& candidates) {
   const QStringList families = QFontDatabase::families();
-  if (families.contains(family)) return;
+  // Both windows call this; a second call must not list the fonts twice.
+  if (families.contains(family) || !QFont::substitutes(family).isEmpty()) return;
   QStringList present;
   for (const QString& candidate : candidates) {
     if (families.contains(candidate)) present << candidate;
