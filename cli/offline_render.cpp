@@ -23,13 +23,41 @@ int patternCount(const song::Song& song, const patterns::PatternBank& bank) {
 
 }  // namespace
 
-uint32_t TickRate::microsecondsPerQuarter() const {
-  return static_cast<uint32_t>(12000ull * static_cast<uint64_t>(k) / static_cast<uint64_t>(tempo));
+uint32_t TickRate::microsecondsPerQuarter(int division) const {
+  return static_cast<uint32_t>(1000ull * static_cast<uint64_t>(division) *
+                               static_cast<uint64_t>(k) / static_cast<uint64_t>(tempo));
 }
 
 uint64_t TickRate::firstFrameOfTick(uint64_t n, int sampleRate) const {
   return n * static_cast<uint64_t>(k) * static_cast<uint64_t>(sampleRate) /
          (static_cast<uint64_t>(tempo) * 1000u);
+}
+
+uint64_t TickTimeline::firstFrame(uint64_t n, const TickRate& rate) {
+  if (!started_) {
+    started_ = true;
+    rate_ = rate;
+    fromTick_ = n;
+  } else if (rate.k != rate_.k || rate.tempo != rate_.tempo) {
+    fromFrame_ += rate_.firstFrameOfTick(n - fromTick_, sampleRate_);
+    fromTick_ = n;
+    rate_ = rate;
+  }
+  return fromFrame_ + rate_.firstFrameOfTick(n - fromTick_, sampleRate_);
+}
+
+FileMeter fileMeterOf(int count) {
+  // A bar is 48 ticks: three quarters of 16 in 3/4 and 6/8, six of 8 in 12/8.
+  switch (count) {
+    case 3:
+      return {{3, 2, 24}, 16};
+    case 6:
+      return {{6, 3, 12}, 16};
+    case 12:
+      return {{12, 3, 12}, 8};
+    default:
+      return {{4, 2, 24}, 12};
+  }
 }
 
 TickRate tickRateOf(const song::Song& song, const patterns::PatternBank& bank) {
@@ -44,33 +72,52 @@ bool playRangeHoldsChord(const song::Song& song) {
   return playback::VoiceChart(song, *voiced, bar);
 }
 
-std::optional<int> performOffline(const song::Song& song, const patterns::PatternBank& bank,
-                                  midi::MidiOutPort& port,
-                                  const std::function<void(int tick)>& beforeTick) {
+std::optional<int> performOffline(
+    const song::Song& song, const patterns::PatternBank& bank,
+    const playback::PerformanceOptions& options, midi::MidiOutPort& port,
+    const std::function<void(int tick, const TickRate& rate)>& beforeTick) {
   playback::StoredTransportView view;
   auto transport = std::make_unique<playback::Transport>(song, bank, port, view);
+  transport->setOptions(options);
   if (transport->clickStart(0) != playback::StartClick::kStarted) return std::nullopt;
+  TickRate rate = tickRateOf(song, bank);
   int ticks = 0;
   while (transport->running()) {
-    beforeTick(ticks);
+    rate.tempo = playback::tempoOfRow(transport->tempoRow());
+    beforeTick(ticks, rate);
     transport->PlayTick();
     ++ticks;
   }
   return ticks;
 }
 
-std::optional<std::string> renderMidiFile(const song::Song& song,
-                                          const patterns::PatternBank& bank) {
+std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
+                                          const playback::PerformanceOptions& options) {
+  const FileMeter meter = fileMeterOf(patternCount(song, bank));
   midi::MidiFileWriter writer;
-  writer.setTempo(tickRateOf(song, bank).microsecondsPerQuarter());
-  const auto ticks = performOffline(
-      song, bank, writer, [&writer](int tick) { writer.setTick(static_cast<uint32_t>(tick)); });
+  writer.setDivision(meter.division);
+  writer.setTimeSignature(meter.signature);
+  writer.setTrackName(song.settings.title);
+  uint32_t tempo = 0;
+  const auto ticks = performOffline(song, bank, options, writer, [&](int tick, const TickRate& r) {
+    writer.setTick(static_cast<uint32_t>(tick));
+    if (const uint32_t t = r.microsecondsPerQuarter(meter.division); t != tempo) {
+      writer.setTempo(t);
+      tempo = t;
+    }
+  });
   if (!ticks) return std::nullopt;
+  // The tail in whole ticks of the last tempo, rounded up so that the file
+  // runs at least as long as the audio of the same song.
+  const uint64_t tailUs = 1000000ull * kReleaseTailSeconds * meter.division;
+  const auto tailTicks = static_cast<uint32_t>((tailUs + tempo - 1) / tempo);
+  writer.setEndOfTrack(static_cast<uint32_t>(*ticks - 1) + tailTicks);
   return writer.bytes();
 }
 
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    render::OfflineSynth& synth, const FrameSink& sink) {
+                                    render::OfflineSynth& synth, const FrameSink& sink,
+                                    const playback::PerformanceOptions& options) {
   // Every message with the first frame of the tick in which it is sent.
   class Timed final : public midi::MidiOutPort {
    public:
@@ -78,16 +125,15 @@ std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::Patt
     std::vector<render::TimedMessage> messages;
     uint64_t frame = 0;
   } timed;
-  const TickRate rate = tickRateOf(song, bank);
   const int sampleRate = static_cast<int>(synth.sampleRate());
-  const auto ticks = performOffline(song, bank, timed, [&](int tick) {
-    timed.frame = rate.firstFrameOfTick(static_cast<uint64_t>(tick), sampleRate);
+  TickTimeline timeline(sampleRate);
+  const auto ticks = performOffline(song, bank, options, timed, [&](int tick, const TickRate& r) {
+    timed.frame = timeline.firstFrame(static_cast<uint64_t>(tick), r);
   });
   if (!ticks) return std::nullopt;
   // The release came in the last tick, at its first frame.
   const uint64_t frames =
-      rate.firstFrameOfTick(static_cast<uint64_t>(*ticks - 1), sampleRate) +
-      static_cast<uint64_t>(kReleaseTailSeconds) * static_cast<uint64_t>(sampleRate);
+      timed.frame + static_cast<uint64_t>(kReleaseTailSeconds) * static_cast<uint64_t>(sampleRate);
   synth.render(timed.messages, frames, sink);
   return frames;
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "patterns/pattern_bank.h"
+#include "playback/midi/midi_file_writer.h"
 #include "playback/midi/midi_out_port.h"
+#include "playback/transport.h"
 #include "song/song.h"
 
 namespace kov::render {
@@ -25,8 +27,9 @@ struct TickRate {
   int k = 5000;    // 3666 for the counts 3, 6 and 12
   int tempo = 50;  // T, beats per minute
 
-  // The MIDI file's tempo: 12 ticks of K / T ms, 12000 K / T, fraction dropped.
-  uint32_t microsecondsPerQuarter() const;
+  // A quarter of the MIDI file's meter, `division` ticks of K / T ms, in
+  // microseconds with the fraction dropped: 12000 K / T for 12 ticks.
+  uint32_t microsecondsPerQuarter(int division = 12) const;
   // The frame at which tick n begins: n K / T ms, the fraction of a frame
   // carried into the next tick rather than dropped from each.
   uint64_t firstFrameOfTick(uint64_t n, int sampleRate) const;
@@ -35,28 +38,59 @@ struct TickRate {
 // K from the song's pattern in `bank`, T from its tempo row.
 TickRate tickRateOf(const song::Song& song, const patterns::PatternBank& bank);
 
+// Where the ticks of a performance begin, in frames, while its tempo
+// changes: within a stretch of one tempo the fraction of a frame is carried
+// as TickRate does; a change of tempo starts on the frame its tick falls in.
+class TickTimeline {
+ public:
+  explicit TickTimeline(int sampleRate) : sampleRate_(sampleRate) {}
+  // The first frame of tick n, which plays at `rate`; n counts up from 0.
+  uint64_t firstFrame(uint64_t n, const TickRate& rate);
+
+ private:
+  int sampleRate_;
+  TickRate rate_;
+  uint64_t fromTick_ = 0;
+  uint64_t fromFrame_ = 0;
+  bool started_ = false;
+};
+
+// The meter of the MIDI file of a song whose pattern clicks `count` times a
+// bar, with the division that makes a bar 48 ticks: 3 is 3/4, 6 is 6/8, 12
+// is 12/8 and every other count 4/4. The metronome clicks on the meter's
+// beats, the pattern's own clicks.
+struct FileMeter {
+  midi::TimeSignature signature;
+  uint16_t division = 12;
+};
+FileMeter fileMeterOf(int count);
+
 // False when no cell from bar playFrom through bar playTo holds a chord, the
 // case in which the start button refuses with "コード情報がありません中止します".
 bool playRangeHoldsChord(const song::Song& song);
 
 // A performance of `song` driven without a clock: the start click, then one
 // Transport tick per step, with no pause and no stop, until the end mark.
-// Everything goes to `port` exactly as live play sends it. `beforeTick(n)`
-// runs before tick n, counted from 0 at the first tick of the opening count
-// bar; what the start click sends (the Program Change) comes before
-// beforeTick(0) and belongs to tick 0. Returns the number of ticks played,
-// nullopt (nothing sent) when the play range holds no chord.
-std::optional<int> performOffline(const song::Song& song, const patterns::PatternBank& bank,
-                                  midi::MidiOutPort& port,
-                                  const std::function<void(int tick)>& beforeTick);
+// Everything goes to `port` exactly as live play sends it. `beforeTick(n,
+// rate)` runs before tick n, counted from 0 at the first tick of the opening
+// count bar, with the rate that tick plays at; what the start click sends
+// (the Program Change) comes before beforeTick(0) and belongs to tick 0.
+// Returns the number of ticks played, nullopt (nothing sent) when the play
+// range holds no chord.
+std::optional<int> performOffline(
+    const song::Song& song, const patterns::PatternBank& bank,
+    const playback::PerformanceOptions& options, midi::MidiOutPort& port,
+    const std::function<void(int tick, const TickRate& rate)>& beforeTick);
 
-// The Standard MIDI File of the performance: format 0, one track, 12 ticks
-// to the quarter so that a file tick is a performance tick; the tempo of
-// tickRateOf and a 4/4 time signature at tick 0, every message stamped with
-// its tick, then the end of the track. nullopt when the play range holds no
+// The Standard MIDI File of the performance: format 0, one track named by
+// the song's title, the meter of fileMeterOf so that a file tick is a
+// performance tick, the tempo of each tick's rate (a change where a faster
+// chorus begins), every message stamped with its tick, the Note Offs that
+// release nothing left out, and the end of the track kReleaseTailSeconds
+// after the release at the end mark. nullopt when the play range holds no
 // chord.
-std::optional<std::string> renderMidiFile(const song::Song& song,
-                                          const patterns::PatternBank& bank);
+std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
+                                          const playback::PerformanceOptions& options = {});
 
 // Where rendered audio goes: interleaved stereo frames, left first, full
 // scale at 1.0.
@@ -67,6 +101,7 @@ using FrameSink = std::function<void(std::span<const float> interleaved)>;
 // on for kReleaseTailSeconds after the chord's release at the end mark.
 // Returns the number of frames, nullopt when the play range holds no chord.
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
-                                    render::OfflineSynth& synth, const FrameSink& sink);
+                                    render::OfflineSynth& synth, const FrameSink& sink,
+                                    const playback::PerformanceOptions& options = {});
 
 }  // namespace kov::cli

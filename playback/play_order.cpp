@@ -1,8 +1,10 @@
 #include "playback/play_order.h"
 
+#include <algorithm>
+
 namespace kov::playback {
 
-void BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order) {
+bool BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order) {
   const int a = settings.endBar - 1;
   const int s = settings.playFrom - 1;
   int t = settings.playTo - 1;
@@ -25,12 +27,12 @@ void BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order) {
     // cannot be played, so it ends the order too.
     if (i >= kLast || b < 0 || b >= song::kBars) {
       out[static_cast<size_t>(i < kLast ? i : kLast)] = kEndMark;
-      return;
+      return false;
     }
     out[static_cast<size_t>(i)] = static_cast<uint8_t>(b);
     if ((b == t || b == a) && chorus == n) {
       out[static_cast<size_t>(i) + 1] = kEndMark;
-      return;
+      return true;
     }
     ++b;
     if (b == a - e + 1 || b == t + 1) {
@@ -39,7 +41,7 @@ void BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order) {
       if (!wholeSong) {
         if (i + 1 >= kLast) {
           out[kLast] = kEndMark;
-          return;
+          return false;
         }
         out[static_cast<size_t>(i) + 1] = kCountBar;
         i += 2;
@@ -51,6 +53,20 @@ void BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order) {
     if (b == a - 2 * e + 1 && chorus == n) b = a - e + 1;
     ++i;
   }
+}
+
+bool SetCountIn(PlayOrder& order, int bars) {
+  auto& out = order.entries;
+  if (bars <= 0) {
+    std::copy(out.begin() + 1, out.end(), out.begin());
+    return true;
+  }
+  if (bars == 1) return true;
+  const bool fits = std::find(out.begin(), out.end() - 1, kEndMark) != out.end() - 1;
+  std::copy_backward(out.begin(), out.end() - 1, out.end());
+  out[0] = kCountBar;
+  out[kPlayOrderSize - 1] = kEndMark;
+  return fits;
 }
 
 }  // namespace kov::playback

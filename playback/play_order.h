@@ -32,7 +32,13 @@ constexpr bool isBar(uint8_t entry) {
 // Markers read from a damaged file can make the order endless or name bars
 // outside the chart; the order then ends with an end mark, at the latest in
 // the last entry, so the performance always ends and every entry before the
-// end mark is a bar of the chart or a count bar.
-void BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order);
+// end mark is a bar of the chart or a count bar. Returns false when the
+// order had to be cut short so.
+bool BuildPlayOrder(const song::SongSettings& settings, PlayOrder& order);
+
+// Count bars before the first bar, 0..2: 1 is what BuildPlayOrder writes, 0
+// starts on the first bar, 2 adds one more. Returns false when the order no
+// longer fits; its last entry is then the end mark.
+bool SetCountIn(PlayOrder& order, int bars);
 
 }  // namespace kov::playback

@@ -41,6 +41,19 @@ class TickSchedule {
     setDue(now);
     advance();
   }
+  // A new tempo: the tick now running keeps its length, the next ones take
+  // the new period. The fraction of the due time is carried over to the new
+  // denominator, rounded up so that no tick comes early.
+  void setPeriod(TickPeriod period) {
+    if (period.denominator == 0) period.denominator = 1;
+    const uint64_t scaled = static_cast<uint64_t>(dueFraction_) * period.denominator;
+    dueFraction_ = static_cast<uint32_t>((scaled + period_.denominator - 1) / period_.denominator);
+    if (dueFraction_ >= period.denominator) {
+      dueFraction_ -= period.denominator;
+      ++dueMs_;
+    }
+    period_ = period;
+  }
   // True when a tick is due at `now`; the due time then moves on one period.
   bool take(uint32_t now) {
     if (!platform::isPast(now, dueMs_)) return false;

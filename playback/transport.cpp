@@ -1,5 +1,6 @@
 #include "playback/transport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -52,6 +53,7 @@ StartClick Transport::clickStart(uint32_t now) {
   if (!VoiceChart(*song_, voiced_, bar_)) return StartClick::kNoChord;
 
   BuildPlayOrder(settings, order_);
+  if (options_.countInBars != 1) SetCountIn(order_, options_.countInBars);
   view_->lockControls();
 
   paused_ = false;
@@ -65,11 +67,19 @@ StartClick Transport::clickStart(uint32_t now) {
 
   port_->send(midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
 
-  const TickPeriod period = tickPeriodOf(settings.tempoIndex, p.count);
+  tempoRow_ = settings.tempoIndex;
+  const TickPeriod period = tickPeriodOf(tempoRow_, p.count);
   tick_ = 0;
   orderPos_ = 0;
   entry_ = order_[0];
 
+  // Without a count-in the first bar begins at once, as if after a count bar.
+  if (isBar(entry_)) {
+    if (const int page = entry_ / 24; page != view_->shownPage()) view_->showPage(page);
+    addChorus();
+    litCell_ = (entry_ * 4) % kPageCells;
+    view_->setCellBackground(litCell_, kLitCellColour);
+  }
   ScrollChordStrip();
   PrepareBar(bar_, voiced_, order_, orderPos_, p);
 
@@ -104,6 +114,11 @@ void Transport::addChorus() {
   view_->setChorusText(std::to_string(n + 1));
 }
 
+void Transport::raiseTempo() {
+  tempoRow_ = std::clamp(tempoRow_ + options_.tempoStepRows, 0, song::kTempoRows - 1);
+  schedule_.setPeriod(tickPeriodOf(tempoRow_, pattern().count));
+}
+
 void Transport::PlayTick() {
   if (entry_ == kCountBar || clickAll_) notes_.SoundClick(tick_, clickInterval_);
   notes_.PlayStep(bar_, tick_);
@@ -127,12 +142,19 @@ void Transport::PlayTick() {
       return;
     }
     PrepareBar(bar_, voiced_, order_, orderPos_, pattern());
+    const uint8_t before = order_.at(orderPos_ - 1);
+    // A new chorus begins after a count bar or on a jump back.
+    const bool jumpBack = isBar(entry_) && isBar(before) && before > entry_;
     if (isBar(entry_)) {
       const int page = entry_ / 24;
       if (page != view_->shownPage()) view_->showPage(page);
-      const uint8_t before = order_.at(orderPos_ - 1);
-      // A new chorus begins after a count bar or on a jump back.
-      if (before == kCountBar || (isBar(before) && before > entry_)) addChorus();
+      if (before == kCountBar || jumpBack) addChorus();
+    }
+    // A faster chorus counts itself in at its own tempo; the count-in
+    // before the first chorus keeps the song's.
+    if (options_.tempoStepRows != 0 &&
+        ((entry_ == kCountBar && orderPos_ >= options_.countInBars) || jumpBack)) {
+      raiseTempo();
     }
   }
 

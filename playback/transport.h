@@ -30,6 +30,13 @@ TickPeriod tickPeriodOf(int tempoRow, int count);
 // or above 48, which only a damaged bank holds.
 int clickIntervalFor(int count);
 
+// How a performance may depart from the window's: an export of a practice
+// track sets these; the defaults are live play.
+struct PerformanceOptions {
+  int countInBars = 1;    // count bars before the first bar, 0..2
+  int tempoStepRows = 0;  // tempo rows added as each chorus after the first begins
+};
+
 enum class StartClick {
   kStarted,        // a performance began: drive the loop until !running()
   kStopRequested,  // a performance was running: it stops at the next beat
@@ -64,6 +71,8 @@ class Transport final : public TickLoop {
   }
   // The instrument list's Click sets the program of the next performance.
   void setProgram(int program) { program_ = program; }
+  // Options of the next performance.
+  void setOptions(const PerformanceOptions& options) { options_ = options; }
 
   // TickLoop: the performance's tick rule.
   bool running() const override { return playing_; }
@@ -80,6 +89,8 @@ class Transport final : public TickLoop {
   bool playing() const { return playing_; }
   bool paused() const { return paused_; }
   TickPeriod tickPeriod() const { return schedule_.period(); }
+  // The tempo row now playing: the song's, raised by the tempo steps.
+  int tempoRow() const { return tempoRow_; }
   int tick() const { return tick_; }
   int orderPos() const { return orderPos_; }
   uint8_t entry() const { return entry_; }
@@ -94,6 +105,7 @@ class Transport final : public TickLoop {
  private:
   const patterns::BackingPattern& pattern() const;
   void addChorus();
+  void raiseTempo();
 
   const song::Song* song_;
   const patterns::PatternBank* bank_;
@@ -117,6 +129,8 @@ class Transport final : public TickLoop {
   int program_ = 0;
   int litCell_ = 0;
   int patternSlot_ = 0;
+  int tempoRow_ = 0;
+  PerformanceOptions options_;
 };
 
 // A performance without a window: the start click, then the loop driven by

@@ -1,5 +1,7 @@
 #include "playback/midi/midi_file_writer.h"
 
+#include <algorithm>
+
 #include "platform/text_file.h"
 #include "playback/midi/short_message.h"
 
@@ -19,10 +21,37 @@ void putVariable(std::string& out, uint32_t value) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
+void putMeta(std::string& out, uint32_t delta, uint8_t type, const std::string& data) {
+  putVariable(out, delta);
+  out.push_back(static_cast<char>(0xFF));
+  out.push_back(static_cast<char>(type));
+  putVariable(out, static_cast<uint32_t>(data.size()));
+  out += data;
+}
+
+std::string tempoData(uint32_t microsecondsPerQuarter) {
+  std::string data;
+  putBigEndian(data, std::min<uint32_t>(microsecondsPerQuarter, 0xFFFFFF), 3);
+  return data;
+}
+
 }  // namespace
 
 void MidiFileWriter::setTick(uint32_t tick) {
   if (tick > tick_) tick_ = tick;
+}
+
+void MidiFileWriter::setDivision(uint16_t ticksPerQuarter) {
+  // The top bit would make it a frames-per-second division.
+  division_ = std::clamp<uint16_t>(ticksPerQuarter, 1, 0x7FFF);
+}
+
+void MidiFileWriter::setTempo(uint32_t microsecondsPerQuarter) {
+  if (tempos_.back().tick == tick_) {
+    tempos_.back().microsecondsPerQuarter = microsecondsPerQuarter;
+  } else {
+    tempos_.push_back({tick_, microsecondsPerQuarter});
+  }
 }
 
 void MidiFileWriter::send(uint32_t word) {
@@ -31,34 +60,53 @@ void MidiFileWriter::send(uint32_t word) {
   const auto d2 = static_cast<uint8_t>((word >> 16) & 0xFF);
   if (status < 0x80 || status >= 0xF0 || d1 >= 0x80) return;
   if (shortMessageLength(status) == 3 && d2 >= 0x80) return;
+
+  const int kind = status & 0xF0;
+  uint16_t& voices = sounding_[status & 0x0F][d1];
+  /* a Note On with velocity zero is a Note Off */
+  if (kind == 0x80 || (kind == 0x90 && d2 == 0)) {
+    if (voices == 0) return;
+    --voices;
+  } else if (kind == 0x90 && voices < UINT16_MAX) {
+    ++voices;
+  }
   events_.push_back({tick_, word});
 }
 
 std::string MidiFileWriter::bytes() const {
   std::string track;
-  // Tempo and a 4/4 signature: 24 MIDI clocks to a click, 8 32nds a quarter.
-  putVariable(track, 0);
-  track += "\xFF\x51\x03";
-  putBigEndian(track, tempo_ & 0xFFFFFF, 3);
-  putVariable(track, 0);
-  track += std::string("\xFF\x58\x04\x04\x02\x18\x08", 7);
+  if (!name_.empty()) putMeta(track, 0, 0x03, name_);
+  // Four data bytes; the last one is the number of 32nds in a quarter.
+  putMeta(track, 0, 0x58,
+          {static_cast<char>(meter_.numerator), static_cast<char>(meter_.denominatorPower),
+           static_cast<char>(meter_.clocksPerClick), 8});
+  putMeta(track, 0, 0x51, tempoData(tempos_.front().microsecondsPerQuarter));
 
+  // A tempo change goes before the messages of its tick, so they play at it.
   uint32_t last = 0;
+  auto tempo = tempos_.begin() + 1;
   for (const Event& e : events_) {
+    for (; tempo != tempos_.end() && tempo->tick <= e.tick; ++tempo) {
+      putMeta(track, tempo->tick - last, 0x51, tempoData(tempo->microsecondsPerQuarter));
+      last = tempo->tick;
+    }
     putVariable(track, e.tick - last);
     last = e.tick;
     const auto status = static_cast<uint8_t>(e.word & 0xFF);
     const int length = shortMessageLength(status);
     for (int i = 0; i < length; ++i) track.push_back(static_cast<char>((e.word >> (8 * i)) & 0xFF));
   }
-  putVariable(track, tick_ - last);
-  track += std::string("\xFF\x2F\x00", 3);
+  for (; tempo != tempos_.end(); ++tempo) {
+    putMeta(track, tempo->tick - last, 0x51, tempoData(tempo->microsecondsPerQuarter));
+    last = tempo->tick;
+  }
+  putMeta(track, std::max(end_, tick_) - last, 0x2F, {});
 
   std::string file = "MThd";
   putBigEndian(file, 6, 4);
   putBigEndian(file, 0, 2);  // format 0
   putBigEndian(file, 1, 2);  // one track
-  putBigEndian(file, kDivision, 2);
+  putBigEndian(file, division_, 2);
   file += "MTrk";
   putBigEndian(file, static_cast<uint32_t>(track.size()), 4);
   file += track;

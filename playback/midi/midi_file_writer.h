@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,24 +9,60 @@
 
 namespace kov::midi {
 
-// A port that records a Standard MIDI File: format 0, one track, 12 ticks
-// to the quarter note (the player's ticks per beat). The caller stamps the
-// words it sends with setTick(); the track opens with a tempo and a 4/4
-// time signature and closes with an end of track at the last stamp.
+// The meter a file declares: numerator / 2^denominatorPower, with the
+// metronome ticking every clocksPerClick MIDI clocks (24 to a quarter).
+struct TimeSignature {
+  uint8_t numerator = 4;
+  uint8_t denominatorPower = 2;  // 2: quarters, 3: eighths
+  uint8_t clocksPerClick = 24;
+  friend bool operator==(const TimeSignature&, const TimeSignature&) = default;
+};
+
+// A port that records a Standard MIDI File: format 0, one track. The caller
+// stamps the words it sends with setTick(). The track opens with its name,
+// the time signature and the tempo, carries the tempo changes among the
+// messages and closes with an end of track.
+//
+// A file keeps only the Note Offs that release a sounding note: a player
+// sends a release for every voice of a chord, silent ones and repeats
+// included, which is harmless to a synthesizer but shows up in an editor as
+// thousands of stray events. A note struck twice without a release between
+// takes two releases.
 class MidiFileWriter final : public MidiOutPort {
  public:
-  static constexpr uint16_t kDivision = 12;
+  static constexpr uint16_t kDefaultDivision = 12;
+  static constexpr uint32_t kDefaultTempo = 500000;  // 120 quarters per minute
+
+  struct Event {
+    uint32_t tick;
+    uint32_t word;
+  };
+  struct TempoChange {
+    uint32_t tick;
+    uint32_t microsecondsPerQuarter;
+  };
 
   // Stamp of the words sent from now on. A stamp before the previous one is
   // taken as the previous one, since a track cannot go back in time.
   void setTick(uint32_t tick);
   uint32_t currentTick() const { return tick_; }
-  // Tempo written at tick 0, in microseconds per quarter note.
-  void setTempo(uint32_t microsecondsPerQuarter) { tempo_ = microsecondsPerQuarter; }
-  uint32_t tempo() const { return tempo_; }
+
+  // Ticks to the quarter note, 1..32767.
+  void setDivision(uint16_t ticksPerQuarter);
+  uint16_t division() const { return division_; }
+  void setTimeSignature(const TimeSignature& meter) { meter_ = meter; }
+  // The track name meta event, UTF-8; none when empty.
+  void setTrackName(std::string name) { name_ = std::move(name); }
+  // The tempo from the current tick on, in microseconds per quarter note
+  // (24 bits). A second tempo at the same tick replaces the first.
+  void setTempo(uint32_t microsecondsPerQuarter);
+  const std::vector<TempoChange>& tempos() const { return tempos_; }
+  // The end of track; never before the last stamp.
+  void setEndOfTrack(uint32_t tick) { end_ = tick; }
 
   // Records a channel message; anything that is not a well-formed channel
-  // message (status 0x80..0xEF, data bytes below 128) is not written.
+  // message (status 0x80..0xEF, data bytes below 128) is not written, and
+  // neither is a Note Off for a key that does not sound.
   void send(uint32_t word) override;
 
   // The whole file.
@@ -34,16 +71,18 @@ class MidiFileWriter final : public MidiOutPort {
   // result is an error code of platform/error_codes.h (0 = written).
   int save(const std::string& path) const;
 
-  struct Event {
-    uint32_t tick;
-    uint32_t word;
-  };
   const std::vector<Event>& events() const { return events_; }
 
  private:
   uint32_t tick_ = 0;
-  uint32_t tempo_ = 500000;  // 120 beats per minute
+  uint32_t end_ = 0;
+  uint16_t division_ = kDefaultDivision;
+  TimeSignature meter_;
+  std::string name_;
+  std::vector<TempoChange> tempos_{{0, kDefaultTempo}};
   std::vector<Event> events_;
+  // Note Ons not yet released, per channel and key.
+  std::array<std::array<uint16_t, 128>, 16> sounding_{};
 };
 
 }  // namespace kov::midi

@@ -59,9 +59,14 @@ TEST(ExampleSongs, AreProgramWrittenSongsThatStrikeInEveryBarTheyPlay) {
     const test::MidiFile f = test::readMidiFile(*midi);
     ASSERT_EQ(f.error, "");
     std::set<uint32_t> barsStruck;
+    int noteOns = 0, noteOffs = 0;
     for (const test::Stamped& m : f.messages) {
       if ((m.word & 0xFF) == 0x90) barsStruck.insert(m.tick / 48);
+      noteOns += (m.word & 0xFF) == 0x90;
+      noteOffs += (m.word & 0xFF) == 0x80;
     }
+    // The file releases each struck voice once, not all eight on every step.
+    EXPECT_EQ(noteOffs, noteOns);
     playback::PlayOrder order;
     playback::BuildPlayOrder(s.settings, order);
     int bars = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,20 +29,45 @@ using test::TickTimes;
 // Live play of the song through the real tick loop on a virtual clock, each
 // word stamped with the number of the tick it was sent in; the start click's
 // words come before the first tick and count as tick 0.
-std::vector<Stamped> liveStream(const song::Song& song, const patterns::PatternBank& bank) {
+struct Live {
+  std::vector<Stamped> stream;
+  std::vector<uint32_t> tickTimes;  // clock reading of every tick
+};
+Live playLive(const song::Song& song, const patterns::PatternBank& bank,
+              const playback::PerformanceOptions& options = {}) {
   test::VirtualClock clock(5000);
   test::RecordingPort port(clock);
   playback::StoredTransportView view;
   playback::Transport transport(song, bank, port, view);
+  transport.setOptions(options);
   TickTimes loop(transport);
   EXPECT_EQ(transport.clickStart(clock.nowMs()), playback::StartClick::kStarted);
   playback::runTickLoop(loop, clock);
 
-  std::vector<Stamped> out;
+  Live live;
   for (size_t i = 0; i < port.words.size(); ++i) {
     const auto after = std::upper_bound(loop.times.begin(), loop.times.end(), port.times[i]);
     const auto tick = after == loop.times.begin() ? 0 : after - loop.times.begin() - 1;
-    out.push_back({static_cast<uint32_t>(tick), port.words[i]});
+    live.stream.push_back({static_cast<uint32_t>(tick), port.words[i]});
+  }
+  live.tickTimes = loop.times;
+  return live;
+}
+
+// The live stream as a file keeps it: without the Note Offs of keys that do
+// not sound on their channel.
+std::vector<Stamped> withoutIdleReleases(const std::vector<Stamped>& stream) {
+  std::map<uint32_t, int> sounding;  // status low nibble and key
+  std::vector<Stamped> out;
+  for (const Stamped& m : stream) {
+    const uint32_t kind = m.word & 0xF0, key = (m.word & 0x0F) << 8 | ((m.word >> 8) & 0x7F);
+    if (kind == 0x80) {
+      if (sounding[key] == 0) continue;
+      --sounding[key];
+    } else if (kind == 0x90) {
+      ++sounding[key];
+    }
+    out.push_back(m);
   }
   return out;
 }
@@ -52,37 +78,59 @@ struct Case {
   bool halfBeatAhead;
   int countMode;
   int endBar, playFrom, playTo, intro, ending, choruses;
-  uint32_t tempo;  // 12000 K / T
-  int bars;        // entries of the play order before its end mark
+  int division;
+  const char* signature;  // the four data bytes
+  uint32_t tempo;         // 1000 division K / T
+  int bars;               // entries of the play order before its end mark
 };
 
-TEST(MidiExport, FileHoldsTheLiveStreamTickForTick) {
+// A small song on a pattern of `count` clicks: strikes, holds and rests in
+// both halves, chords that change within a bar, an empty first beat.
+struct Fixture {
+  patterns::PatternBank bank;
+  song::Song song;
+};
+Fixture fixture(int count, bool halfBeatAhead) {
+  Fixture f;
+  patterns::BackingPattern& p = f.bank.slots[2];
+  p.name = "test";
+  p.count = static_cast<uint8_t>(count);
+  p.halfBeatAhead = halfBeatAhead;
+  p.steps[0] = 100;  // strike, hold, rest, strike softer
+  p.steps[20] = 128;
+  p.steps[30] = 64;
+  p.steps[48] = 110;  // odd bars: strike on beat 1 and on the last eighth
+  p.steps[90] = 40;
+
+  auto& st = f.song.settings;
+  st.instrument = 26;
+  st.pattern = 2;
+  auto& cells = f.song.chart.cells;
+  cells[1] = chord(1, 0, 1);     // C7 from beat 2 of bar 1
+  cells[6] = chord(10, 1, 1);    // Am7
+  cells[8] = chord(3, 1, 0, 8);  // Dm/G
+  cells[19] = chord(8, 0, 1);    // G7 on the last beat of bar 5
+  cells[44] = chord(6, 0, 2);    // FM7 in bar 12
+  return f;
+}
+
+TEST(MidiExport, FileHoldsTheLiveStreamTickForTickInTheMeterOfThePattern) {
   const Case cases[] = {
-      {"whole song, count 4, clicks before the song", 14, 4, false, 0, 8, 1, 8, 0, 0, 2, 500000,
-       17},
-      {"count 3, half beat ahead, clicks all through", 14, 3, true, 1, 8, 1, 8, 0, 0, 1, 366600, 9},
-      {"part of the song: count bars between choruses", 1, 4, false, 0, 12, 5, 8, 0, 0, 2, 1090909,
-       10},
-      {"intro and ending, fastest tempo, count 12", 45, 12, true, 1, 16, 1, 16, 4, 4, 2, 146640,
-       21},
+      {"whole song, count 4, clicks before the song", 14, 4, false, 0, 8, 1, 8, 0, 0, 2, 12,
+       "\x04\x02\x18\x08", 500000, 17},
+      {"count 3 is 3/4, half beat ahead, clicks all through", 14, 3, true, 1, 8, 1, 8, 0, 0, 1, 16,
+       "\x03\x02\x18\x08", 488800, 9},
+      {"count 6 is 6/8, part of the song", 22, 6, false, 0, 12, 5, 8, 0, 0, 2, 16,
+       "\x06\x03\x0C\x08", 366600, 10},
+      {"count 2 stays 4/4, slowest tempo", 0, 2, false, 1, 12, 5, 8, 0, 0, 2, 12,
+       "\x04\x02\x18\x08", 1200000, 10},
+      {"count 12 is 12/8, intro and ending, fastest tempo", 45, 12, true, 1, 16, 1, 16, 4, 4, 2, 8,
+       "\x0C\x03\x0C\x08", 97760, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    patterns::PatternBank bank;
-    patterns::BackingPattern& p = bank.slots[2];
-    p.name = "test";
-    p.count = static_cast<uint8_t>(c.count);
-    p.halfBeatAhead = c.halfBeatAhead;
-    p.steps[0] = 100;  // strike, hold, rest, strike softer
-    p.steps[20] = 128;
-    p.steps[30] = 64;
-    p.steps[48] = 110;  // odd bars: strike on beat 1 and on the last eighth
-    p.steps[90] = 40;
-
-    song::Song s;
-    auto& st = s.settings;
-    st.instrument = 26;
-    st.pattern = 2;
+    Fixture fx = fixture(c.count, c.halfBeatAhead);
+    auto& st = fx.song.settings;
     st.tempoIndex = static_cast<int16_t>(c.tempoRow);
     st.countMode = static_cast<int16_t>(c.countMode);
     st.endBar = static_cast<int16_t>(c.endBar);
@@ -91,36 +139,60 @@ TEST(MidiExport, FileHoldsTheLiveStreamTickForTick) {
     st.introBars = static_cast<int16_t>(c.intro);
     st.endingBars = static_cast<int16_t>(c.ending);
     st.choruses = static_cast<int16_t>(c.choruses);
-    auto& cells = s.chart.cells;
-    cells[1] = chord(1, 0, 1);     // C7 from beat 2 of bar 1
-    cells[6] = chord(10, 1, 1);    // Am7
-    cells[8] = chord(3, 1, 0, 8);  // Dm/G
-    cells[19] = chord(8, 0, 1);    // G7 on the last beat of bar 5
-    cells[44] = chord(6, 0, 2);    // FM7 in bar 12
 
-    const auto bytes = renderMidiFile(s, bank);
+    const auto bytes = renderMidiFile(fx.song, fx.bank);
     ASSERT_TRUE(bytes);
     const MidiFile f = readMidiFile(*bytes);
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(f.format, 0);
     EXPECT_EQ(f.tracks, 1);
-    EXPECT_EQ(f.division, 12);
-    EXPECT_EQ(f.tempo, c.tempo);
-    EXPECT_EQ(f.timeSignature, std::string("\x04\x02\x18\x08", 4));  // 4/4
+    EXPECT_EQ(f.division, c.division);
+    EXPECT_EQ(f.timeSignature, std::string(c.signature, 4));
+    EXPECT_EQ(f.tempos, (std::vector<Stamped>{{0, c.tempo}}));
+    EXPECT_EQ(f.trackName, "");  // an untitled song has no name
     EXPECT_FALSE(f.metaAfterMessages);
 
-    const std::vector<Stamped> live = liveStream(s, bank);
-    EXPECT_EQ(f.messages, live);
+    const std::vector<Stamped> live = playLive(fx.song, fx.bank).stream;
+    EXPECT_EQ(f.messages, withoutIdleReleases(live));
+    // Every voice struck is released once; the live stream releases far more.
+    const auto count = [](const std::vector<Stamped>& m, uint32_t status) {
+      return std::count_if(m.begin(), m.end(),
+                           [&](const Stamped& s) { return (s.word & 0xFF) == status; });
+    };
+    EXPECT_EQ(count(f.messages, 0x80), count(f.messages, 0x90));
+    EXPECT_GT(count(live, 0x80), count(f.messages, 0x80));
 
     // The Program Change opens the performance at tick 0; the release at the
-    // end mark comes in the last tick of the last bar, and the track ends there.
+    // end mark comes in the last tick of the last bar.
     ASSERT_FALSE(f.messages.empty());
     EXPECT_EQ(f.messages.front(), (Stamped{0, 0xC0 | (26u << 8)}));
     const uint32_t lastTick = static_cast<uint32_t>(48 * c.bars - 1);
-    EXPECT_EQ(f.messages.back().tick, lastTick);
-    EXPECT_EQ(f.messages.back().word & 0xF0, 0x80u);
-    EXPECT_EQ(f.endOfTrack, lastTick);
+    EXPECT_EQ(live.back().tick, lastTick);
+    EXPECT_LE(f.messages.back().tick, lastTick);
+
+    // By the file's own tempo the ticks last K / T ms, as in the audio: the
+    // tempo drops less than a microsecond a quarter. The track ends the
+    // release tail after the last tick, to within one tick.
+    const double tickUs = 1000.0 * (c.count == 3 || c.count == 6 || c.count == 12 ? 3666 : 5000) /
+                          playback::tempoOfRow(c.tempoRow);
+    const double quarters = static_cast<double>(lastTick) / c.division;
+    EXPECT_NEAR(f.microsecondsAt(lastTick), lastTick * tickUs, quarters);
+    ASSERT_GT(f.endOfTrack, lastTick);
+    const double tail =
+        f.microsecondsAt(static_cast<uint32_t>(f.endOfTrack)) - f.microsecondsAt(lastTick);
+    EXPECT_GE(tail, kReleaseTailSeconds * 1e6);
+    EXPECT_LT(tail, kReleaseTailSeconds * 1e6 + tickUs);
   }
+}
+
+TEST(MidiExport, TheTitleNamesTheTrackInUtf8) {
+  Fixture fx = fixture(4, false);
+  fx.song.settings.title = "練習 (Bb) ♪";
+  const auto bytes = renderMidiFile(fx.song, fx.bank);
+  ASSERT_TRUE(bytes);
+  const MidiFile f = readMidiFile(*bytes);
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.trackName, "練習 (Bb) ♪");
 }
 
 TEST(MidiExport, NothingWhenThePlayRangeHoldsNoChord) {

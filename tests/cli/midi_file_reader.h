@@ -23,11 +23,27 @@ inline void PrintTo(const Stamped& s, std::ostream* os) {
 // channel messages with their absolute ticks.
 struct MidiFile {
   int format = -1, tracks = -1, division = -1;
-  uint32_t tempo = 0;
-  std::string timeSignature;  // the four data bytes
+  uint32_t tempo = 0;           // the first tempo
+  std::vector<Stamped> tempos;  // every tempo, microseconds a quarter as the word
+  std::string timeSignature;    // the four data bytes
+  std::string trackName;
   std::vector<Stamped> messages;
   int64_t endOfTrack = -1;
-  bool metaAfterMessages = false;  // a meta event other than the end among the messages
+  // A meta event other than a tempo or the end among the messages.
+  bool metaAfterMessages = false;
+
+  // Microseconds from the start to `tick` by the file's own tempo map.
+  double microsecondsAt(uint32_t tick) const {
+    double us = 0;
+    uint32_t from = 0, tempoNow = 500000;
+    for (const Stamped& t : tempos) {
+      if (t.tick >= tick) break;
+      us += static_cast<double>(t.tick - from) * tempoNow / division;
+      from = t.tick;
+      tempoNow = t.word;
+    }
+    return us + static_cast<double>(tick - from) * tempoNow / division;
+  }
   std::string error;
 };
 
@@ -67,12 +83,16 @@ inline MidiFile readMidiFile(const std::string& bytes) {
       const uint32_t length = vlq();
       const std::string data = bytes.substr(p, length);
       p += length;
-      if (!f.messages.empty() && type != 0x2F) f.metaAfterMessages = true;
+      if (!f.messages.empty() && type != 0x2F && type != 0x51) f.metaAfterMessages = true;
       if (type == 0x51 && length == 3) {
-        f.tempo = (static_cast<uint8_t>(data[0]) << 16) | (static_cast<uint8_t>(data[1]) << 8) |
-                  static_cast<uint8_t>(data[2]);
+        const uint32_t tempo = (static_cast<uint8_t>(data[0]) << 16) |
+                               (static_cast<uint8_t>(data[1]) << 8) | static_cast<uint8_t>(data[2]);
+        if (f.tempos.empty()) f.tempo = tempo;
+        f.tempos.push_back({tick, tempo});
       } else if (type == 0x58) {
         f.timeSignature = data;
+      } else if (type == 0x03) {
+        f.trackName = data;
       } else if (type == 0x2F) {
         f.endOfTrack = tick;
       }

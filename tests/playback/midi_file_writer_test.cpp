@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/text_file.h"
 
@@ -30,8 +31,8 @@ TEST(MidiFileWriter, WritesFormatZeroWithTempoSignatureEventsAndEnd) {
   w.setTick(480);
 
   const std::string track = bytes({
-      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // tempo
       0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,  // 4/4
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // tempo
       0x00, 0xC0, 0x05,                                // program change: two bytes
       0x0C, 0x90, 0x3C, 0x64,                          //
       0x00, 0x99, 0x25, 0x5F,                          //
@@ -45,6 +46,76 @@ TEST(MidiFileWriter, WritesFormatZeroWithTempoSignatureEventsAndEnd) {
   EXPECT_EQ(w.bytes(), expected);
 }
 
+TEST(MidiFileWriter, NameMeterDivisionTempoChangesAndALaterEnd) {
+  MidiFileWriter w;
+  w.setDivision(8);
+  w.setTimeSignature({12, 3, 12});
+  w.setTrackName("Tune \xE2\x99\xAA");  // a UTF-8 name is copied byte for byte
+  w.setTempo(300000);
+  w.send(shortMessage(0x90, 60, 100));
+  w.setTick(48);
+  w.setTempo(290000);  // the change comes before the messages of its tick
+  w.setTempo(280000);  // and a second one at that tick replaces it
+  w.send(shortMessage(0x80, 60, 0));
+  w.setTick(96);
+  w.setTempo(270000);  // after the last message
+  w.setEndOfTrack(100);
+
+  const std::string track =
+      bytes({0x00, 0xFF, 0x03, 0x08}) + "Tune \xE2\x99\xAA" +
+      bytes({
+          0x00, 0xFF, 0x58, 0x04, 0x0C, 0x03, 0x0C, 0x08,  // 12/8, a click every eighth
+          0x00, 0xFF, 0x51, 0x03, 0x04, 0x93, 0xE0,        // 300000
+          0x00, 0x90, 0x3C, 0x64,                          //
+          0x30, 0xFF, 0x51, 0x03, 0x04, 0x45, 0xC0,        // 280000 at 48
+          0x00, 0x80, 0x3C, 0x00,                          //
+          0x30, 0xFF, 0x51, 0x03, 0x04, 0x1E, 0xB0,        // 270000 at 96
+          0x04, 0xFF, 0x2F, 0x00,                          // end at 100
+      });
+  const std::string file = w.bytes();
+  EXPECT_EQ(file.substr(12, 2), bytes({0, 8}));
+  EXPECT_EQ(file.substr(22), track);
+  ASSERT_EQ(w.tempos().size(), 3u);
+  EXPECT_EQ(w.tempos()[1].tick, 48u);
+
+  w.setEndOfTrack(50);  // before the last stamp: the end stays at the stamp
+  EXPECT_EQ(w.bytes().substr(w.bytes().size() - 4), bytes({0x00, 0xFF, 0x2F, 0x00}));
+}
+
+// What a player sends on a release: every voice of the chord, the silent
+// key 0 and keys already released included.
+TEST(MidiFileWriter, KeepsOnlyTheNoteOffsThatReleaseASoundingNote) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> sent;
+    std::vector<uint32_t> kept;
+  };
+  const uint32_t on60 = shortMessage(0x90, 60, 100), off60 = shortMessage(0x80, 60, 0);
+  const uint32_t on64 = shortMessage(0x90, 64, 100), off64 = shortMessage(0x80, 64, 0);
+  const uint32_t off0 = shortMessage(0x80, 0, 0);
+  const Case cases[] = {
+      {"nothing sounds yet", {off60, off0}, {}},
+      {"a chord with silent voices",
+       {on60, on64, off60, off64, off0, off0},
+       {on60, on64, off60, off64}},
+      {"released twice", {on60, off60, off60}, {on60, off60}},
+      {"struck twice, two releases", {on60, on60, off60, off60, off60}, {on60, on60, off60, off60}},
+      {"velocity zero releases too",
+       {on60, shortMessage(0x90, 60, 0), off60},
+       {on60, shortMessage(0x90, 60, 0)}},
+      {"each channel on its own", {on60, shortMessage(0x81, 60, 0), off60}, {on60, off60}},
+      {"program changes and clicks stay", {0x05C0, 0x5F2599, 0x01C9}, {0x05C0, 0x5F2599, 0x01C9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MidiFileWriter w;
+    for (uint32_t word : c.sent) w.send(word);
+    std::vector<uint32_t> kept;
+    for (const MidiFileWriter::Event& e : w.events()) kept.push_back(e.word);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
 TEST(MidiFileWriter, DropsWhatIsNoChannelMessageAndNeverGoesBack) {
   MidiFileWriter w;
   w.setTick(24);
@@ -52,7 +123,7 @@ TEST(MidiFileWriter, DropsWhatIsNoChannelMessageAndNeverGoesBack) {
   w.send(0xF8);      // system message
   w.send(0x803C90);  // data byte above 127
   w.setTick(10);     // earlier than 24: stays at 24
-  w.send(0x3C80);
+  w.send(0x643C90);
   ASSERT_EQ(w.events().size(), 1u);
   EXPECT_EQ(w.events()[0].tick, 24u);
   EXPECT_EQ(w.currentTick(), 24u);

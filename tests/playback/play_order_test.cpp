@@ -156,5 +156,39 @@ TEST(BuildPlayOrder, BarsBeyondTheChartEndTheOrderAtTheChartsEnd) {
   EXPECT_EQ(played(order), expand("c 1-72 e"));
 }
 
+// The count-in of a practice export: the count bars before the first bar.
+TEST(SetCountIn, TakesAwayOrAddsOpeningCountBars) {
+  struct Case {
+    int bars;
+    std::string expected;
+  };
+  for (const Case& c :
+       {Case{0, "9-12 c 9-12 e"}, Case{1, "c 9-12 c 9-12 e"}, Case{2, "c c 9-12 c 9-12 e"}}) {
+    PlayOrder order;
+    EXPECT_TRUE(BuildPlayOrder(test::songWithMarkers(16, 9, 12, 0, 0, 2).settings, order));
+    EXPECT_TRUE(SetCountIn(order, c.bars));
+    EXPECT_EQ(played(order), expand(c.expected)) << c.bars;
+  }
+}
+
+TEST(SetCountIn, AnOrderThatNoLongerFitsEndsInItsLastEntry) {
+  // Bars 1-4 with count bars between: 5 entries a chorus, 204 choruses fill
+  // 1021 entries with the end mark, 205 choruses do not fit at all.
+  song::SongSettings settings = test::songWithMarkers(8, 1, 4, 0, 0, 204).settings;
+  PlayOrder order;
+  EXPECT_TRUE(BuildPlayOrder(settings, order));
+  EXPECT_EQ(played(order).size(), 1021u);
+  EXPECT_TRUE(SetCountIn(order, 2));
+  EXPECT_EQ(played(order).size(), 1022u);
+
+  settings.choruses = 205;
+  EXPECT_FALSE(BuildPlayOrder(settings, order));
+  EXPECT_FALSE(SetCountIn(order, 2));
+  EXPECT_EQ(order[kPlayOrderSize - 1], kEndMark);
+  for (int i = 0; i < kPlayOrderSize - 1; ++i) ASSERT_NE(order[i], kEndMark) << i;
+  EXPECT_EQ(order[1], kCountBar);
+  EXPECT_EQ(order[2], 0);
+}
+
 }  // namespace
 }  // namespace kov::playback

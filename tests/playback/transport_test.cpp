@@ -474,5 +474,87 @@ TEST(Transport, ClockWrapDuringPlayKeepsTheSpacing) {
     ASSERT_EQ(ticks[i] - ticks[0], static_cast<uint32_t>(i) * 5000u / 120u) << i;
 }
 
+// Options of a practice export ----------------------------------------
+
+TEST(Transport, CountInGivesTheBarsOfClicksBeforeTheFirstBar) {
+  for (int countIn : {0, 1, 2}) {
+    SCOPED_TRACE(countIn);
+    Stage st;
+    st.useMarkers(8, 1, 4, 0, 0, 1);  // bars 1-4 once
+    st.chordEverywhereStruckEveryBeat();
+    st.transport.setOptions({.countInBars = countIn});
+    const int ticks = st.stepThrough();
+    EXPECT_EQ(ticks, 48 * (4 + countIn));
+    // Clicks only in the count-in, and the first strike right after it.
+    EXPECT_EQ(count(st.port.words, 0x5F2599), 4 * countIn);
+    const auto strike = std::find(st.port.words.begin(), st.port.words.end(), noteOn(60, 100));
+    const auto clicks = std::count(st.port.words.begin(), strike, 0x5F2599);
+    EXPECT_EQ(clicks, 4 * countIn);
+    // Chorus 1 begins with bar 1, also when nothing comes before it.
+    EXPECT_EQ(st.view.entries("chorus"), (std::vector<std::string>{"chorus 0", "chorus 1"}));
+  }
+}
+
+TEST(Transport, TempoStepRaisesTheTempoAsEachChorusBegins) {
+  struct Segment {
+    int fromTick;
+    int tempo;  // beats per minute of the ticks from fromTick on
+  };
+  struct Case {
+    const char* what;
+    int endBar, choruses, countIn, row, step;
+    std::vector<Segment> segments;
+    int ticks, lastRow;
+  };
+  const Case cases[] = {
+      // Each count bar between choruses at its chorus's tempo.
+      {"count bars between choruses",
+       8,
+       3,
+       1,
+       kTempo120,
+       2,
+       {{0, 120}, {240, 130}, {480, 140}},
+       720,
+       18},
+      // A joined chorus speeds up on the jump back; the count-in keeps the song's tempo.
+      {"joined choruses after two count bars",
+       4,
+       3,
+       2,
+       kTempo120,
+       2,
+       {{0, 120}, {288, 130}, {480, 140}},
+       672,
+       18},
+      {"the last row is the limit", 8, 3, 0, 44, 5, {{0, 290}, {192, 300}}, 672, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage st;
+    st.useMarkers(c.endBar, 1, 4, 0, 0, c.choruses);
+    st.song.settings.tempoIndex = static_cast<int16_t>(c.row);
+    st.chordEverywhereStruckEveryBeat();
+    st.transport.setOptions({.countInBars = c.countIn, .tempoStepRows = c.step});
+    const std::vector<uint32_t> ticks = st.play();
+    ASSERT_EQ(ticks.size(), static_cast<size_t>(c.ticks));
+    // Tick i is due after the exact periods of the ticks before it and runs
+    // on the first reading past that.
+    double due = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      const double ran = static_cast<double>(ticks[i] - st.start) - 1;
+      constexpr double kRounding = 1e-6;  // of the sum in doubles
+      ASSERT_GT(ran, due - 1 - kRounding) << "tick " << i;
+      ASSERT_LE(ran, due + kRounding) << "tick " << i;
+      int tempo = 0;
+      for (const Segment& s : c.segments) {
+        if (static_cast<int>(i) >= s.fromTick) tempo = s.tempo;
+      }
+      due += 5000.0 / tempo;
+    }
+    EXPECT_EQ(st.transport.tempoRow(), c.lastRow);
+  }
+}
+
 }  // namespace
 }  // namespace kov::playback

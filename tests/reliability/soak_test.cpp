@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +20,8 @@ namespace {
 
 // What a Standard MIDI File of one performance has to be: a header and one
 // track whose lengths add up to the file, events that parse to the last
-// byte, an End of Track as the very last event, and at the end every chord
-// note released, the chord last struck by the final run of Note Offs.
+// byte, an End of Track as the very last event, every Note Off releasing a
+// chord note that sounds, and at the end every chord note released.
 struct MidiSummary {
   std::string failure;
   int noteOns = 0;
@@ -51,10 +50,7 @@ MidiSummary checkMidiFile(const std::string& file) {
   size_t at = 22;
   uint8_t running = 0;
   bool endOfTrack = false;
-  std::array<bool, 128> sounding{};
-  std::vector<uint8_t> lastStrike;
-  bool inStrike = false;
-  std::set<uint8_t> trailingOffs;  // chord Note Offs since the last other event
+  std::array<int, 128> sounding{};  // strikes not yet released, per key
   while (at < end) {
     if (endOfTrack) return fail("events after the End of Track");
     for (int i = 0;; ++i) {  // delta time
@@ -94,30 +90,18 @@ MidiSummary checkMidiFile(const std::string& file) {
     const bool chordChannel = (status & 0x0F) == 0;
     const bool noteOff = kind == 0x80 || (kind == 0x90 && d2 == 0);
     if (chordChannel && noteOff) {
-      sounding[d1] = false;
-      trailingOffs.insert(d1);
-      inStrike = false;
-      continue;
-    }
-    trailingOffs.clear();
-    if (chordChannel && kind == 0x90) {
-      if (!inStrike) lastStrike.clear();
-      inStrike = true;
-      lastStrike.push_back(d1);
-      sounding[d1] = true;
+      if (sounding[d1] == 0)
+        return fail("a Note Off for note " + std::to_string(d1) + ", which does not sound");
+      --sounding[d1];
+    } else if (chordChannel && kind == 0x90) {
+      ++sounding[d1];
       ++out.noteOns;
-    } else {
-      inStrike = false;
     }
   }
   if (!endOfTrack) return fail("no End of Track");
   for (int n = 0; n < 128; ++n) {
     if (sounding[static_cast<size_t>(n)])
       return fail("note " + std::to_string(n) + " is never released");
-  }
-  for (uint8_t n : lastStrike) {
-    if (trailingOffs.count(n) == 0)
-      return fail("the file does not end with the release of the last chord");
   }
   return out;
 }
@@ -196,7 +180,7 @@ int renderWithKovRender(const std::string& songPath, const std::string& bankPath
 
 // A few hundred random songs and banks go through the files the program
 // writes and reads, are played to the end and rendered to .mid; each file
-// must be well formed and end with the release of the sounding chord.
+// must be well formed and release every note it strikes, once.
 TEST(Soak, RandomSongsRenderToWellFormedMidiFiles) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
@@ -233,8 +217,9 @@ TEST(Soak, RandomSongsRenderToWellFormedMidiFiles) {
   EXPECT_GT(totalNoteOns, kSongs);
 }
 
-// The checker itself: it has to see a missing release and a broken length.
-TEST(Soak, TheMidiCheckSeesAMissingReleaseAndABrokenLength) {
+// The checker itself: it has to see a missing release, a release of a note
+// that does not sound and a broken length.
+TEST(Soak, TheMidiCheckSeesAMissingOrStrayReleaseAndABrokenLength) {
   midi::MidiFileWriter writer;
   writer.send(midi::shortMessage(0x90, 60, 100));
   writer.send(midi::shortMessage(0x90, 64, 100));
@@ -246,6 +231,12 @@ TEST(Soak, TheMidiCheckSeesAMissingReleaseAndABrokenLength) {
   std::string cut = writer.bytes();
   cut.pop_back();
   EXPECT_NE(checkMidiFile(cut).failure, "");
+  // The first strike moved to another key: its release now releases nothing.
+  std::string stray = writer.bytes();
+  const size_t strike = stray.find("\x90\x3C");
+  ASSERT_NE(strike, std::string::npos);
+  stray[strike + 1] = 0x3D;
+  EXPECT_NE(checkMidiFile(stray).failure.find("does not sound"), std::string::npos);
 }
 
 }  // namespace
