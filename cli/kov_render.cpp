@@ -8,12 +8,11 @@
 #include "cli/offline_render.h"
 #include "cli/render_options.h"
 #include "cli/transpose.h"
-#include "cli/wav_file.h"
 #include "patterns/pattern_file.h"
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
-#include "render/mixer.h"
+#include "render/audio_file.h"
 #include "render/offline_synth.h"
 #include "song/song_file.h"
 
@@ -75,7 +74,7 @@ class Run {
         if (!midi) return fail(kNoChordMessage);
         return writeWhole(o.outPath, *midi);
       }
-      case OutputKind::kWav:
+      case OutputKind::kAudio:
         // Asked first, so that no synthesizer is loaded for nothing.
         if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
         return writeAudio(o, *song, *bank);
@@ -93,24 +92,31 @@ class Run {
 
   int writeAudio(const RenderOptions& o, const song::Song& song,
                  const patterns::PatternBank& bank) {
+    // Opus codes 48 kHz only: the song is rendered at that rate for it
+    // rather than resampled.
+    const int required = render::requiredSampleRate(o.audio.format);
     midi::OpenError error;
-    auto synth =
-        render::OfflineSynth::open({.soundfont = o.soundfont, .sampleRate = kWavSampleRate}, error);
+    auto synth = render::OfflineSynth::open(
+        {.soundfont = o.soundfont,
+         .sampleRate = static_cast<double>(required != 0 ? required : kWavSampleRate)},
+        error);
     if (!synth) return fail(error.detail);
 
-    WavFile wav(static_cast<int>(synth->sampleRate()));
-    if (const int code = wav.open(o.outPath); code != platform::kOk) {
-      return writeFailure(o.outPath, code);
+    render::AudioFileSpec spec = o.audio;
+    spec.sampleRate = static_cast<int>(synth->sampleRate());
+    render::AudioFileWriter file;
+    if (const int code = file.open(o.outPath, spec); code != platform::kOk) {
+      return audioFailure(o.outPath, code, file);
     }
-    render::Dither16 dither;
-    std::vector<int16_t> pcm;
-    renderAudio(song, bank, *synth, [&](std::span<const float> frames) {
-      pcm.resize(frames.size());
-      dither.convert(frames.data(), frames.size(), pcm.data());
-      wav.writeFrames(pcm);
-    });
-    const int code = wav.finish();
-    return code == platform::kOk ? kExitOk : writeFailure(o.outPath, code);
+    renderAudio(song, bank, *synth, [&file](std::span<const float> frames) { file.write(frames); });
+    const int code = file.finish();
+    return code == platform::kOk ? kExitOk : audioFailure(o.outPath, code, file);
+  }
+
+  int audioFailure(const std::string& path, int code, const render::AudioFileWriter& file) {
+    if (file.encoderMessage().empty()) return writeFailure(path, code);
+    return fail("cannot write " + path + ": the encoder refused: " + file.encoderMessage() + " (" +
+                std::to_string(code) + ")");
   }
 
   std::ostream& out_;

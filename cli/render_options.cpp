@@ -49,13 +49,20 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {'o', "", true,
      "-o OUT.mid\tStandard MIDI File (format 0, 12 ticks per quarter)\n"
-     "-o OUT.wav\taudio of the built-in synthesizer, 44.1 kHz 16-bit stereo\n"
+     "-o OUT.wav\taudio of the built-in synthesizer, 44.1 kHz stereo, 16-bit\n"
+     "\tunless --bits says otherwise\n"
+     "-o OUT.flac\tthe same, losslessly compressed\n"
+     "-o OUT.ogg\tOgg Vorbis, 44.1 kHz\n"
+     "-o OUT.mp3\tMP3, 44.1 kHz\n"
+     "-o OUT.opus\tOgg Opus, 48 kHz\n"
      "-o OUT.kov\tthe song file as kov saves it",
      [](RenderOptions& o, const std::string& path) {
        const OutputKind kind = outputKindOf(path);
        if (kind == OutputKind::kNone) {
-         return "-o " + path + ": the name must end in .mid, .wav or .kov";
+         return "-o " + path +
+                ": the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov";
        }
+       if (kind == OutputKind::kAudio) o.audio.format = *render::audioFormatOf(path);
        o.outPath = path;
        return chooseOutput(o, kind);
      }},
@@ -89,10 +96,36 @@ const OptionSpec kOptions[] = {
        return std::string();
      }},
     {0, "soundfont", true,
-     "--soundfont FILE\tGeneral MIDI soundfont for .wav (default: KOV_SOUNDFONT,\n"
+     "--soundfont FILE\tGeneral MIDI soundfont for audio (default: KOV_SOUNDFONT,\n"
      "\telse the usual Debian places)",
      [](RenderOptions& o, const std::string& path) {
        o.soundfont = path;
+       return std::string();
+     }},
+    {0, "bits", true, "--bits 16|24|32f\tsamples of a .wav or .flac (32f: float, .wav only)",
+     [](RenderOptions& o, const std::string& value) {
+       if (value == "16") {
+         o.audio.samples = render::SampleFormat::kPcm16;
+       } else if (value == "24") {
+         o.audio.samples = render::SampleFormat::kPcm24;
+       } else if (value == "32f") {
+         o.audio.samples = render::SampleFormat::kFloat32;
+       } else {
+         return "--bits " + value + ": give 16, 24 or 32f";
+       }
+       o.bitsGiven = true;
+       return std::string();
+     }},
+    {0, "quality", true,
+     "--quality Q\tof .ogg, .mp3 and .opus, 0 (smallest) to 10 (best); default 6",
+     [](RenderOptions& o, const std::string& value) {
+       double q = -1;
+       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), q);
+       if (ec != std::errc() || end != value.data() + value.size() || q < 0 || q > 10) {
+         return "--quality " + value + ": give a number from 0 to 10";
+       }
+       o.audio.quality = q;
+       o.qualityGiven = true;
        return std::string();
      }},
     {'h', "help", false, "-h\tprint this help",
@@ -150,7 +183,7 @@ OutputKind outputKindOf(std::string_view path) {
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (base.size() <= 4) return OutputKind::kNone;
   if (endsWithNoCase(base, ".mid")) return OutputKind::kMidi;
-  if (endsWithNoCase(base, ".wav")) return OutputKind::kWav;
+  if (render::audioFormatOf(base)) return OutputKind::kAudio;
   if (endsWithNoCase(base, ".kov")) return OutputKind::kSong;
   return OutputKind::kNone;
 }
@@ -223,6 +256,14 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error = "one song at a time: " + songs[0] + ", " + songs[1];
   } else if (o.output == OutputKind::kNone) {
     parsed.error = "no output given: -o OUT, --chart or --tsv";
+  } else if (o.bitsGiven && (o.output != OutputKind::kAudio ||
+                             !render::takesSampleFormat(o.audio.format, o.audio.samples))) {
+    parsed.error = o.audio.samples == render::SampleFormat::kFloat32
+                       ? "--bits 32f: only a .wav holds float samples"
+                       : "--bits: only for a .wav or .flac output";
+  } else if (o.qualityGiven &&
+             (o.output != OutputKind::kAudio || !render::isLossy(o.audio.format))) {
+    parsed.error = "--quality: only for an .ogg, .mp3 or .opus output";
   }
   if (!songs.empty()) o.songPath = songs[0];
   return parsed;
@@ -231,7 +272,8 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
 std::string usageText() {
   constexpr size_t kHelpColumn = 18;
   std::string text =
-      "Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.kov [options]\n"
+      "Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov\n"
+      "                  [options]\n"
       "       kov-render SONG.kov --chart|--tsv [options]\n"
       "Plays SONG.kov as kov's start button does, without a clock, and writes\n"
       "what the performance sends, or prints the chart.\n"

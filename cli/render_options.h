@@ -5,21 +5,26 @@
 #include <string_view>
 
 #include "patterns/pattern_file.h"
+#include "render/audio_file.h"
 
 namespace kov::cli {
 
 // What kov-render makes of a song. The -o name's extension picks a file kind.
-enum class OutputKind { kNone, kMidi, kWav, kSong, kChart, kTsv };
+enum class OutputKind { kNone, kMidi, kAudio, kSong, kChart, kTsv };
 
 struct RenderOptions {
   std::string songPath;
   OutputKind output = OutputKind::kNone;
-  std::string outPath;   // for kMidi, kWav and kSong
+  std::string outPath;   // for kMidi, kAudio and kSong
   int transpose = 0;     // semitones, -11..11
   bool sharps = false;   // the window starts with flats
   bool letters = false;  // and with Roman numerals in a relative song
   std::string patternsPath = patterns::kPatternFileName;
   std::string soundfont;  // "" = found as the program finds one
+  // For kAudio: the file kind from the name, --bits and --quality.
+  render::AudioFileSpec audio;
+  bool bitsGiven = false;
+  bool qualityGiven = false;
   bool help = false;
 };
 

@@ -191,6 +191,21 @@ int AtomicFile::writeAt(uint64_t offset, std::string_view bytes) {
   return error_;
 }
 
+size_t AtomicFile::readAt(uint64_t offset, char* out, size_t size) {
+  if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
+  size_t done = 0;
+  while (error_ == kOk && done < size) {
+    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) error_ = errorFromErrno(errno);
+      continue;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return error_ == kOk ? done : 0;
+}
+
 int AtomicFile::commit() {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
   // Best effort: only root may give a file away, and some file systems keep

@@ -31,6 +31,10 @@ class AtomicFile {
   int write(std::string_view bytes);
   // Overwrites bytes already written, for a header whose sizes are known last.
   int writeAt(uint64_t offset, std::string_view bytes);
+  // Reads back bytes already written, for encoders that read their own
+  // header again. Returns how many were read: fewer at the end of the file,
+  // 0 after an error.
+  size_t readAt(uint64_t offset, char* out, size_t size);
   // Flushes the file and renames it over the target.
   int commit();
   int error() const { return error_; }

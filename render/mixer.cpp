@@ -1,6 +1,7 @@
 #include "render/mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kov::render {
 
@@ -29,7 +30,7 @@ void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
   }
 }
 
-float Dither16::next() {
+float Dither::next() {
   // The difference of two uniform values, the two halves of one draw.
   state_ ^= state_ << 13;
   state_ ^= state_ >> 17;
@@ -39,10 +40,18 @@ float Dither16::next() {
   return (high - low) * (1.0f / 65536.0f);
 }
 
-void Dither16::convert(const float* in, size_t samples, int16_t* out) {
+void Dither::to16(const float* in, size_t samples, int16_t* out) {
   for (size_t i = 0; i < samples; ++i) {
     const float v = std::clamp(in[i] * 32767.0f + next(), -32768.0f, 32767.0f);
     out[i] = static_cast<int16_t>(roundToInt(v));
+  }
+}
+
+void Dither::to24(const float* in, size_t samples, int32_t* out) {
+  for (size_t i = 0; i < samples; ++i) {
+    const double v =
+        std::clamp(static_cast<double>(in[i]) * 8388607.0 + next(), -8388608.0, 8388607.0);
+    out[i] = static_cast<int32_t>(std::lrint(v)) * 256;
   }
 }
 

@@ -35,13 +35,15 @@ class Mixer {
   std::vector<Strike> strikes_;
 };
 
-// Float samples to 16-bit with triangular dither of up to one step either
-// way. The dither runs the same sequence from every restart, so the same
-// mix always gives the same file.
-class Dither16 {
+// Float samples to whole steps with triangular dither of up to one step
+// either way. The dither runs the same sequence from every restart, so the
+// same mix always gives the same file.
+class Dither {
  public:
   void restart() { state_ = kSeed; }
-  void convert(const float* in, size_t samples, int16_t* out);
+  void to16(const float* in, size_t samples, int16_t* out);
+  // 24-bit steps, in the top three bytes of each int.
+  void to24(const float* in, size_t samples, int32_t* out);
 
  private:
   static constexpr uint32_t kSeed = 0x9E3779B9u;

@@ -2,7 +2,7 @@
 # Installs the Debian packages that KOV needs to build, run and test, when missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-  libfluidsynth-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libfluidsynth-dev libasound2-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev
   timgm6mb-soundfont fonts-ipafont-gothic desktop-file-utils appstream groff-base lintian "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -96,11 +96,10 @@ struct RunResult {
 };
 
 // kov-render's main with captured streams.
-inline RunResult runRender(std::initializer_list<std::string> args) {
+inline RunResult runRender(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const std::vector<std::string> list(args);
   RunResult r;
-  r.status = cli::kovRenderMain(list, out, err);
+  r.status = cli::kovRenderMain(args, out, err);
   r.out = out.str();
   r.err = err.str();
   return r;

@@ -314,7 +314,8 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{}, "no song given"},
       {{"a.kov"}, "no output given"},
       {{"a.kov", "--bogus"}, "unknown option --bogus"},
-      {{"a.kov", "-o", "a.txt"}, "-o a.txt: the name must end in .mid, .wav or .kov"},
+      {{"a.kov", "-o", "a.txt"},
+       "-o a.txt: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov"},
       {{"a.kov", "-o", ".mid"}, "the name must end in"},
       {{"a.kov", "-o"}, "-o needs a value"},
       {{"a.kov", "--chart", "--transpose", "12"}, "from -11 to 11"},
@@ -332,6 +333,13 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "--chart", "--s"}, "ambiguous option --s (--sharps, --soundfont)"},
       {{"a.kov", "--", "--chart"}, "one song at a time: a.kov, --chart"},
       {{"--chart", "--"}, "no song given"},
+      {{"a.kov", "-o", "a.wav", "--bits", "20"}, "--bits 20: give 16, 24 or 32f"},
+      {{"a.kov", "-o", "a.mp3", "--bits", "24"}, "--bits: only for a .wav or .flac output"},
+      {{"a.kov", "--chart", "--bits", "16"}, "--bits: only for a .wav or .flac output"},
+      {{"a.kov", "-o", "a.flac", "--bits", "32f"}, "--bits 32f: only a .wav holds float samples"},
+      {{"a.kov", "-o", "a.ogg", "--quality", "11"}, "--quality 11: give a number from 0 to 10"},
+      {{"a.kov", "-o", "a.ogg", "--quality", "5x"}, "--quality 5x: give a number from 0 to 10"},
+      {{"a.kov", "-o", "a.flac", "--quality", "5"}, "--quality: only for an .ogg, .mp3 or .opus"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -366,7 +374,7 @@ TEST(KovRenderArguments, TakesTheUsualSpellingsOfAnOption) {
        "b.mid",
        2,
        "rhythmp"},
-      {{"-ob.wav", "--transpose=-3", "a.kov"}, "a.kov", OutputKind::kWav, "b.wav", -3, "rhythmp"},
+      {{"-ob.wav", "--transpose=-3", "a.kov"}, "a.kov", OutputKind::kAudio, "b.wav", -3, "rhythmp"},
       {{"--tsv", "--patterns=my bank", "--tr", "+1", "a.kov"},
        "a.kov",
        OutputKind::kTsv,

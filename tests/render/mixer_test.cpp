@@ -41,13 +41,13 @@ TEST(Mixer, SoundsEachStrikeFromItsBlockAcrossChunksAndEndsItOnce) {
   EXPECT_EQ(mixer.sounding(), 0u);
 }
 
-TEST(Dither16, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
+TEST(Dither, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
   const std::vector<float> in = {0.0f, 0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 1.0f / 32767, 0.0f};
   std::vector<int16_t> first(in.size()), again(in.size());
-  Dither16 dither;
-  dither.convert(in.data(), in.size(), first.data());
+  Dither dither;
+  dither.to16(in.data(), in.size(), first.data());
   dither.restart();
-  dither.convert(in.data(), in.size(), again.data());
+  dither.to16(in.data(), in.size(), again.data());
   EXPECT_EQ(first, again);
   for (size_t i : {0u, 1u, 7u}) EXPECT_LE(std::abs(first[i]), 1) << i;
   EXPECT_NEAR(first[2], 16384, 1);
@@ -59,7 +59,7 @@ TEST(Dither16, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
   // Silence dithers to steps of -1, 0 and 1 that average out.
   std::vector<float> zeros(100000, 0.0f);
   std::vector<int16_t> out(zeros.size());
-  dither.convert(zeros.data(), zeros.size(), out.data());
+  dither.to16(zeros.data(), zeros.size(), out.data());
   long sum = 0;
   int nonzero = 0;
   for (const int16_t v : out) {

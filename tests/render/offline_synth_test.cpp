@@ -79,10 +79,10 @@ Pcm renderLive(const std::string& font, const std::vector<TimedMessage>& message
 
 Pcm renderOffline(OfflineSynth& synth, const std::vector<TimedMessage>& messages, uint64_t frames) {
   Pcm pcm;
-  Dither16 dither;
+  Dither dither;
   synth.render(messages, frames, [&](std::span<const float> part) {
     pcm.resize(pcm.size() + part.size());
-    dither.convert(part.data(), part.size(), pcm.data() + pcm.size() - part.size());
+    dither.to16(part.data(), part.size(), pcm.data() + pcm.size() - part.size());
   });
   return pcm;
 }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
+#include "render/mixer.h"
 #include "render/offline_synth.h"
 
 namespace kov::cli {
@@ -67,6 +70,38 @@ double rms(const Wav& w, size_t from, size_t to) {
     sum += static_cast<double>(w.samples[i]) * w.samples[i];
   }
   return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
+}
+
+// A file decoded by libsndfile, as float samples.
+struct Decoded {
+  int rate = 0;
+  std::vector<float> samples;  // interleaved stereo
+  size_t frames() const { return samples.size() / 2; }
+  float peak(size_t from, size_t to) const {
+    float m = 0;
+    for (size_t i = 2 * from; i < 2 * std::min(to, frames()); ++i) {
+      m = std::max(m, std::fabs(samples[i]));
+    }
+    return m;
+  }
+};
+
+Decoded decode(const std::string& path) {
+  Decoded d;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f || info.channels != 2) {
+    ADD_FAILURE() << path << ": " << sf_strerror(f);
+    if (f) sf_close(f);
+    return d;
+  }
+  d.rate = info.samplerate;
+  std::vector<float> part(2 * 4096);
+  for (sf_count_t n; (n = sf_readf_float(f, part.data(), 4096)) > 0;) {
+    d.samples.insert(d.samples.end(), part.begin(), part.begin() + 2 * n);
+  }
+  sf_close(f);
+  return d;
 }
 
 class WavExport : public ::testing::Test {
@@ -131,6 +166,99 @@ TEST_F(WavExport, SilentBeforeTheFirstChordAndSoundingWhereChordsStrike) {
   EXPECT_GT(rms(w, 4 * bar, 4 * bar + 8820), 100.0);
   EXPECT_GT(rms(w, 0, 8820), 20.0);  // the first count click
   EXPECT_LE(peak(w, w.frames() - 4410, w.frames()), 4);
+}
+
+// A whole note on every bar at 120, the first chord in bar 2.
+struct LateSong {
+  std::string song, patterns;
+  explicit LateSong(const test::TempFolder& dir) {
+    patterns::PatternBank bank;
+    bank.slots[1].name = "whole notes";
+    bank.slots[1].count = 4;
+    bank.slots[1].steps[0] = 100;
+    bank.slots[1].steps[48] = 100;
+    song::Song s;
+    s.settings.pattern = 1;
+    s.settings.tempoIndex = 14;
+    s.settings.endBar = 4;
+    s.settings.playFrom = 1;
+    s.settings.playTo = 4;
+    s.settings.choruses = 1;
+    s.chart.cells[4] = chord(1, 0, 1);
+    song = test::writeSong(dir, "late.kov", s);
+    patterns = test::writeBank(dir, "bank", bank);
+  }
+};
+
+TEST_F(WavExport, EveryFormatHoldsTheSongAtItsLengthSilentBeforeTheFirstChord) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+    int rate;
+    float quiet;  // a lossy coder's noise and pre-echo stay under this
+  };
+  const Case cases[] = {
+      {{}, "a.wav", 44100, 2e-4f},
+      {{"--bits", "24"}, "b.wav", 44100, 2e-4f},
+      {{"--bits", "32f"}, "c.wav", 44100, 2e-4f},
+      {{}, "d.flac", 44100, 2e-4f},
+      {{"--bits", "24"}, "e.flac", 44100, 2e-4f},
+      {{}, "f.ogg", 44100, 2e-3f},
+      {{"--quality", "2"}, "g.mp3", 44100, 2e-3f},
+      {{}, "h.opus", 48000, 2e-3f},
+  };
+  const LateSong late(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir_ / c.name;
+    std::vector<std::string> args = {late.song,     "-o",          out,  "--patterns",
+                                     late.patterns, "--soundfont", font_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const test::RunResult r = test::runRender(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Decoded d = decode(out);
+    EXPECT_EQ(d.rate, c.rate);
+    // 240 ticks of 5000 / 120 ms, the release at the start of the last,
+    // then two seconds.
+    const double perMs = c.rate / 1000.0;
+    const double expected = 239 * 5000.0 / 120 * perMs + 2000 * perMs;
+    EXPECT_NEAR(static_cast<double>(d.frames()), std::floor(expected), 1.0);
+    const auto bar = static_cast<size_t>(2000 * perMs);
+    EXPECT_LE(d.peak(bar + bar / 2, 2 * bar - bar / 50), c.quiet);
+    EXPECT_GT(d.peak(2 * bar, 2 * bar + bar / 10), 0.02f);
+    EXPECT_GT(d.peak(4 * bar, 4 * bar + bar / 10), 0.02f);
+    EXPECT_LE(d.peak(d.frames() - bar / 20, d.frames()), c.quiet);
+  }
+}
+
+TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
+  // The file writer changes no sample: the .wav holds exactly what the
+  // renderer's mix becomes with the dither.
+  const LateSong late(dir_);
+  const std::string out = dir_ / "same.wav";
+  const test::RunResult r =
+      test::runRender({late.song, "-o", out, "--patterns", late.patterns, "--soundfont", font_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Wav w = readWav(test::readFile(out));
+
+  patterns::PatternBank bank;
+  std::string bytes = test::readFile(late.patterns);
+  int slots = 0;
+  ASSERT_EQ(patterns::readPatternBank(bytes, bank, slots), 0);
+  song::Song s;
+  ASSERT_TRUE(song::LoadSong(s, late.song).ok());
+  midi::OpenError error;
+  auto synth = render::OfflineSynth::open({.soundfont = font_}, error);
+  ASSERT_TRUE(synth) << error.detail;
+  std::vector<int16_t> expected;
+  render::Dither dither;
+  renderAudio(s, bank, *synth, [&](std::span<const float> f) {
+    expected.resize(expected.size() + f.size());
+    dither.to16(f.data(), f.size(), expected.data() + expected.size() - f.size());
+  });
+  ASSERT_EQ(w.samples.size(), expected.size());
+  EXPECT_TRUE(w.samples == expected);
+  EXPECT_GT(peak(w, 0, w.frames()), 1000);
 }
 
 TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {

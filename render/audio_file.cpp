@@ -1,0 +1,224 @@
+#include "render/audio_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/error_codes.h"
+#include "render/block_store.h"
+#include "render/mixer.h"
+
+namespace kov::render {
+namespace {
+
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  text.remove_prefix(text.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+int sndfileFormat(const AudioFileSpec& spec) {
+  const int pcm = spec.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
+                  : spec.samples == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
+                                                           : SF_FORMAT_PCM_16;
+  switch (spec.format) {
+    case AudioFormat::kWav:
+      return SF_FORMAT_WAV | pcm;
+    case AudioFormat::kFlac:
+      return SF_FORMAT_FLAC | pcm;
+    case AudioFormat::kOgg:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case AudioFormat::kMp3:
+      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case AudioFormat::kOpus:
+      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<AudioFormat> audioFormatOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  struct Name {
+    std::string_view extension;
+    AudioFormat format;
+  };
+  static constexpr Name kNames[] = {{".wav", AudioFormat::kWav},
+                                    {".flac", AudioFormat::kFlac},
+                                    {".ogg", AudioFormat::kOgg},
+                                    {".mp3", AudioFormat::kMp3},
+                                    {".opus", AudioFormat::kOpus}};
+  for (const Name& n : kNames) {
+    // A bare extension names no file.
+    if (base.size() > n.extension.size() && endsWithNoCase(base, n.extension)) return n.format;
+  }
+  return std::nullopt;
+}
+
+bool isLossy(AudioFormat format) {
+  return format == AudioFormat::kOgg || format == AudioFormat::kMp3 || format == AudioFormat::kOpus;
+}
+
+bool takesSampleFormat(AudioFormat format, SampleFormat samples) {
+  switch (format) {
+    case AudioFormat::kWav:
+      return true;
+    case AudioFormat::kFlac:
+      return samples != SampleFormat::kFloat32;
+    default:
+      return samples == SampleFormat::kPcm16;  // the default stands for "not chosen"
+  }
+}
+
+int requiredSampleRate(AudioFormat format) {
+  return format == AudioFormat::kOpus ? 48000 : 0;
+}
+
+struct AudioFileWriter::Impl {
+  platform::AtomicFile file;
+  uint64_t position = 0;
+  uint64_t length = 0;
+  SNDFILE* sound = nullptr;
+  AudioFileSpec spec;
+  uint64_t frames = 0;
+  int error = platform::kOk;
+  std::string encoderMessage;
+  Dither dither;
+  std::vector<int16_t> pcm16;
+  std::vector<int32_t> pcm32;
+
+  // libsndfile's file access, on the temporary file.
+  static sf_count_t length_(void* self) {
+    return static_cast<sf_count_t>(static_cast<Impl*>(self)->length);
+  }
+  static sf_count_t seek(sf_count_t offset, int whence, void* self) {
+    Impl& m = *static_cast<Impl*>(self);
+    const auto base = whence == SEEK_CUR   ? static_cast<sf_count_t>(m.position)
+                      : whence == SEEK_END ? static_cast<sf_count_t>(m.length)
+                                           : 0;
+    m.position = static_cast<uint64_t>(std::max<sf_count_t>(0, base + offset));
+    return static_cast<sf_count_t>(m.position);
+  }
+  static sf_count_t read(void* out, sf_count_t count, void* self) {
+    Impl& m = *static_cast<Impl*>(self);
+    const size_t n = m.file.readAt(m.position, static_cast<char*>(out), static_cast<size_t>(count));
+    m.position += n;
+    return static_cast<sf_count_t>(n);
+  }
+  static sf_count_t write(const void* in, sf_count_t count, void* self) {
+    Impl& m = *static_cast<Impl*>(self);
+    const std::string_view bytes(static_cast<const char*>(in), static_cast<size_t>(count));
+    if (m.file.writeAt(m.position, bytes) != platform::kOk) return 0;
+    m.position += bytes.size();
+    m.length = std::max(m.length, m.position);
+    return count;
+  }
+  static sf_count_t tell(void* self) {
+    return static_cast<sf_count_t>(static_cast<Impl*>(self)->position);
+  }
+
+  int fail(int code) {
+    if (error == platform::kOk) error = code;
+    return error;
+  }
+  // The file's own error when writing it failed, else the encoder's refusal.
+  int encoderFailed() {
+    if (file.error() != platform::kOk) return fail(file.error());
+    if (encoderMessage.empty()) encoderMessage = sf_strerror(sound);
+    return fail(platform::kDeviceIo);
+  }
+};
+
+AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
+
+AudioFileWriter::~AudioFileWriter() {
+  if (impl_->sound) sf_close(impl_->sound);
+}
+
+int AudioFileWriter::open(const std::string& path, const AudioFileSpec& spec) {
+  Impl& m = *impl_;
+  if (m.sound || m.error != platform::kOk) return m.fail(platform::kDeviceIo);
+  m.spec = spec;
+  if (const int code = m.file.open(path); code != platform::kOk) return m.fail(code);
+
+  SF_INFO info{};
+  info.samplerate = spec.sampleRate;
+  info.channels = 2;
+  info.format = sndfileFormat(spec);
+  static SF_VIRTUAL_IO io = {&Impl::length_, &Impl::seek, &Impl::read, &Impl::write, &Impl::tell};
+  m.sound = sf_open_virtual(&io, SFM_WRITE, &info, &m);
+  if (!m.sound) {
+    m.encoderMessage = sf_strerror(nullptr);
+    return m.encoderFailed();
+  }
+  if (isLossy(spec.format)) {
+    // libsndfile's level runs the other way: 0 is the best. Its Opus level
+    // is a bitrate from about 500 kb/s down; the upper half of that range
+    // is left out, so that a quality means about what it means for Vorbis.
+    const double q = std::clamp(spec.quality, 0.0, 10.0) / 10.0;
+    double level = 1.0 - (spec.format == AudioFormat::kOpus ? q / 2 : q);
+    if (spec.format != AudioFormat::kOgg) {
+      int mode = SF_BITRATE_MODE_VARIABLE;
+      sf_command(m.sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    }
+    sf_command(m.sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  }
+  m.dither.restart();
+  return platform::kOk;
+}
+
+int AudioFileWriter::write(std::span<const float> interleaved) {
+  Impl& m = *impl_;
+  if (!m.sound) return m.fail(platform::kDeviceIo);
+  if (m.error != platform::kOk) return m.error;
+  const auto frames = static_cast<sf_count_t>(interleaved.size() / 2);
+  sf_count_t written = 0;
+  if (isLossy(m.spec.format) || m.spec.samples == SampleFormat::kFloat32) {
+    written = sf_writef_float(m.sound, interleaved.data(), frames);
+  } else if (m.spec.samples == SampleFormat::kPcm16) {
+    m.pcm16.resize(interleaved.size());
+    m.dither.to16(interleaved.data(), interleaved.size(), m.pcm16.data());
+    written = sf_writef_short(m.sound, m.pcm16.data(), frames);
+  } else {
+    m.pcm32.resize(interleaved.size());
+    m.dither.to24(interleaved.data(), interleaved.size(), m.pcm32.data());
+    written = sf_writef_int(m.sound, m.pcm32.data(), frames);
+  }
+  if (written != frames) return m.encoderFailed();
+  m.frames += static_cast<uint64_t>(frames);
+  return platform::kOk;
+}
+
+int AudioFileWriter::finish() {
+  Impl& m = *impl_;
+  if (!m.sound) return m.fail(platform::kDeviceIo);
+  // Closing writes what the encoder still holds and the final header.
+  const int closed = sf_close(m.sound);
+  m.sound = nullptr;
+  if (m.file.error() != platform::kOk) return m.fail(m.file.error());
+  if (closed != 0) {
+    m.encoderMessage = sf_error_number(closed);
+    return m.fail(platform::kDeviceIo);
+  }
+  if (m.error != platform::kOk) return m.error;
+  return m.fail(m.file.commit());
+}
+
+uint64_t AudioFileWriter::frames() const {
+  return impl_->frames;
+}
+const std::string& AudioFileWriter::encoderMessage() const {
+  return impl_->encoderMessage;
+}
+
+}  // namespace kov::render

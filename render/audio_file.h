@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kov::render {
+
+// The audio files an export writes, chosen by the name's extension.
+enum class AudioFormat { kWav, kFlac, kOgg, kMp3, kOpus };
+
+// How the samples of a .wav or .flac are stored; the lossy formats encode
+// from float and take no choice.
+enum class SampleFormat { kPcm16, kPcm24, kFloat32 };
+
+inline constexpr double kDefaultQuality = 6;  // of 0..10, for the lossy formats
+
+struct AudioFileSpec {
+  AudioFormat format = AudioFormat::kWav;
+  SampleFormat samples = SampleFormat::kPcm16;
+  int sampleRate = 44100;
+  double quality = kDefaultQuality;
+};
+
+// .wav, .flac, .ogg, .mp3 or .opus in any case; nullopt for any other name.
+std::optional<AudioFormat> audioFormatOf(std::string_view path);
+bool isLossy(AudioFormat format);
+bool takesSampleFormat(AudioFormat format, SampleFormat samples);
+// The one rate the format takes, 0 when it takes any: Opus codes 48 kHz.
+int requiredSampleRate(AudioFormat format);
+
+// An audio file written through libsndfile, streamed under a temporary
+// name beside the target and renamed into place by finish(); until then an
+// earlier file of that name stays as it was, and a file never finished is
+// removed. Errors are codes of platform/error_codes.h; the first one sticks.
+class AudioFileWriter {
+ public:
+  AudioFileWriter();
+  ~AudioFileWriter();
+  AudioFileWriter(const AudioFileWriter&) = delete;
+  AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+  int open(const std::string& path, const AudioFileSpec& spec);
+  // Interleaved stereo frames, full scale at 1.0. 16 and 24-bit samples get
+  // triangular dither of one step; 16-bit files take the same dither
+  // sequence from every open, so the same render gives the same file.
+  int write(std::span<const float> interleaved);
+  int finish();
+
+  uint64_t frames() const;
+  // What the encoder said when it refused, for the message; "" otherwise.
+  const std::string& encoderMessage() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kov::render
