@@ -17,8 +17,10 @@
 #include <string>
 
 #include "gui_support/fonts.h"
+#include "gui_support/language.h"
 #include "gui_support/qt_list_box.h"
 #include "gui_support/qt_prompter.h"
+#include "gui_support/translations.h"
 #include "main_window/f_main.h"
 #include "main_window/settings_panel.h"
 #include "pattern_editor/f_make_rhythm.h"
@@ -82,6 +84,9 @@ class TerminalPrompter final : public kov::platform::Prompter {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Before the first text is made: the windows take theirs when built.
+  const std::string missing = kov::gui::useLanguage(kov::gui::languageFromEnvironment());
+  if (!missing.empty()) std::fprintf(stderr, "kov: %s\n", missing.c_str());
   QCoreApplication::setApplicationVersion(QStringLiteral(KOV_VERSION));
   // A save cut short by an interrupt or a logout leaves no hidden temporary.
   kov::platform::removeTemporariesOnSignals();

@@ -1,6 +1,7 @@
 #include "main_window/bar_menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidget>
 
@@ -9,7 +10,7 @@
 namespace kov::gui {
 
 BarMenu::BarMenu(QWidget* form) : QObject(form) {
-  menu_ = new QMenu(tr("小節編集"), form);
+  menu_ = new QMenu(QCoreApplication::translate("BarMenu", "小節編集"), form);
   menu_->setObjectName(QStringLiteral("mnsho"));
   menu_->setFont(gothicFont(9));
 
@@ -27,20 +28,20 @@ BarMenu::BarMenu(QWidget* form) : QObject(form) {
     return sub;
   };
 
-  add(menu_, EndAt, "mnlastp", tr("END位置指定"));
-  add(menu_, PlayFrom, "mnfromp", tr("演奏開始位置"));
-  add(menu_, PlayTo, "mntop", tr("演奏終了位置"));
-  QMenu* intro = submenu("mnintrop", tr("イントロ"));
-  add(intro, IntroThrough, "mnintropkoko", tr("ここまで"));
-  add(intro, IntroClear, "mnintropdel", tr("解除"));
-  QMenu* ending = submenu("mnendip", tr("エンディング"));
-  add(ending, EndingFrom, "mnendipkoko", tr("ここから"));
-  add(ending, EndingClear, "mnendipdel", tr("解除"));
+  add(menu_, EndAt, "mnlastp", QCoreApplication::translate("BarMenu", "END位置指定"));
+  add(menu_, PlayFrom, "mnfromp", QCoreApplication::translate("BarMenu", "演奏開始位置"));
+  add(menu_, PlayTo, "mntop", QCoreApplication::translate("BarMenu", "演奏終了位置"));
+  QMenu* intro = submenu("mnintrop", QCoreApplication::translate("BarMenu", "イントロ"));
+  add(intro, IntroThrough, "mnintropkoko", QCoreApplication::translate("BarMenu", "ここまで"));
+  add(intro, IntroClear, "mnintropdel", QCoreApplication::translate("BarMenu", "解除"));
+  QMenu* ending = submenu("mnendip", QCoreApplication::translate("BarMenu", "エンディング"));
+  add(ending, EndingFrom, "mnendipkoko", QCoreApplication::translate("BarMenu", "ここから"));
+  add(ending, EndingClear, "mnendipdel", QCoreApplication::translate("BarMenu", "解除"));
   menu_->addSeparator()->setObjectName(QStringLiteral("mnline1"));
-  add(menu_, Delete, "mndel", tr("削除(4小節)"));
-  add(menu_, Insert, "mnins", tr("挿入(4小節)"));
-  add(menu_, Copy, "mncp", tr("コピー(4小節)"));
-  add(menu_, Paste, "mnpst", tr("貼り付け(4小節)"));
+  add(menu_, Delete, "mndel", QCoreApplication::translate("BarMenu", "削除(4小節)"));
+  add(menu_, Insert, "mnins", QCoreApplication::translate("BarMenu", "挿入(4小節)"));
+  add(menu_, Copy, "mncp", QCoreApplication::translate("BarMenu", "コピー(4小節)"));
+  add(menu_, Paste, "mnpst", QCoreApplication::translate("BarMenu", "貼り付け(4小節)"));
   // Nothing was copied yet.
   actions_[Paste]->setEnabled(false);
 }

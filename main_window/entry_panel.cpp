@@ -37,14 +37,14 @@ struct ListPlace {
 };
 
 constexpr std::array<ListPlace, EntryPanel::kFields> kPlaces = {{
-    {"LL_pos", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "ルート音"), "L_pos", 64, 57, 148},
-    {"LL_3d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "3度"), "L_3d", 120, 49, 64},
-    {"LL_5d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "5度"), "L_5d", 168, 49, 40},
-    {"LL_7d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "7度"), "L_7d", 216, 49, 52},
-    {"LL_9d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "9度"), "L_9d", 264, 49, 52},
-    {"LL_11d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "11度"), "L_11d", 312, 49, 40},
-    {"LL_13d", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "13度"), "L_13d", 360, 49, 40},
-    {"LL_base", QT_TRANSLATE_NOOP("kov::gui::EntryPanel", "OnｺｰﾄﾞB"), "L_base", 416, 57, 160},
+    {"LL_pos", QT_TRANSLATE_NOOP("EntryPanel", "ルート音"), "L_pos", 64, 57, 148},
+    {"LL_3d", QT_TRANSLATE_NOOP("EntryPanel", "3度"), "L_3d", 120, 49, 64},
+    {"LL_5d", QT_TRANSLATE_NOOP("EntryPanel", "5度"), "L_5d", 168, 49, 40},
+    {"LL_7d", QT_TRANSLATE_NOOP("EntryPanel", "7度"), "L_7d", 216, 49, 52},
+    {"LL_9d", QT_TRANSLATE_NOOP("EntryPanel", "9度"), "L_9d", 264, 49, 52},
+    {"LL_11d", QT_TRANSLATE_NOOP("EntryPanel", "11度"), "L_11d", 312, 49, 40},
+    {"LL_13d", QT_TRANSLATE_NOOP("EntryPanel", "13度"), "L_13d", 360, 49, 40},
+    {"LL_base", QT_TRANSLATE_NOOP("EntryPanel", "OnｺｰﾄﾞB"), "L_base", 416, 57, 160},
 }};
 
 QStringList fieldItems(EntryPanel::Field field) {
@@ -93,14 +93,16 @@ ClickLabel* placeToggle(QWidget* form, const char* name, std::string_view captio
 }  // namespace
 
 EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
-  placeHeader(form, "LL_key", tr("キー"), QRect(8, 8, 49, 17));
+  placeHeader(form, "LL_key", QCoreApplication::translate("EntryPanel", "キー"),
+              QRect(8, 8, 49, 17));
   key_ = placeList(form, "L_key", QRect(8, 24, 49, 148), pitchItems(false));
   key_->setEnabled(false);
   connect(key_, &SelectorList::chosen, this, &EntryPanel::keyChosen);
 
   for (int f = 0; f < kFields; ++f) {
     const ListPlace& p = kPlaces[f];
-    placeHeader(form, p.header, tr(p.headerCaption), QRect(p.left, 8, p.width, 17));
+    placeHeader(form, p.header, QCoreApplication::translate("EntryPanel", p.headerCaption),
+                QRect(p.left, 8, p.width, 17));
     lists_[f] = placeList(form, p.name, QRect(p.left, 24, p.width, p.height),
                           fieldItems(static_cast<Field>(f)));
     connect(lists_[f], &SelectorList::chosen, this,
@@ -108,7 +110,7 @@ EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
   }
 
   relative_ = place<QCheckBox>(form, "Ch_pos", QRect(184, 88, 169, 17));
-  relative_->setText(tr("ルート音を相対音程で指定"));
+  relative_->setText(QCoreApplication::translate("EntryPanel", "ルート音を相対音程で指定"));
   relative_->setFont(gothicFont(9));
   connect(relative_, &QCheckBox::toggled, this, &EntryPanel::relativeToggled);
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +32,7 @@ namespace {
 
 // A question or message of this window in the language chosen at start-up.
 std::string shown(const char* text) {
-  return FMain::tr(text).toStdString();
+  return QCoreApplication::translate("F_main", text).toStdString();
 }
 
 std::string songFilter() {

@@ -158,16 +158,16 @@ class FMain : public QWidget {
 };
 
 // Texts of the window's questions and messages; the window shows them
-// through FMain::tr.
+// in the language chosen at start-up.
 inline constexpr const char* kQuitQuestion =
-    QT_TRANSLATE_NOOP("kov::gui::FMain", "            終了しますか？");
+    QT_TRANSLATE_NOOP("F_main", "            終了しますか？");
 inline constexpr const char* kClearQuestion =
-    QT_TRANSLATE_NOOP("kov::gui::FMain", "現在のコード情報をクリアします");
-inline constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("kov::gui::FMain", "ファイルを開く");
+    QT_TRANSLATE_NOOP("F_main", "現在のコード情報をクリアします");
+inline constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("F_main", "ファイルを開く");
 inline constexpr const char* kSaveTitle =
-    QT_TRANSLATE_NOOP("kov::gui::FMain", "ファイルを保存する");
+    QT_TRANSLATE_NOOP("F_main", "ファイルを保存する");
 inline constexpr const char* kWindowCaption = "KOV1.04";
 inline constexpr const char* kNoChordMessage =
-    QT_TRANSLATE_NOOP("kov::gui::FMain", "コード情報がありません中止します");
+    QT_TRANSLATE_NOOP("F_main", "コード情報がありません中止します");
 
 }  // namespace kov::gui

@@ -17,20 +17,28 @@ ClickLabel* placeValue(QWidget* form, const char* name, const QRect& rect) {
 }  // namespace
 
 MarkerPanel::MarkerPanel(QWidget* form) : QObject(form) {
-  placeHeader(form, "Lbl_lastl", tr("END位置"), QRect(864, 48, 81, 17));
+  placeHeader(form, "Lbl_lastl", QCoreApplication::translate("MarkerPanel", "END位置"),
+              QRect(864, 48, 81, 17));
   values_[EndBar] = placeValue(form, "Lbl_last", QRect(944, 48, 17, 17));
-  placeHeader(form, "Lbl_introl", tr("ｲﾝﾄﾛ小節数"), QRect(864, 64, 81, 17));
+  placeHeader(form, "Lbl_introl", QCoreApplication::translate("MarkerPanel", "ｲﾝﾄﾛ小節数"),
+              QRect(864, 64, 81, 17));
   values_[IntroBars] = placeValue(form, "Lbl_intro", QRect(944, 64, 17, 17));
-  placeHeader(form, "Lbl_endil", tr("ｴﾝﾃﾞ小節数"), QRect(864, 80, 81, 17));
+  placeHeader(form, "Lbl_endil", QCoreApplication::translate("MarkerPanel", "ｴﾝﾃﾞ小節数"),
+              QRect(864, 80, 81, 17));
   values_[EndingBars] = placeValue(form, "Lbl_endi", QRect(944, 80, 17, 17));
-  placeHeader(form, "Label19", tr("演奏"), QRect(864, 96, 49, 17));
-  placeHeader(form, "Label11", tr("ｶｳﾝﾄ"), QRect(912, 96, 49, 17));
-  placeHeader(form, "Lbl_froml", tr("開始"), QRect(864, 112, 33, 17));
+  placeHeader(form, "Label19", QCoreApplication::translate("MarkerPanel", "演奏"),
+              QRect(864, 96, 49, 17));
+  placeHeader(form, "Label11", QCoreApplication::translate("MarkerPanel", "ｶｳﾝﾄ"),
+              QRect(912, 96, 49, 17));
+  placeHeader(form, "Lbl_froml", QCoreApplication::translate("MarkerPanel", "開始"),
+              QRect(864, 112, 33, 17));
   values_[PlayFrom] = placeValue(form, "Lbl_from", QRect(896, 112, 17, 17));
   countMode_ = placeValue(form, "Lbl_stick", QRect(912, 112, 49, 17));
-  placeHeader(form, "Lbl_tol", tr("終了"), QRect(864, 128, 33, 17));
+  placeHeader(form, "Lbl_tol", QCoreApplication::translate("MarkerPanel", "終了"),
+              QRect(864, 128, 33, 17));
   values_[PlayTo] = placeValue(form, "Lbl_to", QRect(896, 128, 17, 17));
-  placeHeader(form, "Lbl_chol", tr("ｺｰﾗｽ"), QRect(912, 128, 33, 17));
+  placeHeader(form, "Lbl_chol", QCoreApplication::translate("MarkerPanel", "ｺｰﾗｽ"),
+              QRect(912, 128, 33, 17));
   values_[Choruses] = placeValue(form, "Lbl_cho", QRect(944, 128, 17, 17));
 
   for (int v = 0; v < kValues; ++v) {

@@ -59,27 +59,37 @@ QPushButton* placeButton(QWidget* form, const char* name, const QString& caption
 }  // namespace
 
 SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
-  placeHeader(form, "LL_speed", tr("テンポ"), QRect(480, 8, 49, 17));
+  placeHeader(form, "LL_speed", QCoreApplication::translate("SettingsPanel", "テンポ"),
+              QRect(480, 8, 49, 17));
   tempo_ = placeList(form, "L_speed", QRect(480, 24, 49, 172), tempoItems());
-  placeHeader(form, "LL_gakki", tr("楽器"), QRect(536, 8, 153, 17));
+  placeHeader(form, "LL_gakki", QCoreApplication::translate("SettingsPanel", "楽器"),
+              QRect(536, 8, 153, 17));
   instrument_ = placeList(form, "L_gakki", QRect(536, 24, 153, 172), instrumentItems());
-  placeHeader(form, "Lbl_rhythm", tr("バッキングパターン"), QRect(696, 8, 161, 17));
+  placeHeader(form, "Lbl_rhythm",
+              QCoreApplication::translate("SettingsPanel", "バッキングパターン"),
+              QRect(696, 8, 161, 17));
   pattern_ = placeList(form, "L_rhythm", QRect(696, 24, 161, 124), {});
   pattern_->addRow(QCoreApplication::translate("PatternFile", patterns::kNoBackingName), 0);
   patternBox_ = std::make_unique<QtListBox>(*pattern_);
 
-  placeHeader(form, "Label3", tr("タイトル"), QRect(696, 192, 65, 17));
+  placeHeader(form, "Label3", QCoreApplication::translate("SettingsPanel", "タイトル"),
+              QRect(696, 192, 65, 17));
   title_ = place<QLineEdit>(form, "Tx_title", QRect(760, 192, 201, 18));
   title_->setFont(gothicFont(9));
   titleValidator_ = new TitleValidator(title_);
   title_->setValidator(titleValidator_);
 
-  read_ = placeButton(form, "Cmd_read", tr("読込"), QRect(128, 136, 65, 33));
-  save_ = placeButton(form, "Cmd_save", tr("保存"), QRect(200, 136, 65, 33));
-  clear_ = placeButton(form, "Cmd_clr", tr("クリア"), QRect(272, 136, 65, 33));
-  end_ = placeButton(form, "Cmd_end", tr("終了"), QRect(344, 136, 65, 33));
+  read_ = placeButton(form, "Cmd_read", QCoreApplication::translate("SettingsPanel", "読込"),
+                      QRect(128, 136, 65, 33));
+  save_ = placeButton(form, "Cmd_save", QCoreApplication::translate("SettingsPanel", "保存"),
+                      QRect(200, 136, 65, 33));
+  clear_ = placeButton(form, "Cmd_clr", QCoreApplication::translate("SettingsPanel", "クリア"),
+                       QRect(272, 136, 65, 33));
+  end_ = placeButton(form, "Cmd_end", QCoreApplication::translate("SettingsPanel", "終了"),
+                     QRect(344, 136, 65, 33));
 
-  placeHeader(form, "Lbl_fnl", tr("ファイル名"), QRect(8, 176, 73, 25));
+  placeHeader(form, "Lbl_fnl", QCoreApplication::translate("SettingsPanel", "ファイル名"),
+              QRect(8, 176, 73, 25));
   placeLabel(form, QStringLiteral("LL_fn"), QString(), QRect(80, 176, 329, 25), Border::Single);
   fileName_ = placeLabel(form, QStringLiteral("Lbl_fn"), QString(), QRect(88, 176, 320, 25),
                          Border::None, Qt::AlignLeft | Qt::AlignVCenter);

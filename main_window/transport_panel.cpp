@@ -1,5 +1,6 @@
 #include "main_window/transport_panel.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
 
@@ -10,7 +11,7 @@ namespace kov::gui {
 
 TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
   make_ = place<QPushButton>(form, "Cmd_make", QRect(864, 8, 97, 33));
-  make_->setText(tr("パターン作成"));
+  make_->setText(QCoreApplication::translate("TransportPanel", "パターン作成"));
   make_->setFont(gothicFont(9));
 
   // The start sign is drawn as a vertical-writing face lays it on a line:

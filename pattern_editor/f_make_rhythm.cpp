@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ F_make_rhythm::F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& por
       previewDriver_(preview_, clock, this) {
   installJapaneseFontSubstitutes();
   setObjectName(QStringLiteral("F_make_rhythm"));
-  setWindowTitle(tr("バッキングパターン作成"));
+  setWindowTitle(QCoreApplication::translate("F_make_rhythm", "バッキングパターン作成"));
   setFont(gothicFont(9));
   setFixedSize(785, 337);
 
@@ -134,7 +135,8 @@ void F_make_rhythm::buildControls() {
   readNo_->setFont(gothicFont(21.75));
 
   auto* nameCaption =
-      place(new QLabel(tr("パターン名"), this), QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
+      place(new QLabel(QCoreApplication::translate("F_make_rhythm", "パターン名"), this),
+            QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
   setBordered(nameCaption);
   nameCaption->setAlignment(Qt::AlignCenter);
 
@@ -148,34 +150,38 @@ void F_make_rhythm::buildControls() {
     b->setAutoDefault(false);
     return b;
   };
-  read_ = button("Cmd_read", tr("読込"), 232, 57);
-  reg_ = button("Cmd_reg", tr("登録"), 296, 57);
-  delete_ = button("Cmd_delete", tr("消去"), 360, 57);
-  reset_ = button("Cmd_reset", tr("クリア"), 424, 57);
+  read_ = button("Cmd_read", QCoreApplication::translate("F_make_rhythm", "読込"), 232, 57);
+  reg_ = button("Cmd_reg", QCoreApplication::translate("F_make_rhythm", "登録"), 296, 57);
+  delete_ = button("Cmd_delete", QCoreApplication::translate("F_make_rhythm", "消去"), 360, 57);
+  reset_ = button("Cmd_reset", QCoreApplication::translate("F_make_rhythm", "クリア"), 424, 57);
   read_->setEnabled(false);
   reg_->setEnabled(false);
   delete_->setEnabled(false);
 
-  place(new QLabel(tr("ﾃﾝﾎﾟ"), this), QStringLiteral("Label4"), 488, 176, 41, 17);
+  place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ﾃﾝﾎﾟ"), this),
+        QStringLiteral("Label4"), 488, 176, 41, 17);
   tempo_ =
       place(editorLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176, 33, 17);
   setBordered(tempo_);
   tempo_->setAlignment(Qt::AlignCenter);
-  place(new QLabel(tr("ｶｳﾝﾄ"), this), QStringLiteral("Label5"), 560, 176, 41, 17);
+  place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ｶｳﾝﾄ"), this),
+        QStringLiteral("Label5"), 560, 176, 41, 17);
   count_ =
       place(editorLabel(QStringLiteral("4"), this), QStringLiteral("L_stick"), 600, 176, 33, 17);
   setBordered(count_);
   count_->setAlignment(Qt::AlignCenter);
 
-  halfBeat_ = place(new QCheckBox(tr("半拍先のコードを弾く"), this), QStringLiteral("Ch_hanpaku"),
-                    488, 194, 145, 17);
+  halfBeat_ = place(
+      new QCheckBox(QCoreApplication::translate("F_make_rhythm", "半拍先のコードを弾く"), this),
+      QStringLiteral("Ch_hanpaku"), 488, 194, 145, 17);
 
   play_ = place(new SidewaysButton(QString::fromUtf8(kIdleCaption), this),
                 QStringLiteral("Cmd_play"), 640, 176, 73, 33);
   play_->setAutoDefault(false);
-  close_ = button("Cmd_close", tr("閉じる"), 720, 57);
+  close_ = button("Cmd_close", QCoreApplication::translate("F_make_rhythm", "閉じる"), 720, 57);
 
-  const QString bars[] = {tr("1小節目"), tr("2小節目")};
+  const QString bars[] = {QCoreApplication::translate("F_make_rhythm", "1小節目"),
+                          QCoreApplication::translate("F_make_rhythm", "2小節目")};
   for (int b = 0; b < 2; ++b) {
     auto* bar = place(new QLabel(bars[b], this), arrayName("Label3", b),
                       kGridLeft + kStepPixels * 48 * b, 216, 385, 17);
@@ -311,8 +317,9 @@ void F_make_rhythm::ReadSlotIntoEditor() {
   const int k = *targetSlot_;
   const patterns::BackingPattern& slot = bank_.slots[k];
   if (slot.name.empty()) return;
-  if (!prompter_.askYesNo(
-          tr("[No%1]%2を読込みます").arg(QString::number(k + 1), slotName(bank_, k)).toStdString()))
+  if (!prompter_.askYesNo(QCoreApplication::translate("F_make_rhythm", "[No%1]%2を読込みます")
+                              .arg(QString::number(k + 1), slotName(bank_, k))
+                              .toStdString()))
     return;
   name_->setText(slotName(bank_, k));
   count_->setText(QString::number(slot.count));
@@ -327,20 +334,22 @@ void F_make_rhythm::registerPattern() {
   const int k = *targetSlot_;
   patterns::BackingPattern& slot = bank_.slots[k];
   if (k == 0) {
-    prompter_.message(tr("[No%1]%2は登録変更禁止です")
+    prompter_.message(QCoreApplication::translate("F_make_rhythm", "[No%1]%2は登録変更禁止です")
                           .arg(QString::number(k + 1), slotName(bank_, k))
                           .toStdString());
     return;
   }
   const std::string name = name_->text().toStdString();
   if (name.empty()) {
-    prompter_.message(tr("パターン名を入力してください").toStdString());
+    prompter_.message(
+        QCoreApplication::translate("F_make_rhythm", "パターン名を入力してください").toStdString());
     return;
   }
   const QString question =
       slot.name.empty()
-          ? tr("[No%1]に新規登録します").arg(k + 1)
-          : tr("[No%1]%2に上書きします").arg(QString::number(k + 1), slotName(bank_, k));
+          ? QCoreApplication::translate("F_make_rhythm", "[No%1]に新規登録します").arg(k + 1)
+          : QCoreApplication::translate("F_make_rhythm", "[No%1]%2に上書きします")
+                .arg(QString::number(k + 1), slotName(bank_, k));
   if (!prompter_.askYesNo(question.toStdString())) return;
 
   slotNames_[k]->setText(name_->text());
@@ -360,12 +369,14 @@ void F_make_rhythm::deletePattern() {
   patterns::BackingPattern& slot = bank_.slots[k];
   if (slot.name.empty()) return;
   if (k == 0) {
-    prompter_.message(
-        tr("[No%1]%2は消去禁止です").arg(QString::number(k + 1), slotName(bank_, k)).toStdString());
+    prompter_.message(QCoreApplication::translate("F_make_rhythm", "[No%1]%2は消去禁止です")
+                          .arg(QString::number(k + 1), slotName(bank_, k))
+                          .toStdString());
     return;
   }
-  if (!prompter_.askYesNo(
-          tr("[No%1]%2を消去します").arg(QString::number(k + 1), slotName(bank_, k)).toStdString()))
+  if (!prompter_.askYesNo(QCoreApplication::translate("F_make_rhythm", "[No%1]%2を消去します")
+                              .arg(QString::number(k + 1), slotName(bank_, k))
+                              .toStdString()))
     return;
   slotNames_[k]->clear();
   slot.name.clear();
@@ -374,7 +385,10 @@ void F_make_rhythm::deletePattern() {
 }
 
 void F_make_rhythm::ClearEditorPattern() {
-  if (!prompter_.askYesNo(tr("現在編集中のバッキング情報は破棄されます").toStdString())) return;
+  if (!prompter_.askYesNo(
+          QCoreApplication::translate("F_make_rhythm", "現在編集中のバッキング情報は破棄されます")
+              .toStdString()))
+    return;
   grid_.clear();
   readNo_->clear();
   name_->clear();

@@ -53,10 +53,13 @@ void splitTitleLine(const std::string& line, SongFileContent& out) {
 
 std::string failureMessage(int code, bool loading) {
   if (code == platform::kAccessDenied) return platform::translate("SongFile", "読み取り専用です");
-  std::string message = platform::fillIn(
-      platform::translate("SongFile", "エラーが発生しました(%1)"), {std::to_string(code)});
-  if (loading) message += platform::describeError(code);
-  return message;
+  // A failed load also says what went wrong, right after the number.
+  if (loading) {
+    return platform::fillIn(platform::translate("SongFile", "エラーが発生しました(%1)%2"),
+                            {std::to_string(code), platform::describeError(code)});
+  }
+  return platform::fillIn(platform::translate("SongFile", "エラーが発生しました(%1)"),
+                          {std::to_string(code)});
 }
 
 }  // namespace

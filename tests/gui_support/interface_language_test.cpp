@@ -1,0 +1,382 @@
+// Both windows in each language: every caption, list row and message in the
+// language chosen, the captions inside their fixed controls, and Qt's own
+// dialog texts following the same choice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui_support/qt_prompter.h"
+#include "gui_support/translations.h"
+#include "japanese_text.h"
+#include "list_box_double.h"
+#include "main_window/f_main.h"
+#include "pattern_editor/f_make_rhythm.h"
+#include "patterns/pattern_bank.h"
+#include "patterns/pattern_file.h"
+#include "recording_port.h"
+#include "virtual_clock.h"
+
+namespace kov::test {
+namespace {
+
+using gui::Language;
+
+}  // namespace
+}  // namespace kov::test
+
+namespace kov::gui {
+void PrintTo(Language language, std::ostream* out) {
+  *out << (language == Language::English ? "English" : "Japanese");
+}
+}  // namespace kov::gui
+
+namespace kov::test {
+namespace {
+
+using gui::Language;
+
+// Every question is answered No; what was shown is kept in order.
+class RecordingPrompter final : public platform::Prompter {
+ public:
+  void message(const std::string& text) override { shown.push_back(text); }
+  bool askYesNo(const std::string& text) override {
+    shown.push_back(text);
+    return false;
+  }
+  std::string askOpenPath(const std::string& title, const std::string& filter) override {
+    shown.push_back(title);
+    shown.push_back(filter);
+    return next();
+  }
+  std::string askSavePath(const std::string& title, const std::string& filter,
+                          const std::string&) override {
+    shown.push_back(title);
+    shown.push_back(filter);
+    return next();
+  }
+  std::vector<std::string> take() { return std::exchange(shown, {}); }
+
+  std::deque<std::string> paths;
+  std::vector<std::string> shown;
+
+ private:
+  std::string next() {
+    if (paths.empty()) return {};
+    std::string path = paths.front();
+    paths.pop_front();
+    return path;
+  }
+};
+
+struct Caption {
+  QWidget* control;
+  QString text;
+};
+
+// The texts a user can read on a window: labels, buttons, list rows, menus
+// and the window title.
+std::vector<Caption> captionsOf(QWidget* window) {
+  std::vector<Caption> captions{{window, window->windowTitle()}};
+  for (QLabel* label : window->findChildren<QLabel*>()) captions.push_back({label, label->text()});
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    captions.push_back({button, button->text()});
+  for (QListWidget* list : window->findChildren<QListWidget*>()) {
+    for (int row = 0; row < list->count(); ++row)
+      captions.push_back({list, list->item(row)->text()});
+  }
+  for (QMenu* menu : window->findChildren<QMenu*>()) {
+    captions.push_back({menu, menu->title()});
+    for (QAction* action : menu->actions()) captions.push_back({menu, action->text()});
+  }
+  return captions;
+}
+
+// Room for a caption inside its control, in pixels, or -1 where the control
+// has no fixed room (menus, the window title).
+int roomFor(QWidget* control) {
+  QStyle* style = control->style();
+  if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    return box->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+  }
+  if (auto* button = qobject_cast<QPushButton*>(control)) {
+    return button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    return label->contentsRect().width() - 2 * label->margin();
+  }
+  if (auto* list = qobject_cast<QListWidget*>(control)) return list->viewport()->width();
+  return -1;
+}
+
+// Signs such as "▲" and "∥" are no words: the same in both languages, and
+// drawn at the sizes the window was laid out with.
+bool hasWords(const QString& text) {
+  for (QChar c : text) {
+    if (c.isLetterOrNumber()) return true;
+  }
+  return false;
+}
+
+std::string describe(const Caption& c) {
+  return c.control->objectName().toStdString() + " \"" + c.text.toStdString() + "\"";
+}
+
+void expectCaptionsInLanguage(QWidget* window, Language language) {
+  bool anyJapanese = false;
+  for (const Caption& c : captionsOf(window)) {
+    if (language == Language::English) {
+      EXPECT_FALSE(hasJapanese(c.text)) << describe(c);
+    }
+    anyJapanese = anyJapanese || hasJapanese(c.text);
+    const int room = roomFor(c.control);
+    if (room < 0 || !hasWords(c.text)) continue;
+    const int needed = QFontMetrics(c.control->font()).horizontalAdvance(c.text);
+    EXPECT_LE(needed, room) << describe(c) << " is " << needed << " px wide in " << room << " px";
+  }
+  if (language == Language::Japanese) {
+    EXPECT_TRUE(anyJapanese);
+  }
+}
+
+void keepPicture(QWidget* window, const QString& name) {
+  const QString folder = qEnvironmentVariable("KOV_PICTURE_DIR");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+  }
+}
+
+QString languageName(Language language) {
+  return language == Language::English ? QStringLiteral("en") : QStringLiteral("ja");
+}
+
+class InterfaceLanguage : public ::testing::TestWithParam<Language> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_EQ(gui::useLanguage(GetParam()), "");
+  }
+  void TearDown() override {
+    editor.reset();
+    window.reset();
+    gui::useLanguage(Language::Japanese);
+  }
+
+  bool english() const { return GetParam() == Language::English; }
+  const char* pick(const char* japanese, const char* english) const {
+    return this->english() ? english : japanese;
+  }
+  std::string inFolder(const char* name) const {
+    return QDir(folder.path()).filePath(QString::fromUtf8(name)).toStdString();
+  }
+
+  // The main window, started up over a folder without a pattern bank.
+  void openWindow() {
+    gui::MainWindowServices services;
+    services.prompter = &prompter;
+    services.bank = &bank;
+    services.patternFilePath = inFolder("rhythmp");
+    services.port = &port;
+    services.clock = &clock;
+    services.closePort = [] {};
+    services.endProcess = [] {};
+    window = std::make_unique<gui::FMain>(std::move(services));
+    window->startUp();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void press(QWidget* in, const char* name) {
+    auto* button = in->findChild<QAbstractButton*>(QString::fromUtf8(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void release(QWidget* in, const char* name) {
+    auto* control = in->findChild<QWidget*>(QString::fromUtf8(name));
+    ASSERT_NE(control, nullptr) << name;
+    QTest::mouseClick(control, Qt::LeftButton);
+  }
+
+  // The editor over a bank with its fixed slot 0 and one pattern of the user's.
+  void openEditor() {
+    bank.slots[0].name = patterns::kNoBackingName;
+    bank.slots[2].name = "8 beat";
+    editor = std::make_unique<gui::F_make_rhythm>(bank, port, list, prompter, clock);
+    editor->setBankPath(inFolder("rhythmp"));
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+  }
+
+  QTemporaryDir folder;
+  RecordingPrompter prompter;
+  patterns::PatternBank bank;
+  VirtualClock clock{5000};
+  RecordingPort port{clock};
+  ListBoxDouble list;
+  std::unique_ptr<gui::FMain> window;
+  std::unique_ptr<gui::F_make_rhythm> editor;
+};
+
+TEST_P(InterfaceLanguage, MainWindowCaptionsAreInTheLanguageAndFitTheirControls) {
+  openWindow();
+  expectCaptionsInLanguage(window.get(), GetParam());
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("LL_base"))->text().toStdString(),
+            pick("OnｺｰﾄﾞB", "On-bass"));
+  keepPicture(window.get(), QStringLiteral("main_window_%1.png").arg(languageName(GetParam())));
+}
+
+TEST_P(InterfaceLanguage, PatternEditorCaptionsAreInTheLanguageAndFitTheirControls) {
+  openEditor();
+  expectCaptionsInLanguage(editor.get(), GetParam());
+  EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_0"))->text().toStdString(),
+            pick("バッキングなし", "No backing"));
+  // The user's pattern name is shown as it is, in either language.
+  EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_2"))->text(), "8 beat");
+  keepPicture(editor.get(), QStringLiteral("pattern_editor_%1.png").arg(languageName(GetParam())));
+}
+
+TEST_P(InterfaceLanguage, MainWindowMessagesAreInTheLanguage) {
+  openWindow();
+  // Start-up without a bank file says so.
+  EXPECT_EQ(prompter.take(),
+            std::vector<std::string>{pick("バッキングパターンファイル(rhythmp)が見つかりません(53)",
+                                          "The pattern file (rhythmp) was not found (53).")});
+  EXPECT_EQ(
+      window->findChild<QListWidget*>(QStringLiteral("L_rhythm"))->item(0)->text().toStdString(),
+      pick("バッキングなし", "No backing"));
+
+  struct Case {
+    std::function<void()> act;
+    std::vector<std::string> shown;
+  };
+  const std::string missingSong = inFolder("missing.kov");
+  const Case cases[] = {
+      {[&] { press(window.get(), "Cmd_end"); }, {pick("            終了しますか？", "Quit KOV?")}},
+      {[&] { press(window.get(), "Cmd_clr"); },
+       {pick("現在のコード情報をクリアします", "Clear the current chords?")}},
+      {[&] {
+         prompter.paths.push_back(missingSong);
+         press(window.get(), "Cmd_read");
+       },
+       {pick("ファイルを開く", "Open song"), pick("KOVファイル(*.kov)", "KOV songs (*.kov)"),
+        pick("エラーが発生しました(53)ファイルが見つかりません。",
+             "An error occurred (53): File not found.")}},
+      {[&] {
+         prompter.paths.push_back(inFolder("song.txt"));
+         press(window.get(), "Cmd_save");
+       },
+       {pick("ファイルを保存する", "Save song"), pick("KOVファイル(*.kov)", "KOV songs (*.kov)"),
+        pick("正しいファイル名を指定して下さい", "Please give a valid file name.")}},
+      {[&] { press(window.get(), "Cmd_start"); },
+       {pick("コード情報がありません中止します", "There are no chords to play; stopped.")}},
+      // END at bar 4, then play from the row of bar 5.
+      {[&] {
+         release(window.get(), "Lbl_last");
+         release(window.get(), "Lbl_sho_1");
+         window->findChild<QAction*>(QStringLiteral("mnfromp"))->trigger();
+       },
+       {pick("END位置より前に設定してください", "Choose a row before the END bar.")}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(prompter.take(), c.shown);
+  }
+  EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Lbl_stick"))->text().toStdString(),
+            pick("曲前", "Lead-in"));
+}
+
+TEST_P(InterfaceLanguage, PatternEditorMessagesAreInTheLanguage) {
+  openEditor();
+  struct Case {
+    int slot;
+    const char* button;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0, "Cmd_reg",
+       pick("[No1]バッキングなしは登録変更禁止です", "[No1] No backing cannot be changed.")},
+      {0, "Cmd_delete",
+       pick("[No1]バッキングなしは消去禁止です", "[No1] No backing cannot be deleted.")},
+      {3, "Cmd_reg", pick("パターン名を入力してください", "Please enter a pattern name.")},
+      {2, "Cmd_read", pick("[No3]8 beatを読込みます", "Load [No3] 8 beat?")},
+      {2, "Cmd_delete", pick("[No3]8 beatを消去します", "Delete [No3] 8 beat?")},
+      {2, "Cmd_reset",
+       pick("現在編集中のバッキング情報は破棄されます",
+            "The pattern being edited will be discarded.")},
+  };
+  for (const Case& c : cases) {
+    release(editor.get(), QStringLiteral("Lbl_ptno_%1").arg(c.slot).toUtf8().constData());
+    press(editor.get(), c.button);
+    EXPECT_EQ(prompter.take(), std::vector<std::string>{c.shown}) << c.slot << " " << c.button;
+  }
+  // With a name typed, registering asks before it writes.
+  QTest::keyClicks(editor->findChild<QWidget*>(QStringLiteral("Tx_ptnm")), QStringLiteral("x"));
+  release(editor.get(), "Lbl_ptno_2");
+  press(editor.get(), "Cmd_reg");
+  release(editor.get(), "Lbl_ptno_3");
+  press(editor.get(), "Cmd_reg");
+  EXPECT_EQ(prompter.take(), (std::vector<std::string>{
+                                 pick("[No3]8 beatに上書きします", "Overwrite [No3] 8 beat?"),
+                                 pick("[No4]に新規登録します", "Store a new pattern in [No4]?")}));
+}
+
+// Qt's own texts: the buttons of the program's message boxes and the open
+// dialog follow the language too.
+TEST_P(InterfaceLanguage, QtsOwnDialogTextsFollowTheLanguage) {
+  gui::QtPrompter dialogs;
+  QStringList buttons;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(dialogs.askYesNo("?"));
+  buttons.sort();
+  const QStringList expected =
+      english() ? QStringList{"&No", "&Yes"} : QStringList{"いいえ(&N)", "はい(&Y)"};
+  EXPECT_EQ(buttons, expected);
+
+  QStringList labels;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::qWait(50);
+    for (QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    keepPicture(dialog, QStringLiteral("open_dialog_%1.png").arg(languageName(GetParam())));
+    dialog->reject();
+  });
+  EXPECT_EQ(dialogs.askOpenPath("title", "KOV (*.kov)"), "");
+  EXPECT_TRUE(labels.contains(english() ? QStringLiteral("File &name:")
+                                        : QStringLiteral("ファイル名(&N):")))
+      << labels.join(QStringLiteral(" | ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, InterfaceLanguage,
+                         ::testing::Values(Language::Japanese, Language::English),
+                         [](const auto& info) {
+                           return info.param == Language::English ? std::string("English")
+                                                                  : std::string("Japanese");
+                         });
+
+}  // namespace
+}  // namespace kov::test
