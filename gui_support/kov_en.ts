@@ -141,6 +141,10 @@
         <source>アプリケーション定義またはオブジェクト定義のエラーです。</source>
         <translation>Application-defined or object-defined error.</translation>
     </message>
+    <message>
+        <source>ファイルが大きすぎます。</source>
+        <translation>File too large.</translation>
+    </message>
 </context>
 <context>
     <name>F_main</name>
@@ -484,6 +488,10 @@
     <message>
         <source>クリア</source>
         <translation>Clear</translation>
+    </message>
+    <message>
+        <source>コードの削除</source>
+        <translation>Chord deletion</translation>
     </message>
 </context>
 </TS>
