@@ -20,7 +20,12 @@ endif()
 find_package(Iconv REQUIRED)
 
 if(KOV_BUILD_GUI)
-  find_package(Qt6 COMPONENTS Widgets Test)
+  # Qt Test is needed only by the window tests.
+  set(kov_qt_components Widgets)
+  if(KOV_BUILD_TESTS)
+    list(APPEND kov_qt_components Test)
+  endif()
+  find_package(Qt6 COMPONENTS ${kov_qt_components})
   if(NOT Qt6_FOUND)
     message(FATAL_ERROR "Qt 6 not found: apt-get install qt6-base-dev libgl-dev")
   endif()

@@ -7,12 +7,19 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 # clang only recommends its sanitizer runtimes. The live-sound test runs a private PulseAudio
 # daemon; where PipeWire already serves PulseAudio clients, installing PulseAudio would
 # replace it, so there only the client tools come and that test skips.
-test_packages=(clang libclang-rt-14-dev pulseaudio-utils)
+test_packages=(clang libclang-rt-14-dev clang-format pulseaudio-utils)
 if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q 'install ok installed'; then
   test_packages+=(pulseaudio)
 fi
 bash "$src/scripts/deps.sh" "${test_packages[@]}"
 jobs=$(nproc)
+# The sources keep to .clang-format: drift fails the run before anything is built.
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$src" ls-files -z '*.cpp' '*.h' | (cd "$src" && xargs -0 clang-format --dry-run -Werror)
+else
+  find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+fi
 export QT_QPA_PLATFORM=offscreen
 run_suite() {
   local dir=$1; shift
