@@ -493,5 +493,13 @@
         <source>コードの削除</source>
         <translation>Chord deletion</translation>
     </message>
+    <message>
+        <source>最近の曲はありません</source>
+        <translation>No recent songs</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。最近の曲から外しました</source>
+        <translation>%1 was not found and has been taken off the recent songs</translation>
+    </message>
 </context>
 </TS>

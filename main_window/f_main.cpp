@@ -125,6 +125,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   });
   bindHistory();
   bindKeys();
+  bindRecentSongs();
 }
 
 FMain::~FMain() = default;
@@ -359,6 +360,10 @@ void FMain::clearSong() {
 void FMain::readSong() {
   const std::string path = services_.prompter->askOpenPath(shown(kOpenTitle), songFilter());
   if (path.empty()) return;
+  readSongFile(path);
+}
+
+void FMain::readSongFile(const std::string& path) {
   // Values applied before a failure stay, so a failed read is a step too.
   const SongHistory::Batch read(*history_, tr("読込"));
   LoadTarget target(*this);
@@ -368,6 +373,7 @@ void FMain::readSong() {
     return;
   }
   showLoadedValues();
+  rememberSong(path);
 }
 
 void FMain::saveSong() {
@@ -386,6 +392,7 @@ void FMain::saveSong() {
   }
   settings_->showFileName(song_.filePath);
   history_->adopt();
+  rememberSong(song_.filePath);
 }
 
 void FMain::quitWithConfirmation() {

@@ -103,6 +103,8 @@ class FMain : public QWidget {
   void clickPause();
   void clearSong();
   void readSong();
+  // Reads the song file at `path` as the read button does after its dialog.
+  void readSongFile(const std::string& path);
   void saveSong();
   void quitWithConfirmation();
   // Ends the program: stops the player, closes the port, ends the process.
@@ -137,6 +139,11 @@ class FMain : public QWidget {
   void restoreSong(const song::Song& snapshot);
   // The keyboard (f_main_keys.cpp): shortcuts and the selected cell.
   void bindKeys();
+  // The songs last read or saved (f_main_recent.cpp), offered by the
+  // context menu of the read button.
+  void bindRecentSongs();
+  void rememberSong(const std::string& path);
+  void readRecentSong(const QString& path);
 
   MainWindowServices services_;
   song::Song song_;
@@ -152,6 +159,7 @@ class FMain : public QWidget {
   SongHistory* history_ = nullptr;
   WindowKeys* keys_ = nullptr;
   CellCursor* cursor_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
   song::RowClipboard clipboard_;
   bool centred_ = false;
   bool shutDown_ = false;
