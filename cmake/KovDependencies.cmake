@@ -29,6 +29,11 @@ if(KOV_BUILD_GUI)
   if(NOT Qt6_FOUND)
     message(FATAL_ERROR "Qt 6 not found: apt-get install qt6-base-dev libgl-dev")
   endif()
+  find_package(Qt6 COMPONENTS LinguistTools)
+  if(NOT Qt6LinguistTools_FOUND)
+    message(FATAL_ERROR
+            "Qt Linguist tools not found: apt-get install qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools")
+  endif()
 endif()
 
 if(KOV_BUILD_TESTS)

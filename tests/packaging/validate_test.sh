@@ -22,6 +22,26 @@ echo "ok: $desktop"
 
 appstreamcli validate --no-net "$pkg/org.kovproject.kov.metainfo.xml"
 
+# Desktops show the untranslated texts to everyone without a translation, so
+# those are English, and the Japanese ones carry [ja] / xml:lang="ja".
+japanese='[\x{3000}-\x{30FF}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]'
+if grep -P "^(Name|GenericName|Comment|Keywords)=.*$japanese" "$desktop"; then
+  echo "$desktop: an untranslated text is not English" >&2
+  exit 1
+fi
+for key in GenericName Comment Keywords; do
+  grep -qP "^$key\[ja\]=.*$japanese" "$desktop" || { echo "$desktop: no $key[ja]" >&2; exit 1; }
+done
+metainfo=$pkg/org.kovproject.kov.metainfo.xml
+# perl is part of every Debian system: drop the elements marked Japanese, and
+# what is left must hold no Japanese at all.
+perl -CSD -0777 -ne '
+  /<summary xml:lang="ja">/ or die "no Japanese summary\n";
+  s{<(\w+) xml:lang="ja">.*?</\1>}{}gs;
+  /([\x{3000}-\x{30FF}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]+)/ and die "untranslated text not English: $1\n";
+' "$metainfo" || { echo "$metainfo: see above" >&2; exit 1; }
+echo "ok: untranslated texts English, Japanese under ja"
+
 for page in "$pkg"/man/*.1; do
   # A page that only points at another one (.so) is checked with that one.
   if [ "$(grep -vc '^\.so ' "$page")" -eq 0 ]; then continue; fi
