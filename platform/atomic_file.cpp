@@ -1,7 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/error_codes.h"
 
@@ -76,9 +77,9 @@ int resolveLinks(const std::string& path, std::string& resolved) {
   return kPathNotFound;  // a loop of links, as ELOOP
 }
 
-// "." + name + ".XXXXXX", with the name cut (never inside a UTF-8 character)
-// so that the whole fits the folder's limit on a name.
-std::string temporaryName(const std::string& folder, const std::string& base) {
+// "." + name + ".", with the name cut (never inside a UTF-8 character) so
+// that the whole and six more characters fit the folder's limit on a name.
+std::string temporaryStem(const std::string& folder, const std::string& base) {
   long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
   const size_t room = static_cast<size_t>(limit) > 8 ? static_cast<size_t>(limit) - 8 : 1;
@@ -87,7 +88,27 @@ std::string temporaryName(const std::string& folder, const std::string& base) {
          (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
     --keep;
   }
-  return folder + "/." + base.substr(0, keep) + ".XXXXXX";
+  return folder + "/." + base.substr(0, keep) + ".";
+}
+
+// Six letters or digits, as mkstemp would choose them.
+std::string randomSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy to be had: the clock and a counter still make a new name
+    // each time, and O_EXCL refuses one that is taken.
+    static std::atomic<unsigned> counter{0};
+    const unsigned long long seed = static_cast<unsigned long long>(::time(nullptr)) * 1000003ULL +
+                                    static_cast<unsigned long long>(::getpid()) * 7919ULL +
+                                    counter.fetch_add(1);
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(seed >> (i * 7));
+  }
+  std::string out;
+  for (const unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  return out;
 }
 
 }  // namespace
@@ -140,20 +161,21 @@ int AtomicFile::open(const std::string& requested) {
     mode_ = 0666 & ~mask;
   }
 
-  temp_ = temporaryName(folder, base);
-  // An interrupt between making the file and noting it would leave it behind.
-  sigset_t interrupts, previous;
-  sigemptyset(&interrupts);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
-  ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  const int made = errno;
-  if (fd_ >= 0) signalSlot_ = claimSlot(temp_);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (fd_ < 0) {
+  // The name is noted for the signal handler before the file exists, so an
+  // interrupt, in whichever thread it lands, can never find the file made and
+  // not yet noted.
+  const std::string stem = temporaryStem(folder, base);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = stem + randomSuffix();
+    signalSlot_ = claimSlot(temp_);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) break;
+    const int failed = errno;
+    releaseSlot(signalSlot_);
     temp_.clear();
-    return error_ = errorFromErrno(made);
+    if (failed != EEXIST) return error_ = errorFromErrno(failed);
   }
+  if (fd_ < 0) return error_ = kDeviceIo;
   path_ = path;
   // Passing a file size limit must show up as a full disk, not end the process.
   struct sigaction ignore {};
