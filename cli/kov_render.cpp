@@ -13,7 +13,9 @@
 #include "platform/list_box.h"
 #include "platform/text_file.h"
 #include "render/audio_file.h"
+#include "render/loudness.h"
 #include "render/offline_synth.h"
+#include "render/sample_spool.h"
 #include "song/song_file.h"
 
 namespace kov::cli {
@@ -108,7 +110,31 @@ class Run {
     if (const int code = file.open(o.outPath, spec); code != platform::kOk) {
       return audioFailure(o.outPath, code, file);
     }
-    renderAudio(song, bank, *synth, [&file](std::span<const float> frames) { file.write(frames); });
+    if (!o.loudness) {
+      renderAudio(song, bank, *synth,
+                  [&file](std::span<const float> frames) { file.write(frames); });
+    } else {
+      // The gain is known only once the whole song has been measured: the
+      // render waits in a spool beside the output until then.
+      render::SampleSpool spool;
+      if (const int code = spool.open(o.outPath); code != platform::kOk) {
+        return writeFailure(o.outPath, code);
+      }
+      render::LoudnessMeter meter(spec.sampleRate);
+      if (!meter.ok()) return fail("the loudness meter could not be set up");
+      renderAudio(song, bank, *synth, [&](std::span<const float> frames) {
+        meter.add(frames);
+        spool.append(frames);
+      });
+      if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
+      const auto gain = static_cast<float>(render::normalisingGain(meter.result(), *o.loudness));
+      std::vector<float> part(2 * 4096);
+      for (size_t n; (n = spool.read(part)) > 0;) {
+        for (size_t i = 0; i < n; ++i) part[i] *= gain;
+        file.write(std::span<const float>(part.data(), n));
+      }
+      if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
+    }
     const int code = file.finish();
     return code == platform::kOk ? kExitOk : audioFailure(o.outPath, code, file);
   }

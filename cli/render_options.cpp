@@ -128,6 +128,25 @@ const OptionSpec kOptions[] = {
        o.qualityGiven = true;
        return std::string();
      }},
+    {0, "loudness", true,
+     "--loudness LUFS\tbring audio to this integrated loudness, -60 to -5, lowered\n"
+     "\twhere needed to keep the true peak at -1 dBTP (default -16);\n"
+     "\toff keeps the synthesizer's own level",
+     [](RenderOptions& o, const std::string& value) {
+       if (value == "off") {
+         o.loudness.reset();
+         o.loudnessGiven = true;
+         return std::string();
+       }
+       double lufs = 0;
+       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), lufs);
+       if (ec != std::errc() || end != value.data() + value.size() || lufs < -60 || lufs > -5) {
+         return "--loudness " + value + ": give LUFS from -60 to -5, or off";
+       }
+       o.loudness = lufs;
+       o.loudnessGiven = true;
+       return std::string();
+     }},
     {'h', "help", false, "-h\tprint this help",
      [](RenderOptions& o, const std::string&) {
        o.help = true;
@@ -264,6 +283,8 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
   } else if (o.qualityGiven &&
              (o.output != OutputKind::kAudio || !render::isLossy(o.audio.format))) {
     parsed.error = "--quality: only for an .ogg, .mp3 or .opus output";
+  } else if (o.loudnessGiven && o.output != OutputKind::kAudio) {
+    parsed.error = "--loudness: only for an audio output";
   }
   if (!songs.empty()) o.songPath = songs[0];
   return parsed;

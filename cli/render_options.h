@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "patterns/pattern_file.h"
 #include "render/audio_file.h"
+#include "render/loudness.h"
 
 namespace kov::cli {
 
@@ -25,6 +27,10 @@ struct RenderOptions {
   render::AudioFileSpec audio;
   bool bitsGiven = false;
   bool qualityGiven = false;
+  // Integrated loudness an audio export is brought to; nullopt keeps the
+  // synthesizer's own level.
+  std::optional<double> loudness = render::kDefaultLoudnessLufs;
+  bool loudnessGiven = false;
   bool help = false;
 };
 

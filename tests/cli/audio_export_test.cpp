@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <ebur128.h>
 #include <sndfile.h>
 
 #include "cli/offline_render.h"
@@ -232,12 +233,12 @@ TEST_F(WavExport, EveryFormatHoldsTheSongAtItsLengthSilentBeforeTheFirstChord) {
 }
 
 TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
-  // The file writer changes no sample: the .wav holds exactly what the
-  // renderer's mix becomes with the dither.
+  // The file writer changes no sample: at the synthesizer's own level the
+  // .wav holds exactly what the renderer's mix becomes with the dither.
   const LateSong late(dir_);
   const std::string out = dir_ / "same.wav";
-  const test::RunResult r =
-      test::runRender({late.song, "-o", out, "--patterns", late.patterns, "--soundfont", font_});
+  const test::RunResult r = test::runRender({late.song, "-o", out, "--patterns", late.patterns,
+                                             "--soundfont", font_, "--loudness", "off"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Wav w = readWav(test::readFile(out));
 
@@ -295,6 +296,78 @@ TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {
     EXPECT_EQ(sunk, c.frames);
   }
 }
+
+// The examples, exported at the default level and at others.
+struct LevelCase {
+  const char* song;
+  std::vector<std::string> options;
+  double target;
+};
+
+class ExampleLoudness : public ::testing::TestWithParam<LevelCase> {
+ protected:
+  void SetUp() override {
+    font_ = test::testSoundfont();
+    if (font_.empty()) {
+      GTEST_SKIP() << "no General MIDI soundfont installed (apt-get install timgm6mb-soundfont)";
+    }
+  }
+  std::string font_;
+  test::TempFolder dir_;
+};
+
+TEST_P(ExampleLoudness, MeetsItsTargetOrTheTruePeakCeilingAndNeverClips) {
+  const LevelCase& c = GetParam();
+  const std::string out = dir_ / "level.wav";
+  std::vector<std::string> args = {std::string(KOV_SOURCE_DIR) + "/data/examples/" + c.song,
+                                   "-o",
+                                   out,
+                                   "--patterns",
+                                   std::string(KOV_SOURCE_DIR) + "/data/rhythmp",
+                                   "--soundfont",
+                                   font_};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const test::RunResult r = test::runRender(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Decoded d = decode(out);
+  ASSERT_GT(d.frames(), 0u);
+
+  // Measured on the file itself.
+  ebur128_state* meter =
+      ebur128_init(2, static_cast<unsigned long>(d.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  ASSERT_TRUE(meter);
+  ebur128_add_frames_float(meter, d.samples.data(), d.frames());
+  double lufs = 0, left = 0, right = 0;
+  ebur128_loudness_global(meter, &lufs);
+  ebur128_true_peak(meter, 0, &left);
+  ebur128_true_peak(meter, 1, &right);
+  ebur128_destroy(&meter);
+  const double truePeakDb = 20 * std::log10(std::max(left, right));
+
+  EXPECT_LE(truePeakDb, -1.0 + 0.05);
+  // A gain alone cannot bring a song whose peaks stand more than 15 dB above
+  // its loudness to -16 LUFS under the ceiling: it stops at the ceiling.
+  const bool atCeiling = truePeakDb > -1.1;
+  if (!atCeiling || lufs > c.target) {
+    EXPECT_NEAR(lufs, c.target, 0.5) << "true peak " << truePeakDb << " dBTP";
+  } else {
+    EXPECT_LT(lufs, c.target);
+  }
+  EXPECT_LT(d.peak(0, d.frames()), 32767.0f / 32768) << "clipped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleLoudness,
+    ::testing::Values(LevelCase{"blues_in_f.kov", {}, -16}, LevelCase{"jazz_aaba.kov", {}, -16},
+                      LevelCase{"pop_on_chords.kov", {}, -16},
+                      LevelCase{"two_five_one.kov", {}, -16}, LevelCase{"waltz_in_c.kov", {}, -16},
+                      LevelCase{"waltz_in_c.kov", {"--loudness", "-23"}, -23},
+                      LevelCase{"waltz_in_c.kov", {"--loudness=-20", "--bits", "32f"}, -20}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) {
+      std::string name = info.param.song;
+      name = name.substr(0, name.find('.'));
+      return name + "_" + std::to_string(static_cast<int>(-info.param.target));
+    });
 
 }  // namespace
 }  // namespace kov::cli

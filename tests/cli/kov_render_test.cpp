@@ -340,6 +340,9 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "-o", "a.ogg", "--quality", "11"}, "--quality 11: give a number from 0 to 10"},
       {{"a.kov", "-o", "a.ogg", "--quality", "5x"}, "--quality 5x: give a number from 0 to 10"},
       {{"a.kov", "-o", "a.flac", "--quality", "5"}, "--quality: only for an .ogg, .mp3 or .opus"},
+      {{"a.kov", "-o", "a.wav", "--loudness", "-4"}, "--loudness -4: give LUFS from -60 to -5"},
+      {{"a.kov", "-o", "a.wav", "--loudness", "loud"}, "--loudness loud: give LUFS"},
+      {{"a.kov", "-o", "a.mid", "--loudness", "off"}, "--loudness: only for an audio output"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kov::render {
+
+// Rendered samples set aside until the whole render has been measured: an
+// hour of stereo float is some 1.3 GB, more than memory should hold, so
+// they go to a nameless file in the folder the export goes to, which the
+// system removes when the spool is closed, whatever happens. Errors are
+// codes of platform/error_codes.h; the first one sticks.
+class SampleSpool {
+ public:
+  SampleSpool() = default;
+  ~SampleSpool();
+  SampleSpool(const SampleSpool&) = delete;
+  SampleSpool& operator=(const SampleSpool&) = delete;
+
+  // In the folder of the file `beside`.
+  int open(const std::string& beside);
+  int append(std::span<const float> samples);
+  // Reads back from the start, `out.size()` samples at a time; returns how
+  // many were read, 0 at the end or after an error.
+  size_t read(std::span<float> out);
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  uint64_t readAt_ = 0;
+};
+
+}  // namespace kov::render
