@@ -12,6 +12,8 @@
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
+#include "playback/play_order.h"
+#include "playback/transport.h"
 #include "render/audio_file.h"
 #include "render/loudness.h"
 #include "render/offline_synth.h"
@@ -32,6 +34,49 @@ std::string writeFailureReason(int code) {
     default:
       return "write error";
   }
+}
+
+// Sets up `song` and `performance` as the practice options ask. Returns why
+// they do not fit the song, or "" when they do; `note` tells of a tempo
+// that was moved to the nearest row of the list.
+std::string applyPractice(const PracticeOptions& p, song::Song& song,
+                          playback::PerformanceOptions& performance, std::string& note) {
+  song::SongSettings& st = song.settings;
+  for (const auto& [option, bar] : {std::pair{"--from", p.from}, std::pair{"--to", p.to}}) {
+    if (bar > st.endBar) {
+      return std::string(option) + " " + std::to_string(bar) + ": the song ends at bar " +
+             std::to_string(st.endBar);
+    }
+  }
+  const int from = p.from != 0 ? p.from : st.playFrom;
+  const int to = p.to != 0 ? p.to : st.playTo;
+  if (from > to) {
+    return p.from != 0
+               ? "--from " + std::to_string(from) + " comes after the song's last bar to play, " +
+                     std::to_string(to) + ": give --to as well"
+               : "--to " + std::to_string(to) + " comes before the song's first bar to play, " +
+                     std::to_string(from) + ": give --from as well";
+  }
+  st.playFrom = static_cast<int16_t>(from);
+  st.playTo = static_cast<int16_t>(to);
+  if (p.choruses != 0) st.choruses = static_cast<int16_t>(p.choruses);
+  if (p.tempo != 0) {
+    st.tempoIndex = static_cast<int16_t>(playback::nearestTempoRow(p.tempo));
+    if (const int tempo = playback::tempoOfRow(st.tempoIndex); tempo != p.tempo) {
+      note = "--tempo " + std::to_string(p.tempo) + " plays at " + std::to_string(tempo) +
+             ", the nearest tempo of the list";
+    }
+  }
+  performance.countInBars = p.countIn;
+  performance.tempoStepRows = p.tempoStep;
+
+  auto order = std::make_unique<playback::PlayOrder>();
+  if (!playback::BuildPlayOrder(st, *order) || !playback::SetCountIn(*order, p.countIn)) {
+    return "the performance does not fit: a play order holds " +
+           std::to_string(playback::kPlayOrderSize - 1) +
+           " bars, count bars included; give fewer --choruses";
+  }
+  return {};
 }
 
 class Run {
@@ -61,6 +106,16 @@ class Run {
     const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &list);
     if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
     if (o.transpose != 0) transposeSong(*song, o.transpose);
+    playback::PerformanceOptions performance;
+    if (o.practice.given) {
+      std::string note;
+      if (const std::string refused = applyPractice(o.practice, *song, performance, note);
+          !refused.empty()) {
+        err_ << "kov-render: " << refused << "\n";
+        return kExitUsage;
+      }
+      if (!note.empty()) err_ << "kov-render: " << note << "\n";
+    }
 
     switch (o.output) {
       case OutputKind::kChart:
@@ -72,14 +127,14 @@ class Run {
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));
       case OutputKind::kMidi: {
-        const std::optional<std::string> midi = renderMidiFile(*song, *bank);
+        const std::optional<std::string> midi = renderMidiFile(*song, *bank, performance);
         if (!midi) return fail(kNoChordMessage);
         return writeWhole(o.outPath, *midi);
       }
       case OutputKind::kAudio:
         // Asked first, so that no synthesizer is loaded for nothing.
         if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
-        return writeAudio(o, *song, *bank);
+        return writeAudio(o, *song, *bank, performance);
       case OutputKind::kNone:
         break;
     }
@@ -92,8 +147,8 @@ class Run {
     return code == platform::kOk ? kExitOk : writeFailure(path, code);
   }
 
-  int writeAudio(const RenderOptions& o, const song::Song& song,
-                 const patterns::PatternBank& bank) {
+  int writeAudio(const RenderOptions& o, const song::Song& song, const patterns::PatternBank& bank,
+                 const playback::PerformanceOptions& performance) {
     // Opus codes 48 kHz only: the song is rendered at that rate for it
     // rather than resampled.
     const int required = render::requiredSampleRate(o.audio.format);
@@ -111,8 +166,9 @@ class Run {
       return audioFailure(o.outPath, code, file);
     }
     if (!o.loudness) {
-      renderAudio(song, bank, *synth,
-                  [&file](std::span<const float> frames) { file.write(frames); });
+      renderAudio(
+          song, bank, *synth, [&file](std::span<const float> frames) { file.write(frames); },
+          performance);
     } else {
       // The gain is known only once the whole song has been measured: the
       // render waits in a spool beside the output until then.
@@ -122,10 +178,13 @@ class Run {
       }
       render::LoudnessMeter meter(spec.sampleRate);
       if (!meter.ok()) return fail("the loudness meter could not be set up");
-      renderAudio(song, bank, *synth, [&](std::span<const float> frames) {
-        meter.add(frames);
-        spool.append(frames);
-      });
+      renderAudio(
+          song, bank, *synth,
+          [&](std::span<const float> frames) {
+            meter.add(frames);
+            spool.append(frames);
+          },
+          performance);
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
       const auto gain = static_cast<float>(render::normalisingGain(meter.result(), *o.loudness));
       std::vector<float> part(2 * 4096);

@@ -27,6 +27,27 @@ bool parseSemitones(std::string_view text, int& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A whole number from lo to hi, or the message that asks for one.
+std::string takeNumber(const std::string& option, const std::string& value, int lo, int hi,
+                       const std::string& what, int& out) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < lo ||
+      n > hi) {
+    return option + " " + value + ": give " + what + " from " + std::to_string(lo) + " to " +
+           std::to_string(hi);
+  }
+  out = n;
+  return {};
+}
+
+// The practice options share one rule: a value in its range.
+std::string takePractice(RenderOptions& o, const std::string& option, const std::string& value,
+                         int lo, int hi, const std::string& what, int PracticeOptions::*field) {
+  o.practice.given = true;
+  return takeNumber(option, value, lo, hi, what, o.practice.*field);
+}
+
 std::string chooseOutput(RenderOptions& o, OutputKind kind) {
   if (o.output != OutputKind::kNone) return "one output at a time: -o, --chart or --tsv";
   o.output = kind;
@@ -48,7 +69,7 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {'o', "", true,
-     "-o OUT.mid\tStandard MIDI File (format 0, 12 ticks per quarter)\n"
+     "-o OUT.mid\tStandard MIDI File (format 0, in the meter of the pattern)\n"
      "-o OUT.wav\taudio of the built-in synthesizer, 44.1 kHz stereo, 16-bit\n"
      "\tunless --bits says otherwise\n"
      "-o OUT.flac\tthe same, losslessly compressed\n"
@@ -146,6 +167,38 @@ const OptionSpec kOptions[] = {
        o.loudness = lufs;
        o.loudnessGiven = true;
        return std::string();
+     }},
+    {0, "from", true, "--from BAR\tplay from bar BAR, 1..72 (default: the song's start)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--from", value, 1, song::kBars, "a bar", &PracticeOptions::from);
+     }},
+    {0, "to", true, "--to BAR\tplay to bar BAR, 1..72 (default: the song's end)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--to", value, 1, song::kBars, "a bar", &PracticeOptions::to);
+     }},
+    {0, "choruses", true, "--choruses N\tplay N choruses, 1..99 (default: the song's)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--choruses", value, 1, kMaxChoruses, "a number of choruses",
+                           &PracticeOptions::choruses);
+     }},
+    {0, "tempo", true,
+     "--tempo BPM\tplay at BPM, 50..300, the nearest row of kov's tempo list\n"
+     "\t(default: the song's tempo)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--tempo", value, kMinTempo, kMaxTempo, "beats per minute",
+                           &PracticeOptions::tempo);
+     }},
+    {0, "tempo-step", true,
+     "--tempo-step N\tgo N rows up the tempo list as each chorus after the\n"
+     "\tfirst begins (default: 0)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--tempo-step", value, 0, song::kTempoRows - 1,
+                           "a number of tempo rows", &PracticeOptions::tempoStep);
+     }},
+    {0, "count-in", true, "--count-in BARS\tbars of clicks before the first bar, 0..2 (default: 1)",
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--count-in", value, 0, kMaxCountIn, "a number of bars",
+                           &PracticeOptions::countIn);
      }},
     {'h', "help", false, "-h\tprint this help",
      [](RenderOptions& o, const std::string&) {
@@ -285,6 +338,13 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error = "--quality: only for an .ogg, .mp3 or .opus output";
   } else if (o.loudnessGiven && o.output != OutputKind::kAudio) {
     parsed.error = "--loudness: only for an audio output";
+  } else if (o.practice.given && o.output != OutputKind::kMidi && o.output != OutputKind::kAudio) {
+    parsed.error =
+        "--from, --to, --choruses, --tempo, --tempo-step and --count-in shape a performance: "
+        "use them with -o OUT.mid or an audio output";
+  } else if (o.practice.from != 0 && o.practice.to != 0 && o.practice.from > o.practice.to) {
+    parsed.error = "--from " + std::to_string(o.practice.from) + " comes after --to " +
+                   std::to_string(o.practice.to);
   }
   if (!songs.empty()) o.songPath = songs[0];
   return parsed;

@@ -8,11 +8,24 @@
 #include "patterns/pattern_file.h"
 #include "render/audio_file.h"
 #include "render/loudness.h"
+#include "song/song.h"
 
 namespace kov::cli {
 
 // What kov-render makes of a song. The -o name's extension picks a file kind.
 enum class OutputKind { kNone, kMidi, kAudio, kSong, kChart, kTsv };
+
+// How one export departs from the song's own performance, for a practice
+// track; 0 keeps the song's value.
+struct PracticeOptions {
+  int from = 0;        // first bar to play, 1..72
+  int to = 0;          // last bar to play, 1..72
+  int choruses = 0;    // 1..kMaxChoruses
+  int tempo = 0;       // beats per minute, 50..300, snapped to a tempo row
+  int tempoStep = 0;   // tempo rows up as each chorus after the first begins
+  int countIn = 1;     // count bars before the first bar, 0..2
+  bool given = false;  // any of them was on the command line
+};
 
 struct RenderOptions {
   std::string songPath;
@@ -31,6 +44,7 @@ struct RenderOptions {
   // synthesizer's own level.
   std::optional<double> loudness = render::kDefaultLoudnessLufs;
   bool loudnessGiven = false;
+  PracticeOptions practice;
   bool help = false;
 };
 
@@ -41,6 +55,10 @@ struct ParsedArguments {
 };
 
 inline constexpr int kMaxTranspose = 11;
+inline constexpr int kMaxChoruses = 99;
+inline constexpr int kMaxCountIn = 2;
+inline constexpr int kMinTempo = 50;  // the first and the last row of the tempo list
+inline constexpr int kMaxTempo = 300;
 
 // The kind of file an -o name asks for, by its extension in any case;
 // kNone for any other name.

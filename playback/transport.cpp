@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "harmony/chord_symbol.h"
@@ -12,6 +13,14 @@ int tempoOfRow(int row) {
   if (row < 0 || row >= song::kTempoRows) row = 0;
   if (row <= 40) return 50 + 5 * row;
   return 260 + 10 * (row - 41);
+}
+
+int nearestTempoRow(int bpm) {
+  int best = 0;
+  for (int row = 1; row < song::kTempoRows; ++row) {
+    if (std::abs(tempoOfRow(row) - bpm) <= std::abs(tempoOfRow(best) - bpm)) best = row;
+  }
+  return best;
 }
 
 int tickPeriodConstant(int count) {

@@ -20,6 +20,9 @@ inline constexpr uint32_t kPauseHoldMs = 10000;
 // steps of 5, then 260..300 in steps of 10. A row outside the list counts as
 // row 0, the row selected when none is.
 int tempoOfRow(int row);
+// The row whose tempo is nearest to `bpm`; halfway between two rows, the
+// faster one.
+int nearestTempoRow(int bpm);
 // K of the tick period K / T: 3666 for the counts 3, 6 and 12, else 5000.
 // Live play and the offline render both time their ticks from K and T.
 int tickPeriodConstant(int count);

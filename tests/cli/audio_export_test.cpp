@@ -369,5 +369,35 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(static_cast<int>(-info.param.target));
     });
 
+TEST_F(WavExport, APracticeTrackPlaysItsRangeAndItsFasterChorus) {
+  // Bars 2-3 twice with no count-in: bar 2, bar 3, the count bar before the
+  // repeat, bars 2 and 3. The first two bars at 120 (1837.5 frames a tick),
+  // the rest four rows up at 140 (1575 frames a tick).
+  patterns::PatternBank bank;
+  bank.slots[1].name = "whole notes";
+  bank.slots[1].count = 4;
+  bank.slots[1].steps[0] = 100;
+  bank.slots[1].steps[48] = 100;
+  song::Song s;
+  s.settings.pattern = 1;
+  s.settings.tempoIndex = 14;
+  s.settings.endBar = 4;
+  s.settings.playTo = 4;
+  s.chart.cells[4] = chord(1);  // bar 2
+  const std::string song = test::writeSong(dir_, "song.kov", s);
+  const std::string patterns = test::writeBank(dir_, "bank", bank);
+  const std::string out = dir_ / "practice.wav";
+
+  const test::RunResult r =
+      test::runRender({song, "-o", out, "--patterns", patterns, "--soundfont", font_, "--from", "2",
+                       "--to", "3", "--choruses", "2", "--count-in", "0", "--tempo-step", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Wav w = readWav(test::readFile(out));
+  // The release at tick 239: 96 ticks at 120, 143 at 140; then the tail.
+  EXPECT_EQ(w.frames(), 96u * 18375 / 10 + 143u * 1575 + 88200);
+  // Without a count-in the chord sounds from the first tick.
+  EXPECT_GT(rms(w, 64, 4410), 100.0);
+}
+
 }  // namespace
 }  // namespace kov::cli

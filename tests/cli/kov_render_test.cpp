@@ -294,6 +294,57 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
   }
 }
 
+// Practice options are checked against the song they shape: bars 5-12 of a
+// 16-bar song here.
+TEST_F(KovRender, PracticeOptionsThatDoNotFitTheSongAreRefused) {
+  song::Song s = smallSong();
+  s.settings.endBar = 16;
+  s.settings.playFrom = 5;
+  s.settings.playTo = 12;
+  s.chart.cells[16] = chord(1);  // bar 5
+  const std::string songPath = song("song.kov", s);
+  const std::string mid = dir_ / "out.mid";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--from", "20"}, kExitUsage, "kov-render: --from 20: the song ends at bar 16\n"},
+      {{"--to", "17"}, kExitUsage, "kov-render: --to 17: the song ends at bar 16\n"},
+      {{"--from", "13"},
+       kExitUsage,
+       "kov-render: --from 13 comes after the song's last bar to play, 12: give --to as well\n"},
+      {{"--to", "4"},
+       kExitUsage,
+       "kov-render: --to 4 comes before the song's first bar to play, 5: give --from as well\n"},
+      // 99 choruses of bars 1-16, joined: 1 + 99 x 16 entries and the end mark.
+      {{"--from", "1", "--to", "16", "--choruses", "99"},
+       kExitUsage,
+       "kov-render: the performance does not fit: a play order holds 1024 bars, count bars "
+       "included; give fewer --choruses\n"},
+      {{"--from", "9", "--to", "12"},
+       kExitFailure,
+       "kov-render: コード情報がありません中止します\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    std::vector<std::string> args = {songPath, "-o", mid, "--patterns", bank_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(kovRenderMain(args, out, err), c.status);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_FALSE(test::fs::exists(mid));
+  }
+
+  // A tempo between two rows of the list plays at the nearest one, and says so.
+  const test::RunResult r =
+      runRender({songPath, "-o", mid, "--patterns", bank_, "--tempo", "123", "--choruses", "1"});
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_EQ(r.err, "kov-render: --tempo 123 plays at 125, the nearest tempo of the list\n");
+  EXPECT_EQ(test::readMidiFile(test::readFile(mid)).tempo, 480000u);  // 12000 x 5000 / 125
+}
+
 TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {
   song::Song none = smallSong();
   none.settings.playFrom = 5;
@@ -343,6 +394,18 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "-o", "a.wav", "--loudness", "-4"}, "--loudness -4: give LUFS from -60 to -5"},
       {{"a.kov", "-o", "a.wav", "--loudness", "loud"}, "--loudness loud: give LUFS"},
       {{"a.kov", "-o", "a.mid", "--loudness", "off"}, "--loudness: only for an audio output"},
+      {{"a.kov", "-o", "a.mid", "--from", "0"}, "--from 0: give a bar from 1 to 72"},
+      {{"a.kov", "-o", "a.mid", "--to", "73"}, "--to 73: give a bar from 1 to 72"},
+      {{"a.kov", "-o", "a.mid", "--to", "8x"}, "--to 8x: give a bar from 1 to 72"},
+      {{"a.kov", "-o", "a.mid", "--from", "17", "--to", "8"}, "--from 17 comes after --to 8"},
+      {{"a.kov", "-o", "a.mid", "--choruses", "100"}, "a number of choruses from 1 to 99"},
+      {{"a.kov", "-o", "a.mid", "--choruses", "0"}, "a number of choruses from 1 to 99"},
+      {{"a.kov", "-o", "a.mid", "--tempo", "49"}, "--tempo 49: give beats per minute from 50"},
+      {{"a.kov", "-o", "a.mid", "--tempo", "120.5"}, "beats per minute from 50 to 300"},
+      {{"a.kov", "-o", "a.mid", "--tempo-step", "-1"}, "a number of tempo rows from 0 to 45"},
+      {{"a.kov", "-o", "a.wav", "--count-in", "3"}, "--count-in 3: give a number of bars from 0"},
+      {{"a.kov", "--chart", "--choruses", "8"}, "use them with -o OUT.mid or an audio output"},
+      {{"a.kov", "-o", "a.kov", "--count-in", "0"}, "use them with -o OUT.mid or an audio output"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/kov_render.h"
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
 #include "midi_file_reader.h"
@@ -193,6 +195,113 @@ TEST(MidiExport, TheTitleNamesTheTrackInUtf8) {
   const MidiFile f = readMidiFile(*bytes);
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.trackName, "練習 (Bb) ♪");
+}
+
+// Practice tracks ------------------------------------------------------------
+
+// kov-render with practice options against the live performance of the same
+// song with its markers and tempo set the same way and the same count-in and
+// tempo step: the same stream tick for tick, and the file's tempo map
+// keeping time with the live ticks.
+TEST(MidiExport, PracticeTrackHoldsTheLiveStreamOfASongSetUpTheSameWay) {
+  struct Case {
+    const char* what;
+    int count;
+    std::vector<std::string> options;
+    int playFrom, playTo, choruses, tempoRow;  // the song set up the same way
+    playback::PerformanceOptions performance;
+    std::vector<Stamped> tempos;  // tick, microseconds a quarter
+    int bars;                     // before the end mark
+  };
+  // The song: 24 bars, a 4-bar intro and a 4-bar ending, bars 1-24 twice at 120.
+  const Case cases[] = {
+      {"the bridge eight times",
+       4,
+       {"--from", "9", "--to", "16", "--choruses", "8"},
+       9,
+       16,
+       8,
+       14,
+       {},
+       {{0, 500000}},
+       8 * 9},
+      // Bars 1-8, then 5-8 three times: the repeats skip the intro.
+      {"a speed trainer: 100, 110, 120 and 130 after two bars of clicks",
+       4,
+       {"--tempo", "100", "--tempo-step", "2", "--choruses", "4", "--count-in", "2", "--to", "8"},
+       1,
+       8,
+       4,
+       10,
+       {.countInBars = 2, .tempoStepRows = 2},
+       {{0, 600000}, {10 * 48, 545454}, {15 * 48, 500000}, {20 * 48, 461538}},
+       2 + 8 + 3 * 5},
+      // 1-20, 5-20, 5-16 and the ending, at 120, 140 and 160 (16 ticks a quarter).
+      {"joined choruses speed up on the jump back, in 3/4",
+       3,
+       {"--tempo-step", "4", "--choruses", "3"},
+       1,
+       24,
+       3,
+       14,
+       {.tempoStepRows = 4},
+       {{0, 488800}, {21 * 48, 418971}, {37 * 48, 366600}},
+       1 + 20 + 16 + 12 + 4},
+      {"no count-in: the first bar at once",
+       4,
+       {"--count-in", "0", "--from", "5", "--to", "8"},
+       5,
+       8,
+       2,
+       14,
+       {.countInBars = 0},
+       {{0, 500000}},
+       4 + 1 + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    Fixture fx = fixture(c.count, false);
+    fx.bank.slots[0].name = patterns::kNoBackingName;
+    auto& st = fx.song.settings;
+    st.title = "練習";
+    st.tempoIndex = 14;
+    st.endBar = 24;
+    st.introBars = 4;
+    st.endingBars = 4;
+    st.playTo = 24;
+    st.choruses = 2;
+    for (int bar = 12; bar < 24; ++bar)
+      fx.song.chart.cells[static_cast<size_t>(4 * bar)] = chord(5);
+    const std::string songPath = test::writeSong(dir, "song.kov", fx.song);
+    const std::string bankPath = test::writeBank(dir, "bank", fx.bank);
+    const std::string out = dir / "practice.mid";
+    std::vector<std::string> args = {songPath, "--patterns", bankPath, "-o", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream outText, errText;
+    ASSERT_EQ(kovRenderMain(args, outText, errText), kExitOk) << errText.str();
+    const MidiFile f = readMidiFile(test::readFile(out));
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.tempos, c.tempos);
+    EXPECT_EQ(f.trackName, "練習");
+
+    song::Song same = fx.song;
+    same.settings.playFrom = static_cast<int16_t>(c.playFrom);
+    same.settings.playTo = static_cast<int16_t>(c.playTo);
+    same.settings.choruses = static_cast<int16_t>(c.choruses);
+    same.settings.tempoIndex = static_cast<int16_t>(c.tempoRow);
+    const Live live = playLive(same, fx.bank, c.performance);
+    EXPECT_EQ(f.messages, withoutIdleReleases(live.stream));
+    const size_t ticks = static_cast<size_t>(48 * c.bars);
+    ASSERT_EQ(live.tickTimes.size(), ticks);
+    for (size_t i = 0; i < ticks; i += 4) {
+      const double liveMs = live.tickTimes[i] - live.tickTimes[0];
+      ASSERT_NEAR(f.microsecondsAt(static_cast<uint32_t>(i)) / 1000, liveMs, 1.5) << "tick " << i;
+    }
+    const double tail = f.microsecondsAt(static_cast<uint32_t>(f.endOfTrack)) -
+                        f.microsecondsAt(static_cast<uint32_t>(ticks - 1));
+    EXPECT_GE(tail, kReleaseTailSeconds * 1e6);
+  }
 }
 
 TEST(MidiExport, NothingWhenThePlayRangeHoldsNoChord) {

@@ -109,6 +109,17 @@ TEST(TickPeriod, FollowsTheTempoRowAndTheCount) {
   EXPECT_EQ(tempos, list);
 }
 
+TEST(TickPeriod, ATempoSnapsToTheNearestRow) {
+  struct Case {
+    int bpm, tempo;
+  };
+  for (const Case& c : {Case{50, 50}, Case{52, 50}, Case{53, 55}, Case{120, 120}, Case{123, 125},
+                        Case{250, 250}, Case{254, 250}, Case{255, 260}, Case{265, 270},
+                        Case{300, 300}, Case{10, 50}, Case{1000, 300}}) {
+    EXPECT_EQ(tempoOfRow(nearestTempoRow(c.bpm)), c.tempo) << c.bpm;
+  }
+}
+
 // The message stream -----------------------------------------------------
 
 TEST(Transport, ShortSongSendsItsStreamMessageByMessage) {
