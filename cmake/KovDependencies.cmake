@@ -23,6 +23,16 @@ endif()
 
 find_package(Iconv REQUIRED)
 
+# MusicXML: pugixml parses the scores, libzip opens the compressed .mxl ones.
+find_package(pugixml CONFIG QUIET)
+if(NOT pugixml_FOUND)
+  message(FATAL_ERROR "pugixml not found: apt-get install libpugixml-dev")
+endif()
+pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
+if(NOT LIBZIP_FOUND)
+  message(FATAL_ERROR "libzip not found: apt-get install libzip-dev")
+endif()
+
 if(KOV_BUILD_GUI)
   # Qt Test is needed only by the window tests.
   set(kov_qt_components Widgets)

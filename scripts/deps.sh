@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
   libfluidsynth-dev libasound2-dev libsndfile1-dev libebur128-dev libgtest-dev libgmock-dev
   libbenchmark-dev timgm6mb-soundfont fonts-ipafont-gothic desktop-file-utils appstream
-  groff-base lintian qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n "$@")
+  groff-base lintian qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  libpugixml-dev libzip-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,0 +1,218 @@
+#include "charts/musicxml/musicxml_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/chord_name.h"
+#include "charts/musicxml/musicxml_score.h"
+
+namespace kov::charts {
+namespace {
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Texts go into song titles and messages: broken UTF-8 and control
+// characters become "?", and a line is cut at 200 bytes.
+std::string cleanText(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size() && out.size() < 200;) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
+    bool ok = n != 0 && i + n <= s.size() && (n > 1 || c >= 0x20) && c != 0x7F;
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+SectionKind sectionKindOf(const std::string& name) {
+  const std::string n = lowerAscii(name);
+  if (n.find("intro") != std::string::npos) return SectionKind::Intro;
+  if (n.find("ending") != std::string::npos || n.find("outro") != std::string::npos) {
+    return SectionKind::Ending;
+  }
+  return SectionKind::Plain;
+}
+
+// The cell of one harmony. The kind "other" and kinds outside the standard
+// are read from the text the file prints, when the chord-name reader knows it.
+CellFromXml cellOf(const XmlChord& chord) {
+  CellFromXml mapped = cellFromXmlChord(chord);
+  if ((mapped.unknownKind || chord.kind == "other") && !chord.kindText.empty() && chord.root >= 0) {
+    if (const auto parsed = parseChordName("C" + chord.kindText)) {
+      harmony::ChordCell cell = parsed->cell;
+      cell.root = mapped.cell.root;
+      cell.bass = mapped.cell.bass;
+      mapped.cell = cell;
+      mapped.exact = parsed->approximation.empty();
+      mapped.unknownKind = false;
+    }
+  }
+  return mapped;
+}
+
+struct Converter {
+  const XmlScore& score;
+  ReadResult& result;
+  LeadSheet sheet;
+  void warn(int bar, std::string text) { result.warnings.push_back({bar, std::move(text)}); }
+
+  void chordsOf(const XmlBar& xbar, int barNo, const TimeSignature& time, Bar& bar) {
+    const int barTicks = time.barTicks();
+    for (const XmlHarmony& h : xbar.harmonies) {
+      const std::string text = cleanText(describeXmlChord(h.chord));
+      const CellFromXml mapped = cellOf(h.chord);
+      if (mapped.noChord) {
+        warn(barNo, "N.C. cannot be held: the chord before it goes on");
+        continue;
+      }
+      if (mapped.unknownKind) {
+        warn(barNo, "the chord kind \"" + h.chord.kind.substr(0, 30) + "\" is unknown; " + text +
+                        " is read as a major chord");
+      }
+      const double exactTicks = h.quarters * kTicksPerQuarter;
+      const long long at = std::llround(exactTicks);
+      if (barTicks > 0 && at >= barTicks) {
+        warn(barNo, text + " lies past the end of the bar and is left out");
+        continue;
+      }
+      if (std::abs(exactTicks - static_cast<double>(at)) > 1e-6) {
+        warn(barNo, text + " is moved to the nearest twelfth of a quarter note");
+      }
+      Chord chord;
+      chord.cell = canonicalCell(mapped.cell);
+      chord.at = static_cast<int>(at);
+      chord.text = text;
+      if (!mapped.exact && !mapped.unknownKind) {
+        warn(barNo, text + " became " + chordName(chord.cell, ChordSpelling::Symbol));
+      }
+      if (!bar.chords.empty() && bar.chords.back().at == chord.at) {
+        if (canonicalCell(bar.chords.back().cell) != canonicalCell(chord.cell)) {
+          warn(barNo, "two chords at one place: " + text + " is left out");
+        }
+        continue;
+      }
+      bar.chords.push_back(std::move(chord));
+    }
+  }
+
+  JumpTarget targetOf(const XmlBar& xbar) const {
+    if (xbar.jumpWords.find("al coda") != std::string::npos) return JumpTarget::Coda;
+    if (xbar.jumpWords.find("al fine") != std::string::npos) return JumpTarget::Fine;
+    // Words that name no end: the jump plays on to the end of the chart.
+    if (!xbar.jumpWords.empty()) return JumpTarget::End;
+    for (const XmlBar& b : score.bars) {
+      if (b.toCoda) return JumpTarget::Coda;
+    }
+    for (const XmlBar& b : score.bars) {
+      if (b.fine) return JumpTarget::Fine;
+    }
+    return JumpTarget::End;
+  }
+
+  void run() {
+    sheet.title = cleanText(score.title);
+    sheet.composer = cleanText(score.composer);
+    sheet.style = cleanText(score.style);
+    if (score.hasKey) {
+      sheet.key = ((score.fifths * 7) % 12 + 12 + (score.minor ? 9 : 0)) % 12;
+      sheet.minorKey = score.minor;
+    }
+    std::vector<int> endings;  // the volta in force
+    std::optional<TimeSignature> previous;
+    bool tempoSet = false;
+    for (size_t i = 0; i < score.bars.size(); ++i) {
+      const XmlBar& x = score.bars[i];
+      const int barNo = static_cast<int>(i) + 1;
+      const TimeSignature time{x.beats, x.beatType};
+      if (x.implicit && x.lengthBeats < x.beats) {
+        if (x.harmonies.empty()) {
+          warn(barNo, "the short bar " + x.number + " without chords is left out");
+          continue;
+        }
+        warn(barNo, "the short bar " + x.number + " is read as a whole bar");
+      }
+      Bar bar;
+      if (!previous) {
+        sheet.time = time;
+      } else if (*previous != time) {
+        bar.time = time;
+      }
+      previous = time;
+      chordsOf(x, barNo, time, bar);
+      if (!x.rehearsal.empty()) {
+        bar.section = cleanText(x.rehearsal);
+        bar.sectionKind = sectionKindOf(bar.section);
+      }
+      bar.repeatStart = x.repeatStart;
+      bar.repeatEnd = x.repeatEndTimes;
+      if (!x.endingNumbers.empty()) endings = x.endingNumbers;
+      bar.endings = endings;
+      if (x.endingStop) endings.clear();
+      bar.segno = x.segno;
+      bar.coda = x.coda;
+      bar.toCoda = x.toCoda;
+      bar.fine = x.fine;
+      if (x.daCapo || x.dalSegno) {
+        bar.jump = x.dalSegno ? Jump::DalSegno : Jump::DaCapo;
+        bar.jumpTarget = targetOf(x);
+      }
+      if (x.tempo > 0) {
+        const int bpm = static_cast<int>(std::lround(x.tempo));
+        if (!tempoSet) {
+          sheet.tempo = bpm;
+          tempoSet = true;
+        } else if (bpm != sheet.tempo) {
+          warn(barNo,
+               "the tempo changes to " + std::to_string(bpm) + "; the chart keeps the first tempo");
+        }
+      }
+      sheet.bars.push_back(std::move(bar));
+    }
+    for (const XmlNote& n : score.notes) warn(n.bar, n.text);
+    // In the order of the bars, the song's own first.
+    std::stable_sort(result.warnings.begin(), result.warnings.end(),
+                     [](const Warning& a, const Warning& b) { return a.bar < b.bar; });
+  }
+};
+
+}  // namespace
+
+ReadResult readMusicXml(std::string_view bytes) {
+  ReadResult result;
+  XmlScore score;
+  std::string message;
+  if (!parseMusicXml(bytes, score, message)) {
+    result.error = "MusicXML: " + message;
+    return result;
+  }
+  Converter converter{score, result, {}};
+  converter.run();
+  bool anyChord = false;
+  for (const Bar& bar : converter.sheet.bars) anyChord = anyChord || !bar.chords.empty();
+  if (!anyChord) {
+    result.warnings.clear();
+    result.error = "MusicXML: the score has no chord the chart can hold";
+    return result;
+  }
+  result.songs.push_back(std::move(converter.sheet));
+  return result;
+}
+
+}  // namespace kov::charts
