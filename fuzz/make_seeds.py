@@ -10,8 +10,10 @@ copies of these folders.
 Usage: fuzz/make_seeds.py
 """
 
+import io
 import pathlib
 import struct
+import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "tests" / "data" / "fuzz"
@@ -155,6 +157,65 @@ def main():
     }
     for name, data in performances.items():
         write("performance", name, data)
+
+    musicxml_seeds()
+
+
+def musicxml_seeds():
+    """Scores: the reader's fixtures, a few small ones for the parts they leave out,
+    one packed as .mxl, and a few refusals."""
+    fixtures = ROOT / "tests" / "data" / "musicxml"
+    for path in sorted(fixtures.glob("*.musicxml")):
+        write("musicxml", path.stem, path.read_bytes())
+
+    def partwise(measures, head=""):
+        return ('<?xml version="1.0"?><score-partwise>' + head +
+                '<part-list><score-part id="P1"/></part-list><part id="P1">' + measures +
+                "</part></score-partwise>").encode()
+
+    def harmony(step, kind, extra=""):
+        return (f"<harmony><root><root-step>{step}</root-step></root><kind>{kind}</kind>"
+                f"{extra}</harmony>")
+
+    rest = "<note><rest/><duration>4</duration></note>"
+    degrees = ("<degree><degree-value>9</degree-value><degree-alter>1</degree-alter>"
+               "<degree-type>add</degree-type></degree><degree><degree-value>5</degree-value>"
+               "<degree-alter>0</degree-alter><degree-type>subtract</degree-type></degree>")
+    kinds = "".join(harmony(step, kind) + "<note><rest/><duration>1</duration></note>"
+                    for step, kind in (("C", "suspended-second"), ("D", "Tristan"),
+                                       ("E", "power"), ("F", "dominant-13th")))
+    small = {
+        "degrees_bass": partwise('<measure number="1"><attributes><divisions>1</divisions>'
+                                 '</attributes>' + harmony("A", "dominant", "<bass><bass-step>"
+                                 "C</bass-step><bass-alter>1</bass-alter></bass>" + degrees)
+                                 + rest + "</measure>"),
+        "kinds_6_8": partwise('<measure number="1"><attributes><divisions>1</divisions><time>'
+                              "<beats>6</beats><beat-type>8</beat-type></time></attributes>"
+                              + kinds + "</measure>"),
+        "numeral": partwise('<measure><attributes><key><fifths>-2</fifths><mode>minor</mode>'
+                            "</key></attributes><harmony><numeral><numeral-root>4"
+                            "</numeral-root></numeral><kind>minor</kind><inversion>1"
+                            "</inversion></harmony>" + rest + "</measure>"),
+        "timewise": ('<score-timewise><part-list><score-part id="P1"/></part-list>'
+                     '<measure number="1"><part id="P1">' + harmony("G", "major") + rest +
+                     "</part></measure></score-timewise>").encode(),
+        "entity_bomb": b'<?xml version="1.0"?><!DOCTYPE s [<!ENTITY a "aaaa">'
+                       b'<!ENTITY b "&a;&a;&a;&a;">]><score-partwise>&b;</score-partwise>',
+        "no_harmony": partwise('<measure number="1">' + rest + "</measure>"),
+    }
+    for name, data in small.items():
+        write("musicxml", name, data)
+
+    # A compressed score: the stored mimetype first, then the container and the score.
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.recordare.musicxml",
+                   compress_type=zipfile.ZIP_STORED)
+        z.writestr("META-INF/container.xml",
+                   '<container><rootfiles><rootfile full-path="score.xml"/></rootfiles>'
+                   "</container>", compress_type=zipfile.ZIP_DEFLATED)
+        z.writestr("score.xml", small["degrees_bass"], compress_type=zipfile.ZIP_DEFLATED)
+    write("musicxml", "packed_mxl", packed.getvalue())
 
 
 if __name__ == "__main__":

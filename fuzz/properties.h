@@ -36,6 +36,11 @@ std::string checkPlayOrder(std::string_view input);
 // the sounding chord and the window notifications are checked throughout.
 std::string checkPerformance(std::string_view input);
 
+// The MusicXML reader: any bytes give an error and no song, or one song whose
+// chords stand in order inside their bars; that song written as MusicXML and
+// as .mxl reads back as the same song, without a warning.
+std::string checkMusicXml(std::string_view input);
+
 inline constexpr std::string_view kBankSeparator = "\r\n--rhythmp--\r\n";
 
 }  // namespace kov::fuzz

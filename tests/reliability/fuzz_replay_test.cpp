@@ -24,7 +24,7 @@ struct Target {
 constexpr Target kTargets[] = {
     {"song_file", checkSongFile},       {"pattern_file", checkPatternFile},
     {"chord_symbol", checkChordSymbol}, {"play_order", checkPlayOrder},
-    {"performance", checkPerformance},
+    {"performance", checkPerformance},  {"musicxml", checkMusicXml},
 };
 
 // Seeds live in fuzz/<target>, inputs of past findings in reliability/<target>.

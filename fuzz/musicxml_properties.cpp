@@ -1,0 +1,59 @@
+#include <string>
+
+#include "charts/musicxml/musicxml_reader.h"
+#include "charts/musicxml/musicxml_writer.h"
+#include "fuzz/properties.h"
+
+namespace kov::fuzz {
+namespace {
+
+charts::LeadSheet withoutSourceTexts(charts::LeadSheet sheet) {
+  for (charts::Bar& bar : sheet.bars) {
+    for (charts::Chord& chord : bar.chords) chord.text.clear();
+  }
+  return sheet;
+}
+
+std::string checkRead(const charts::ReadResult& r) {
+  if (!r.ok()) {
+    if (!r.songs.empty()) return "songs beside an error";
+    if (r.error.rfind("MusicXML: ", 0) != 0) return "an error that does not say its format";
+    return {};
+  }
+  if (r.songs.size() != 1) return "a score gave " + std::to_string(r.songs.size()) + " songs";
+  charts::TimeSignature time = r.songs[0].time;
+  for (const charts::Bar& bar : r.songs[0].bars) {
+    if (bar.time) time = *bar.time;  // a meter holds until the next one
+    int last = -1;
+    for (const charts::Chord& chord : bar.chords) {
+      if (chord.at <= last) return "chords out of order in a bar";
+      if (time.barTicks() > 0 && chord.at >= time.barTicks()) return "a chord past its bar";
+      if (chord.cell.root < 1 || chord.cell.root > 12 || chord.cell.bass > 12) {
+        return "a chord with a pitch outside 1..12";
+      }
+      last = chord.at;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string checkMusicXml(std::string_view input) {
+  const charts::ReadResult first = charts::readMusicXml(input);
+  if (std::string broken = checkRead(first); !broken.empty() || !first.ok()) return broken;
+  const charts::LeadSheet sheet = withoutSourceTexts(first.songs[0]);
+
+  std::string mxl;
+  std::string error;
+  if (!charts::writeMxl(sheet, mxl, error)) return "the .mxl writer failed: " + error;
+  for (const std::string& bytes : {charts::writeMusicXml(sheet), mxl}) {
+    const charts::ReadResult again = charts::readMusicXml(bytes);
+    if (!again.ok()) return "the written score is refused: " + again.error;
+    if (!again.warnings.empty()) return "the written score warns: " + describe(again.warnings[0]);
+    if (withoutSourceTexts(again.songs[0]) != sheet) return "the written score reads otherwise";
+  }
+  return {};
+}
+
+}  // namespace kov::fuzz
