@@ -285,7 +285,7 @@ bool parseSuffix(std::string_view suffix, bool lowerCaseRoman, Quality& q) {
       inParens = false;
       continue;
     }
-    if (c.eat(",") || c.eat(" ")) continue;
+    if (inParens && (c.eat(",") || c.eat(" "))) continue;
     if (c.eat("sus")) {
       if (c.eat("4")) {
         q.sus4 = true;
@@ -537,13 +537,7 @@ std::string irealName(const ChordCell& cell, int key, bool relative) {
         text += "add13";
       }
     }
-    if (!halfDim && cell.fifth != 0) {
-      // Right after the root "b5" or "#5" would read as part of its name.
-      const bool bare = text.size() == rootLength;
-      text += bare ? "(" : "";
-      text += cell.fifth == 1 ? "b5" : "#5";
-      text += bare ? ")" : "";
-    }
+    if (!halfDim && cell.fifth != 0) altered(cell.fifth == 1 ? "b5" : "#5");
   }
   if (cell.bass != 0) text += "/" + name(cell.bass);
   return text;

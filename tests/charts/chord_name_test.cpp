@@ -156,7 +156,7 @@ TEST(ChordNameTest, IRealSpelling) {
       {{1, 4, 0, 0, 0, 0, 0, 0}, "C+"},      {{1, 2, 0, 1, 0, 0, 0, 0}, "C7sus"},
       {{1, 0, 0, 1, 2, 2, 0, 0}, "C7b9#11"}, {{1, 0, 0, 3, 1, 0, 0, 0}, "C69"},
       {{1, 0, 0, 1, 1, 0, 1, 0}, "C13"},     {{1, 1, 0, 1, 1, 1, 0, 0}, "C-11"},
-      {{1, 0, 1, 0, 0, 0, 0, 0}, "C(b5)"},   {{11, 0, 0, 0, 1, 0, 0, 3}, "Bbadd9/D"},
+      {{1, 0, 1, 0, 0, 0, 0, 0}, "Caddb5"},  {{11, 0, 0, 0, 1, 0, 0, 3}, "Bbadd9/D"},
   };
   for (const auto& row : table) {
     EXPECT_EQ(chordName(row.cell, ChordSpelling::IReal), row.text);

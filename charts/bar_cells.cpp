@@ -1,0 +1,82 @@
+#include "charts/bar_cells.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kov::charts {
+
+int countedBeats(const TimeSignature& time) {
+  if (time.beats == 2 && time.beatType == 2) return 4;
+  return std::max(time.beats, 1);
+}
+
+int writtenCells(const TimeSignature& time) {
+  if (time.beats == 12 && time.beatType == 8) return 4;
+  return countedBeats(time);
+}
+
+std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, int barNumber,
+                                   const std::string& where, Warnings& warnings) {
+  const int n = writtenCells(time);
+  const int barTicks = time.barTicks() > 0 ? time.barTicks() : 4 * kTicksPerQuarter;
+  std::vector<const Chord*> cells(static_cast<size_t>(n), nullptr);
+  for (const Chord& chord : bar.chords) {
+    const int cell = std::clamp(chord.at * n / barTicks, 0, n - 1);
+    if (chord.at * n % barTicks != 0 || cells[static_cast<size_t>(cell)] != nullptr) {
+      warnings.push_back({barNumber, where + chord.text + " has no cell of its own: left out"});
+      continue;
+    }
+    cells[static_cast<size_t>(cell)] = &chord;
+  }
+  return cells;
+}
+
+std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
+                               const TimeSignature& time, int barNumber, Warnings& warnings) {
+  std::vector<Chord> out;
+  const int beats = countedBeats(time);
+  const int barTicks = time.barTicks() > 0 ? time.barTicks() : 4 * kTicksPerQuarter;
+  const int beatTicks = barTicks / beats;
+  const int n = static_cast<int>(cells.size());
+
+  std::vector<int> where;  // cell index of every chord
+  for (int i = 0; i < n; ++i) {
+    if (cells[static_cast<size_t>(i)]) where.push_back(i);
+  }
+  if (where.empty()) return out;
+
+  if (n > 0 && beats % n == 0) {
+    // Beat for beat, or a whole number of beats to every cell.
+    const int perCell = beats / n;
+    for (int i : where) {
+      Chord chord = *cells[static_cast<size_t>(i)];
+      chord.at = i * perCell * beatTicks;
+      out.push_back(chord);
+    }
+    return out;
+  }
+
+  const int k = static_cast<int>(where.size());
+  if (k > beats) {
+    warnings.push_back({barNumber, std::to_string(k) + " chords in a bar of " +
+                                       std::to_string(beats) + " beats: the first " +
+                                       std::to_string(beats) + " are kept"});
+    where.resize(static_cast<size_t>(beats));
+  }
+  const int kept = static_cast<int>(where.size());
+  // Each chord one beat; the beats left over go to the chords in turn.
+  std::vector<int> length(static_cast<size_t>(kept), 1);
+  for (int c = 0, left = beats - kept; left > 0; c = (c + 1) % kept, --left) {
+    ++length[static_cast<size_t>(c)];
+  }
+  int beat = 0;
+  for (int c = 0; c < kept; ++c) {
+    Chord chord = *cells[static_cast<size_t>(where[static_cast<size_t>(c)])];
+    chord.at = beat * beatTicks;
+    out.push_back(chord);
+    beat += length[static_cast<size_t>(c)];
+  }
+  return out;
+}
+
+}  // namespace kov::charts

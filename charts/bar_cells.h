@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "charts/lead_sheet.h"
+
+namespace kov::charts {
+
+// The cells of one written bar as a chart lays them out: a chord, or an
+// empty cell (a space, ".", "/" or a slash mark) that extends the chord
+// before it. As many cells as beats (or a whole number of beats to every
+// cell) is beat for beat. Otherwise cells are not beats: the bar's chords
+// share its beats, each chord one, and the beats left over go to the chords
+// in order ("C G" is two and two, "C G F" two, one and one). A bar with more
+// chords than beats keeps the first ones and says so.
+std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
+                               const TimeSignature& time, int barNumber, Warnings& warnings);
+
+// The beats a bar is counted in: quarters in x/4 and 2/2 (four of them),
+// eighths in x/8.
+int countedBeats(const TimeSignature& time);
+
+// Cells a writer gives a bar: one to every counted beat, but four dotted
+// quarters in 12/8. spreadCells reads them back to the same positions.
+int writtenCells(const TimeSignature& time);
+
+// The chords of a bar in its written cells (nullptr: an empty cell). A
+// chord that does not start on a cell, or whose cell is taken, is left out
+// and said so; `where` prefixes the warning ("song 2: ").
+std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, int barNumber,
+                                   const std::string& where, Warnings& warnings);
+
+}  // namespace kov::charts

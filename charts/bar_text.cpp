@@ -1,0 +1,255 @@
+#include "charts/bar_text.h"
+
+#include <algorithm>
+
+#include "charts/bar_cells.h"
+#include "charts/chord_name.h"
+#include "charts/text_util.h"
+
+namespace kov::charts {
+namespace {
+
+// Written bars of one song beyond which the rest is left out.
+constexpr size_t kMaxBars = 2048;
+
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Tokens of a bar line: bar lines ("|", "||", "|:", ":|", "|.", "|1") and cells.
+std::vector<std::string_view> tokens(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (blank(line[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    if (line[i] == '|' || (line[i] == ':' && i + 1 < line.size() && line[i + 1] == '|')) {
+      while (i < line.size() && line[i] == ':') ++i;
+      while (i < line.size() && (line[i] == '|' || line[i] == ':' || line[i] == '.' ||
+                                 (line[i] >= '0' && line[i] <= '9'))) {
+        ++i;
+      }
+    } else {
+      while (i < line.size() && !blank(line[i]) && line[i] != '|') ++i;
+    }
+    out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool isBarLine(std::string_view token) {
+  return token.find('|') != std::string_view::npos;
+}
+
+}  // namespace
+
+SectionKind sectionKindOf(std::string_view name) {
+  const std::string n = lowerAscii(trim(name));
+  if (n.starts_with("intro")) return SectionKind::Intro;
+  if (n.starts_with("ending") || n.starts_with("outro") || n.starts_with("coda")) {
+    return SectionKind::Ending;
+  }
+  return SectionKind::Plain;
+}
+
+std::optional<TimeSignature> parseTimeText(std::string_view text) {
+  text = trim(text);
+  if (text == "C" || text == "c") return TimeSignature{4, 4};
+  const size_t slash = text.find('/');
+  auto beats = leadingNumber(text.substr(0, slash));
+  if (!beats || *beats <= 0 || *beats > 64) return std::nullopt;
+  if (slash == std::string_view::npos) return TimeSignature{*beats, 4};
+  auto type = leadingNumber(text.substr(slash + 1));
+  if (!type || *type <= 0 || *type > 64) return std::nullopt;
+  return TimeSignature{*beats, *type};
+}
+
+std::optional<std::pair<int, bool>> parseKeyText(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  bool minor = false;
+  if (text.ends_with("min")) {
+    minor = true;
+    text.remove_suffix(3);
+  } else if (text.back() == 'm' || text.back() == '-') {
+    minor = true;
+    text.remove_suffix(1);
+  }
+  auto parsed = parseChordName(text);
+  if (!parsed || parsed->roman ||
+      !(canonicalCell(parsed->cell) ==
+        harmony::ChordCell{parsed->cell.root, 0, 0, 0, 0, 0, 0, 0})) {
+    return std::nullopt;
+  }
+  return std::make_pair(parsed->cell.root - 1, minor);
+}
+
+void BarTextReader::setTime(const TimeSignature& time) {
+  if (time == meter_ && !sheet_.bars.empty()) return;
+  meter_ = time;
+  if (sheet_.bars.empty() && cells_.empty()) sheet_.time = time;
+  meterChanged_ = true;
+}
+
+void BarTextReader::startSection(std::string name) {
+  next_.sectionKind = sectionKindOf(name);
+  next_.section = std::move(name);
+  ending_ = 0;
+}
+
+bool BarTextReader::full() const {
+  return sheet_.bars.size() >= kMaxBars;
+}
+
+std::optional<Chord> BarTextReader::cellChord(std::string_view token, bool& repeatOne,
+                                              bool& repeatTwo) {
+  if (token == "." || token == "/" || token == "-") return std::nullopt;
+  if (token == "%") {
+    repeatOne = true;
+    return std::nullopt;
+  }
+  if (token == "%%") {
+    repeatTwo = true;
+    return std::nullopt;
+  }
+  const std::string lowered = lowerAscii(token);
+  if (lowered == "n.c." || lowered == "nc" || lowered == "n.c" || lowered == "z") {
+    warnings_.push_back({barNumber(), "N.C. has no cell: the chord before it is held"});
+    return std::nullopt;
+  }
+  std::string_view name = token;
+  const size_t tilde = token.find('~');
+  if (tilde != std::string_view::npos) {
+    name = token.substr(0, tilde);
+    warnings_.push_back({barNumber(), std::string(token) +
+                                          ": one chord to a cell, the ones after \"~\" are "
+                                          "left out"});
+  }
+  auto parsed = parseChordName(name);
+  if (!parsed) {
+    warnings_.push_back(
+        {barNumber(), "\"" + std::string(name) + "\" is no chord name: the cell is left empty"});
+    return std::nullopt;
+  }
+  if (!parsed->approximation.empty()) {
+    warnings_.push_back(
+        {barNumber(), std::string(name) + " became " +
+                          chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman) + " (" +
+                          parsed->approximation + ")"});
+  }
+  return Chord{parsed->cell, 0, std::string(name), parsed->roman};
+}
+
+void BarTextReader::closeBar() {
+  if (cells_.empty() && repeatCells_ == 0) return;
+  if (full()) return;
+  Bar bar = next_;
+  next_ = Bar{};
+  if (meterChanged_) {
+    bar.time = meter_;
+    meterChanged_ = false;
+  }
+  const size_t n = sheet_.bars.size();
+  bool anyChord = false;
+  for (const auto& c : cells_) anyChord = anyChord || c.has_value();
+  bool startsPair = false;
+  if (repeatCells_ == 1 && n >= 1 && !anyChord) {
+    bar.chords = sheet_.bars[n - 1].chords;
+  } else if (repeatCells_ == 2 && n >= 2 && !anyChord) {
+    bar.chords = sheet_.bars[n - 2].chords;
+    secondOfTwo_ = sheet_.bars[n - 1].chords;
+    startsPair = true;
+  } else if (!anyChord && secondOfTwo_) {
+    bar.chords = *secondOfTwo_;
+  } else {
+    bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
+  }
+  if (!startsPair) secondOfTwo_.reset();
+  if (ending_ != 0) bar.endings = {ending_};
+  sheet_.bars.push_back(std::move(bar));
+  cells_.clear();
+  repeatCells_ = 0;
+}
+
+void BarTextReader::readBarLine(std::string_view line) {
+  const auto list = tokens(line);
+  size_t first = 0;
+  while (first < list.size() && !isBarLine(list[first])) ++first;
+  // Text before the first bar line: a section's name, unless it is chords.
+  if (first > 0 && first < list.size()) {
+    bool chords = true;
+    for (size_t i = 0; i < first; ++i) {
+      const auto t = list[i];
+      chords = chords && (t == "." || t == "/" || t == "%" || parseChordName(t).has_value());
+    }
+    if (!chords) {
+      std::string name;
+      for (size_t i = 0; i < first; ++i) {
+        if (!name.empty()) name += " ";
+        name += std::string(list[i]);
+      }
+      startSection(name);
+    } else {
+      first = 0;
+    }
+  }
+  for (size_t i = first; i < list.size() && !full(); ++i) {
+    const std::string_view t = list[i];
+    if (isBarLine(t)) {
+      const bool endRepeat = t.front() == ':';
+      const bool startRepeat = t.size() > 1 && t.back() == ':';
+      closeBar();
+      if (endRepeat && !sheet_.bars.empty()) {
+        sheet_.bars.back().repeatEnd = 2;
+      }
+      if (endRepeat) ending_ = 0;
+      if (startRepeat) next_.repeatStart = true;
+      if (t == "||" || t == "|." || t == "||.") ending_ = 0;
+      const size_t digit = t.find_first_of("0123456789");
+      if (digit != std::string_view::npos) ending_ = t[digit] - '0';
+      continue;
+    }
+    if (t.size() >= 2 && (t[0] == 'x' || t[0] == 'X') && cells_.empty() &&
+        leadingNumber(t.substr(1)).has_value() && !sheet_.bars.empty() &&
+        sheet_.bars.back().repeatEnd > 0) {
+      sheet_.bars.back().repeatEnd = std::clamp(*leadingNumber(t.substr(1)), 2, 16);
+      continue;
+    }
+    bool one = false, two = false;
+    auto chord = cellChord(t, one, two);
+    if (one) repeatCells_ = 1;
+    if (two) repeatCells_ = 2;
+    if (!one && !two) cells_.push_back(std::move(chord));
+  }
+  // Cells after the last bar line belong to a bar the next line goes on with;
+  // a line of bars normally ends with one, so close what is left.
+  closeBar();
+}
+
+void BarTextReader::addBar(const std::vector<std::string_view>& cells) {
+  for (std::string_view t : cells) {
+    bool one = false, two = false;
+    auto chord = cellChord(t, one, two);
+    if (one) repeatCells_ = 1;
+    if (two) repeatCells_ = 2;
+    if (!one && !two) cells_.push_back(std::move(chord));
+  }
+  if (cells_.empty() && repeatCells_ == 0) cells_.emplace_back();  // an empty bar still counts
+  closeBar();
+}
+
+std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumber,
+                         Warnings& warnings) {
+  const auto cells = layCells(bar, time, barNumber, "", warnings);
+  std::string out;
+  for (const Chord* chord : cells) {
+    if (!out.empty()) out += " ";
+    out += chord ? chordName(chord->cell, ChordSpelling::Symbol, chord->roman) : ".";
+  }
+  return out;
+}
+
+}  // namespace kov::charts

@@ -1,0 +1,651 @@
+#include "charts/ireal.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+#include "charts/bar_cells.h"
+#include "charts/chord_name.h"
+#include "charts/text_util.h"
+#include "harmony/note_names.h"
+
+namespace kov::charts {
+namespace {
+
+constexpr std::string_view kMusicPrefix = "1r34LbKcu7";
+constexpr std::string_view kScrambledScheme = "irealb://";
+constexpr std::string_view kBookScheme = "irealbook://";
+// Written bars of one song beyond which the rest of its music is left out.
+constexpr size_t kMaxSongBars = 2048;
+
+// A link as found in the bytes: its scheme and its still encoded body.
+struct Link {
+  bool scrambled = false;
+  std::string body;
+};
+
+// The links in a file: every irealb:// or irealbook:// up to the quote, angle
+// bracket or line end that ends it, with the HTML character references of
+// an attribute value resolved.
+std::vector<Link> findLinks(std::string_view bytes) {
+  std::vector<Link> links;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t scrambled = bytes.find(kScrambledScheme, pos);
+    const size_t book = bytes.find(kBookScheme, pos);
+    const size_t at = std::min(scrambled, book);
+    if (at == std::string_view::npos) break;
+    const bool isScrambled = at == scrambled;
+    const size_t start = at + (isScrambled ? kScrambledScheme.size() : kBookScheme.size());
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '"' && bytes[end] != '\'' && bytes[end] != '<' &&
+           bytes[end] != '>' && bytes[end] != '\n' && bytes[end] != '\r') {
+      ++end;
+    }
+    links.push_back({isScrambled, decodeHtmlReferences(bytes.substr(start, end - start))});
+    pos = end;
+  }
+  return links;
+}
+
+std::vector<std::string_view> splitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t eq = text.find('=', start);
+    if (eq == std::string_view::npos) {
+      fields.push_back(text.substr(start));
+      return fields;
+    }
+    fields.push_back(text.substr(start, eq - start));
+    start = eq + 1;
+  }
+}
+
+// "Eb", "A-", "F#-": the tonic and whether the key is minor.
+std::optional<std::pair<int, bool>> parseKey(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool minor = false;
+  if (text.back() == '-') {
+    minor = true;
+    text.remove_suffix(1);
+  } else if (text.size() > 1 && text.back() == 'm') {
+    minor = true;
+    text.remove_suffix(1);
+  }
+  auto parsed = parseChordName(text);
+  if (!parsed || parsed->roman || parsed->cell.third != 0 || parsed->cell.seventh != 0 ||
+      parsed->cell.bass != 0) {
+    return std::nullopt;
+  }
+  return std::make_pair(parsed->cell.root - 1, minor);
+}
+
+bool isChordChar(char c, char previous) {
+  if (c >= '0' && c <= '9') return true;
+  if (c >= 'A' && c <= 'G') return previous == '/';
+  static constexpr std::string_view kQuality = "^-+#bhosualtd/";
+  return kQuality.find(c) != std::string_view::npos;
+}
+
+// Reads the music of one song into bars.
+class MusicParser {
+ public:
+  MusicParser(LeadSheet& sheet, Warnings& warnings, int songNumber)
+      : sheet_(sheet), warnings_(warnings), song_(songNumber) {}
+
+  void parse(std::string_view music) {
+    size_t i = 0;
+    while (i < music.size() && !full()) {
+      const char c = music[i];
+      switch (c) {
+        case '|':
+        case '[':
+        case '{':
+        case ']':
+        case '}':
+        case 'Z':
+          barline(c);
+          ++i;
+          break;
+        case ' ':
+          if (open_ || hasContent()) cells_.emplace_back();
+          ++i;
+          break;
+        case '*':
+          if (i + 1 < music.size()) section(music[i + 1]);
+          i += 2;
+          break;
+        case 'T':
+          i = timeSignature(music, i);
+          break;
+        case 'N':
+          if (i + 1 < music.size() && music[i + 1] >= '1' && music[i + 1] <= '9') {
+            ending_ = music[i + 1] - '0';
+            i += 2;
+          } else {
+            ++i;
+          }
+          break;
+        case 'S':
+          current_.segno = true;
+          ++i;
+          break;
+        case 'Q':
+          codaMarks_.push_back(sheet_.bars.size());
+          ++i;
+          break;
+        case '<': {
+          const size_t close = music.find('>', i + 1);
+          const size_t end = close == std::string_view::npos ? music.size() : close;
+          comment(music.substr(i + 1, std::min<size_t>(end - i - 1, 256)));
+          i = end + 1;
+          break;
+        }
+        case '(': {
+          // An alternate chord, shown small above the cell: not played.
+          const size_t close = music.find(')', i + 1);
+          i = close == std::string_view::npos ? music.size() : close + 1;
+          break;
+        }
+        case 'x':
+          repeatBars_ = 1;
+          open_ = true;
+          ++i;
+          break;
+        case 'r':
+          repeatBars_ = 2;
+          open_ = true;
+          ++i;
+          break;
+        case 'n':
+          if (!noChordSaid_) {
+            warn("N.C. has no cell: the chord before it is held");
+            noChordSaid_ = true;
+          }
+          cells_.emplace_back();
+          ++i;
+          break;
+        case 'p':
+          cells_.emplace_back();
+          ++i;
+          break;
+        default:
+          if (c >= 'A' && c <= 'G') {
+            i = chord(music, i);
+          } else {
+            ++i;  // f (fermata), Y (spacing), U (end of playback), s and l (chord size), ","
+          }
+          break;
+      }
+    }
+    if (full()) {
+      warnings_.push_back({0, songLabel() + "more than " + std::to_string(kMaxSongBars) +
+                                  " bars: the rest is left out"});
+    } else {
+      closeBar();
+    }
+    resolveCodas();
+  }
+
+ private:
+  bool full() const { return sheet_.bars.size() >= kMaxSongBars; }
+  bool hasContent() const {
+    return !cells_.empty() || repeatBars_ != 0 || !current_.section.empty();
+  }
+  int barNumber() const { return static_cast<int>(sheet_.bars.size()) + 1; }
+  std::string songLabel() const {
+    return song_ > 0 ? "song " + std::to_string(song_) + ": " : std::string();
+  }
+  void warn(std::string text) { warnings_.push_back({barNumber(), songLabel() + text}); }
+
+  void barline(char c) {
+    if (c == '[' || c == '{') {
+      if (!cells_.empty() || repeatBars_ != 0) closeBar();
+      if (c == '{') current_.repeatStart = true;
+      open_ = true;
+      return;
+    }
+    closeBar();
+    if (c == '}') {
+      if (!sheet_.bars.empty()) sheet_.bars.back().repeatEnd = repeatTimes_ > 0 ? repeatTimes_ : 2;
+      repeatTimes_ = 0;
+      ending_ = 0;
+    }
+    if (c == ']' || c == 'Z') ending_ = 0;
+    open_ = c == '|';
+  }
+
+  // Ends the bar being read; false when it held nothing.
+  bool closeBar() {
+    const bool content = !cells_.empty() || repeatBars_ != 0;
+    if (!content) {
+      // Marks with no bar after them stay for the next bar.
+      return false;
+    }
+    Bar bar = current_;
+    if (pendingTime_) {
+      bar.time = pendingTime_;
+      meter_ = *pendingTime_;
+      pendingTime_.reset();
+    }
+    const size_t n = sheet_.bars.size();
+    bool anyChord = false;
+    for (const auto& cell : cells_) anyChord = anyChord || cell.has_value();
+    bool startsPair = false;
+    if (repeatBars_ == 1 && n >= 1) {
+      bar.chords = sheet_.bars[n - 1].chords;
+    } else if (repeatBars_ == 2 && n >= 2) {
+      // "r" repeats the two bars before it: this bar and the next one.
+      bar.chords = sheet_.bars[n - 2].chords;
+      secondOfTwo_ = sheet_.bars[n - 1].chords;
+      startsPair = true;
+    } else if (!anyChord && secondOfTwo_) {
+      bar.chords = *secondOfTwo_;
+    } else {
+      bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
+    }
+    if (!startsPair) secondOfTwo_.reset();
+    if (ending_ != 0) bar.endings = {ending_};
+    sheet_.bars.push_back(std::move(bar));
+    current_ = Bar{};
+    cells_.clear();
+    repeatBars_ = 0;
+    noChordSaid_ = false;
+    return true;
+  }
+
+  void section(char mark) {
+    if (!cells_.empty()) closeBar();
+    switch (mark) {
+      case 'i':
+        current_.section = "Intro";
+        current_.sectionKind = SectionKind::Intro;
+        break;
+      case 'V':
+        current_.section = "Verse";
+        break;
+      default:
+        current_.section = std::string(1, mark);
+        break;
+    }
+    if (ending_ != 0 && !current_.section.empty()) ending_ = 0;
+  }
+
+  size_t timeSignature(std::string_view music, size_t i) {
+    if (i + 2 >= music.size() || !std::isdigit(static_cast<unsigned char>(music[i + 1])) ||
+        !std::isdigit(static_cast<unsigned char>(music[i + 2]))) {
+      return i + 1;
+    }
+    const int a = music[i + 1] - '0', b = music[i + 2] - '0';
+    TimeSignature t = a == 1 && b == 2 ? TimeSignature{12, 8} : TimeSignature{a, b};
+    if (!cells_.empty()) closeBar();
+    pendingTime_ = t;
+    if (sheet_.bars.empty()) sheet_.time = t;
+    return i + 3;
+  }
+
+  void comment(std::string_view text) {
+    const std::string lowered = lowerAscii(text);
+    const bool dc = lowered.find("d.c.") != std::string::npos;
+    const bool ds = lowered.find("d.s.") != std::string::npos;
+    if (dc || ds) {
+      current_.jump = ds ? Jump::DalSegno : Jump::DaCapo;
+      current_.jumpTarget = lowered.find("coda") != std::string::npos   ? JumpTarget::Coda
+                            : lowered.find("fine") != std::string::npos ? JumpTarget::Fine
+                                                                        : JumpTarget::End;
+      open_ = true;
+      return;
+    }
+    if (lowered == "fine") {
+      current_.fine = true;
+      open_ = true;
+      return;
+    }
+    if (lowered == "ending" || lowered == "outro") {
+      current_.section = "Ending";
+      current_.sectionKind = SectionKind::Ending;
+      return;
+    }
+    if (auto n = leadingNumber(lowered); n && lowered.size() >= 2 && lowered.back() == 'x') {
+      repeatTimes_ = std::clamp(*n, 2, 16);
+      return;
+    }
+    if (lowered.starts_with("tempo ")) {
+      if (auto n = leadingNumber(std::string_view(lowered).substr(6)); n && *n > 0) {
+        sheet_.tempo = std::min(*n, 999);
+      }
+    }
+  }
+
+  size_t chord(std::string_view music, size_t i) {
+    size_t end = i + 1;
+    while (end < music.size() && isChordChar(music[end], music[end - 1]) && end - i < 64) ++end;
+    const std::string_view text = music.substr(i, end - i);
+    auto parsed = parseChordName(text);
+    if (!parsed) {
+      warn("\"" + std::string(text) + "\" is no chord name: the cell is left empty");
+      cells_.emplace_back();
+    } else {
+      Chord c{parsed->cell, 0, std::string(text), false};
+      if (!parsed->approximation.empty()) {
+        warn(std::string(text) + " became " + chordName(parsed->cell, ChordSpelling::Symbol) +
+             " (" + parsed->approximation + ")");
+      }
+      cells_.push_back(std::move(c));
+    }
+    open_ = true;
+    return end;
+  }
+
+  // Two coda signs: the first is where the jump is taken (before that bar is
+  // played), the second starts the coda. A single sign starts the coda.
+  void resolveCodas() {
+    auto markCoda = [&](size_t bar) {
+      if (bar >= sheet_.bars.size()) return;
+      Bar& b = sheet_.bars[bar];
+      b.coda = true;
+      b.sectionKind = SectionKind::Ending;
+      if (b.section.empty()) b.section = "Coda";
+    };
+    if (codaMarks_.size() >= 2) {
+      if (codaMarks_[0] > 0 && codaMarks_[0] <= sheet_.bars.size()) {
+        sheet_.bars[codaMarks_[0] - 1].toCoda = true;
+      }
+      markCoda(codaMarks_[1]);
+    } else if (codaMarks_.size() == 1) {
+      markCoda(codaMarks_[0]);
+    }
+  }
+
+  LeadSheet& sheet_;
+  Warnings& warnings_;
+  int song_;
+  Bar current_;
+  std::vector<std::optional<Chord>> cells_;
+  bool open_ = true;
+  TimeSignature meter_;
+  std::optional<TimeSignature> pendingTime_;
+  int ending_ = 0;
+  int repeatTimes_ = 0;
+  int repeatBars_ = 0;
+  std::optional<std::vector<Chord>> secondOfTwo_;
+  std::vector<size_t> codaMarks_;
+  bool noChordSaid_ = false;
+};
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  for (;;) {
+    const size_t at = text.find(from, pos);
+    if (at == std::string::npos) break;
+    out.append(text, pos, at - pos);
+    out.append(to);
+    pos = at + from.size();
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+LeadSheet readSong(std::string_view title, std::string_view composer, std::string_view style,
+                   std::string_view key, std::string music, bool scrambled, std::string_view tempo,
+                   int songNumber, Warnings& warnings) {
+  LeadSheet sheet;
+  sheet.title = std::string(title);
+  sheet.composer = std::string(composer);
+  sheet.style = std::string(style);
+  if (auto k = parseKey(key)) {
+    sheet.key = k->first;
+    sheet.minorKey = k->second;
+  } else if (!key.empty()) {
+    warnings.push_back({0, (songNumber > 0 ? "song " + std::to_string(songNumber) + ": " : "") +
+                               "key \"" + std::string(key) + "\" is not a key: C is used"});
+  }
+  if (auto bpm = leadingNumber(tempo); bpm && *bpm > 0) sheet.tempo = std::min(*bpm, 999);
+  if (scrambled) {
+    music = unscrambleIRealMusic(std::string_view(music).substr(kMusicPrefix.size()));
+    music = replaceAll(std::move(music), "XyQ", "   ");
+    music = replaceAll(std::move(music), "LZ", " |");
+    music = replaceAll(std::move(music), "Kcl", "| x");
+  }
+  MusicParser(sheet, warnings, songNumber).parse(music);
+  return sheet;
+}
+
+void readScrambled(std::string_view body, ReadResult& result) {
+  const auto fields = splitFields(body);
+  std::vector<size_t> music;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].starts_with(kMusicPrefix)) music.push_back(i);
+  }
+  if (music.empty()) {
+    result.error = "the irealb:// link holds no song (no music field)";
+    return;
+  }
+  if (music.size() > kMaxPlaylistSongs) {
+    result.warnings.push_back({0, "the playlist has " + std::to_string(music.size()) +
+                                      " songs: the first " + std::to_string(kMaxPlaylistSongs) +
+                                      " are read"});
+    music.resize(kMaxPlaylistSongs);
+  }
+  size_t floor = 0;
+  const bool many = music.size() > 1;
+  for (size_t s = 0; s < music.size(); ++s) {
+    const size_t m = music[s];
+    // title=composer=(unused)=style=key=(transpose)=music=comp style=tempo=repeats
+    const size_t start = m >= floor + 6 ? m - 6 : floor;
+    auto field = [&](size_t offset) -> std::string_view {
+      const size_t i = start + offset;
+      return i < m ? fields[i] : std::string_view();
+    };
+    auto after = [&](size_t offset) -> std::string_view {
+      const size_t i = m + offset;
+      return i < fields.size() && (s + 1 >= music.size() || i < music[s + 1] - 6)
+                 ? fields[i]
+                 : std::string_view();
+    };
+    result.songs.push_back(readSong(field(0), field(1), field(3), field(4), std::string(fields[m]),
+                                    true, after(2), many ? static_cast<int>(s) + 1 : 0,
+                                    result.warnings));
+    floor = m + 4;
+  }
+  // The playlist's name is what follows the last song's fields.
+  for (size_t i = music.back() + 4; i < fields.size(); ++i) {
+    if (!fields[i].empty()) result.playlistName = std::string(fields[i]);
+  }
+}
+
+void readBook(std::string_view body, ReadResult& result) {
+  const auto fields = splitFields(body);
+  if (fields.size() < 6) {
+    result.error = "the irealbook:// link holds no song (fewer than six fields)";
+    return;
+  }
+  size_t count = fields.size() / 6;
+  if (count > kMaxPlaylistSongs) {
+    result.warnings.push_back({0, "the playlist has " + std::to_string(count) +
+                                      " songs: the first " + std::to_string(kMaxPlaylistSongs) +
+                                      " are read"});
+    count = kMaxPlaylistSongs;
+  }
+  for (size_t s = 0; s < count; ++s) {
+    const auto* f = &fields[s * 6];
+    std::string music(f[5]);
+    // A tempo of ours rides in a comment; irealbook:// has no field for it.
+    result.songs.push_back(readSong(f[0], f[1], f[2], f[3], std::move(music), false, {},
+                                    count > 1 ? static_cast<int>(s) + 1 : 0, result.warnings));
+  }
+  if (fields.size() % 6 != 0) result.playlistName = std::string(fields.back());
+}
+
+}  // namespace
+
+bool looksLikeIReal(std::string_view bytes) {
+  return bytes.find(kScrambledScheme) != std::string_view::npos ||
+         bytes.find(kBookScheme) != std::string_view::npos;
+}
+
+std::string unscrambleIRealMusic(std::string_view music) {
+  std::string out;
+  out.reserve(music.size());
+  while (music.size() > 50) {
+    std::string block(music.substr(0, 50));
+    music.remove_prefix(50);
+    // A last block of fewer than two characters' remainder is left as it is.
+    if (music.size() >= 2) {
+      for (int i = 0; i < 5; ++i)
+        std::swap(block[static_cast<size_t>(i)], block[49 - static_cast<size_t>(i)]);
+      for (int i = 10; i < 24; ++i)
+        std::swap(block[static_cast<size_t>(i)], block[49 - static_cast<size_t>(i)]);
+    }
+    out += block;
+  }
+  out.append(music);
+  return out;
+}
+
+ReadResult readIReal(std::string_view bytes) {
+  ReadResult result;
+  if (bytes.size() > kIRealMaxBytes) {
+    result.error = "the file is larger than " + std::to_string(kIRealMaxBytes >> 20) +
+                   " MiB, too large for a chart";
+    return result;
+  }
+  const auto links = findLinks(bytes);
+  if (links.empty()) {
+    result.error = "no irealb:// or irealbook:// link found";
+    return result;
+  }
+  for (const Link& link : links) {
+    std::string body;
+    size_t bad = 0;
+    if (!percentDecode(link.body, body, bad)) {
+      result = ReadResult{};
+      result.error =
+          "broken percent escape at character " + std::to_string(bad + 1) + " of the link";
+      return result;
+    }
+    ReadResult one;
+    if (link.scrambled) {
+      readScrambled(body, one);
+    } else {
+      readBook(body, one);
+    }
+    if (!one.ok()) {
+      result = ReadResult{};
+      result.error = one.error;
+      return result;
+    }
+    for (auto& song : one.songs) {
+      if (result.songs.size() >= kMaxPlaylistSongs) break;
+      result.songs.push_back(std::move(song));
+    }
+    result.warnings.insert(result.warnings.end(), one.warnings.begin(), one.warnings.end());
+    if (result.playlistName.empty()) result.playlistName = one.playlistName;
+  }
+  return result;
+}
+
+namespace {
+
+std::string timeCode(const TimeSignature& t) {
+  if (t.beats == 12 && t.beatType == 8) return "T12";
+  return "T" + std::to_string(t.beats % 10) + std::to_string(t.beatType % 10);
+}
+
+std::string keyName(const LeadSheet& sheet) {
+  harmony::Notation letters;
+  return harmony::PitchName(sheet.key.value_or(0), letters) + (sheet.minorKey ? "-" : "");
+}
+
+std::string musicOf(const LeadSheet& sheet, int songNumber, Warnings& warnings) {
+  std::string out;
+  TimeSignature meter = sheet.time;
+  std::optional<TimeSignature> written;
+  for (size_t b = 0; b < sheet.bars.size(); ++b) {
+    const Bar& bar = sheet.bars[b];
+    if (bar.time) meter = *bar.time;
+    if (b == 0) {
+      out += "[";
+    } else if (!bar.section.empty() || bar.coda) {
+      out += "][";
+    } else {
+      out += "|";
+    }
+    if (bar.sectionKind == SectionKind::Intro && !bar.section.empty()) {
+      out += "*i";
+    } else if (!bar.section.empty() && bar.sectionKind == SectionKind::Plain) {
+      const char mark = bar.section[0];
+      out += "*";
+      out += (mark >= 'A' && mark <= 'D') ? mark : 'A';
+    }
+    if (!written || !(*written == meter)) {
+      out += timeCode(meter);
+      written = meter;
+    }
+    if (bar.sectionKind == SectionKind::Ending && (bar.coda || !bar.section.empty())) out += "Q";
+    if (b == 0 && sheet.tempo) out += "<Tempo " + std::to_string(*sheet.tempo) + ">";
+
+    const auto cells = layCells(
+        bar, meter, static_cast<int>(b) + 1,
+        songNumber > 0 ? "song " + std::to_string(songNumber) + ": " : std::string(), warnings);
+    bool previousChord = false;
+    for (const Chord* chord : cells) {
+      if (chord == nullptr) {
+        out += " ";
+        previousChord = false;
+        continue;
+      }
+      if (previousChord) out += ",";
+      out += chordName(chord->cell, ChordSpelling::IReal, chord->roman, sheet.key.value_or(0));
+      previousChord = true;
+    }
+  }
+  out += "Z";
+  return out;
+}
+
+std::string fieldText(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '=', '-');
+  return out;
+}
+
+}  // namespace
+
+std::string writeIRealBookLink(const std::vector<LeadSheet>& songs, std::string_view playlistName,
+                               Warnings& warnings) {
+  std::string body;
+  const bool many = songs.size() > 1;
+  for (size_t s = 0; s < songs.size(); ++s) {
+    const LeadSheet& sheet = songs[s];
+    if (s > 0) body += "=";
+    if (sheet.title.find('=') != std::string::npos) {
+      warnings.push_back({0, "\"=\" in the title is written as \"-\""});
+    }
+    body += fieldText(sheet.title) + "=" + fieldText(sheet.composer) + "=" +
+            fieldText(sheet.style) + "=" + keyName(sheet) +
+            "=n=" + musicOf(sheet, many ? static_cast<int>(s) + 1 : 0, warnings);
+  }
+  if (many) body += "=" + fieldText(playlistName);
+  return std::string(kBookScheme) + percentEncode(body);
+}
+
+std::string writeIRealHtml(const std::vector<LeadSheet>& songs, std::string_view playlistName,
+                           Warnings& warnings) {
+  std::string name(playlistName);
+  if (songs.size() == 1) name = songs.front().title;
+  if (name.empty()) name = "KOV";
+  const std::string link = writeIRealBookLink(songs, playlistName, warnings);
+  std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                     escapeHtml(name) + "</title>\n</head>\n<body>\n<h1><a href=\"" +
+                     escapeHtml(link) + "\">" + escapeHtml(name) + "</a></h1>\n";
+  html += "<p>" + std::to_string(songs.size()) + (songs.size() == 1 ? " song" : " songs") +
+          "</p>\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace kov::charts

@@ -1,0 +1,174 @@
+#include "charts/text_util.h"
+
+#include <array>
+
+namespace kov::charts {
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::optional<int> leadingNumber(std::string_view text) {
+  text = trim(text);
+  int value = 0;
+  size_t digits = 0;
+  while (digits < text.size() && digits < 9 && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+namespace {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+bool percentDecode(std::string_view in, std::string& out, size_t& badAt) {
+  out.clear();
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out += in[i];
+      continue;
+    }
+    const int high = i + 1 < in.size() ? hexDigit(in[i + 1]) : -1;
+    const int low = i + 2 < in.size() ? hexDigit(in[i + 2]) : -1;
+    if (high < 0 || low < 0) {
+      badAt = i;
+      return false;
+    }
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
+std::string percentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+std::string decodeHtmlReferences(std::string_view text) {
+  struct Named {
+    std::string_view name;
+    char value;
+  };
+  static constexpr std::array<Named, 5> kNamed = {
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    bool done = false;
+    for (const auto& named : kNamed) {
+      if (text.substr(i).starts_with(named.name)) {
+        out += named.value;
+        i += named.name.size();
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    if (text.substr(i).starts_with("&#")) {
+      const size_t semi = text.find(';', i);
+      if (semi != std::string_view::npos && semi - i <= 8) {
+        const std::string_view digits = text.substr(i + 2, semi - i - 2);
+        int value = 0;
+        bool ok = !digits.empty();
+        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+          ok = digits.size() > 1;
+          for (char c : digits.substr(1)) {
+            const int d = hexDigit(c);
+            ok = ok && d >= 0;
+            value = value * 16 + (d < 0 ? 0 : d);
+          }
+        } else {
+          for (char c : digits) {
+            ok = ok && c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+          }
+        }
+        if (ok && value > 0 && value < 128) {
+          out += static_cast<char>(value);
+          i = semi + 1;
+          continue;
+        }
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace kov::charts

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kov::charts {
+
+// Small text helpers the chart readers and writers share.
+
+std::string lowerAscii(std::string_view text);
+std::string_view trim(std::string_view text);
+
+// The lines of a text without their line ends (LF, CR LF or CR), and
+// without a leading byte order mark.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// The decimal number at the start of the text (at most nine digits), if any.
+std::optional<int> leadingNumber(std::string_view text);
+
+// %XX escapes; false, with the offset of the broken escape, when a "%" is
+// not followed by two hexadecimal digits.
+bool percentDecode(std::string_view in, std::string& out, size_t& badAt);
+// Every byte but letters, digits and "-_.~" as %XX.
+std::string percentEncode(std::string_view text);
+
+// &amp; &lt; &gt; &quot; &#39; &#NN; &#xNN; as found in attribute values.
+std::string decodeHtmlReferences(std::string_view text);
+std::string escapeHtml(std::string_view text);
+
+}  // namespace kov::charts

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "chart_test_support.h"
+#include "charts/chart_formats.h"
+#include "charts/chordpro.h"
+#include "charts/fitter.h"
+#include "charts/plain_text.h"
+#include "charts/song_style.h"
+
+namespace kov::charts {
+namespace {
+
+using test::allWarnings;
+using test::chartText;
+using test::hasWarning;
+
+TEST(ChordProTest, GridSectionsGoBeatForBeat) {
+  const std::string file =
+      "{title: Grid Song}\n"
+      "{subtitle: Somebody}\n"
+      "{key: Eb}\n"
+      "{tempo: 95}\n"
+      "{time: 4/4}\n"
+      "{meta: style Ballad}\n"
+      "{start_of_grid label=\"Intro\"}\n"
+      "| Eb . . . | Cm7 . . . | Fm7 . Bb7 . | % |\n"
+      "{end_of_grid}\n"
+      "{start_of_grid: 1+4x2+4}\n"
+      "|: EbM7 . / . | Ab7 . . Gm7 :| x3\n"
+      "|| Fm7 . Bb7 . | Eb . . . |.\n"
+      "{end_of_grid}\n";
+  const auto read = readChordPro(file);
+  ASSERT_TRUE(read.ok()) << read.error;
+  const LeadSheet& sheet = read.songs.at(0);
+  EXPECT_EQ(sheet.title, "Grid Song");
+  EXPECT_EQ(sheet.composer, "Somebody");
+  EXPECT_EQ(sheet.key, 3);
+  EXPECT_EQ(sheet.tempo, 95);
+  EXPECT_EQ(sheet.style, "Ballad");
+  ASSERT_EQ(sheet.bars.size(), 8u);
+  EXPECT_EQ(sheet.bars[0].sectionKind, SectionKind::Intro);
+  auto fit = fitLeadSheet(sheet);
+  ASSERT_TRUE(fit.ok());
+  EXPECT_TRUE(fit.warnings.empty()) << allWarnings(fit.warnings);
+  EXPECT_EQ(chartText(fit.song, 12),
+            "Eb . . . | Cm7 . . . | Fm7 . Bb7 . | Fm7 . Bb7 . | EbM7 . . . | Ab7 . . Gm7 | "
+            "EbM7 . . . | Ab7 . . Gm7 | EbM7 . . . | Ab7 . . Gm7 | Fm7 . Bb7 . | Eb . . .");
+  EXPECT_EQ(fit.song.settings.introBars, 4);
+  EXPECT_EQ(fit.song.settings.pattern, 8);
+}
+
+TEST(ChordProTest, InlineChordsGiveAnOrderOfBars) {
+  const std::string file =
+      "{t: Sung}\n"
+      "{sov}\n"
+      "[Am]Words and [F]more words, [C]then [G]some\n"
+      "{eov}\n"
+      "{x_chords_per_bar: 2}\n"
+      "{soc}\n"
+      "[Dm]La la [E7]la [Am]la\n";
+  const auto read = readChordPro(file);
+  ASSERT_TRUE(read.ok()) << read.error;
+  auto fit = fitLeadSheet(read.songs.at(0));
+  EXPECT_EQ(chartText(fit.song, 6),
+            "Am . . . | F . . . | C . . . | G . . . | Dm . E7 . | "
+            "Am . . .");
+  EXPECT_TRUE(hasWarning(read.warnings, "only their order"));
+  EXPECT_EQ(read.songs[0].bars[4].section, "chorus");
+}
+
+TEST(ChordProTest, RefusesAFileWithoutChords) {
+  const auto read = readChordPro("{title: Nothing}\nJust words.\n");
+  EXPECT_FALSE(read.ok());
+  EXPECT_TRUE(read.songs.empty());
+  EXPECT_FALSE(readChordPro(std::string(kChordProMaxBytes + 1, 'x')).ok());
+}
+
+TEST(PlainTextTest, ReadsBarsSectionsAndHeaders) {
+  const std::string file =
+      "Two Five One\n"
+      "Key: C\n"
+      "Tempo: 132\n"
+      "Style: Bossa Nova\n"
+      "\n"
+      "[A]\n"
+      "| Dm7 G7 | C^7 . . . | Dm7 / G7 / | C6 |\n"
+      "Ending:\n"
+      "| Dm7 | G7 | C . . . | C6 |\n"
+      "these words are not chords\n";
+  const auto read = readPlainText(file);
+  ASSERT_TRUE(read.ok()) << read.error;
+  const LeadSheet& sheet = read.songs.at(0);
+  EXPECT_EQ(sheet.title, "Two Five One");
+  EXPECT_EQ(sheet.tempo, 132);
+  auto fit = fitLeadSheet(sheet);
+  EXPECT_EQ(chartText(fit.song, 8),
+            "Dm7 . G7 . | CM7 . . . | Dm7 . G7 . | C6 . . . | "
+            "Dm7 . . . | G7 . . . | C . . . | C6 . . .");
+  EXPECT_EQ(fit.song.settings.endingBars, 0);  // 4 of 8 bars leave the body no row
+  EXPECT_TRUE(hasWarning(fit.warnings, "ending of 4 bars"));
+  EXPECT_EQ(fit.song.settings.pattern, 14);
+  EXPECT_TRUE(hasWarning(read.warnings, "1 line is neither bars nor chords"));
+}
+
+TEST(PlainTextTest, ReadsMmaChordLines) {
+  const std::string file =
+      "// made by hand\n"
+      "Tempo 100\n"
+      "Groove Swing\n"
+      "Time 3\n"
+      "1 Cm / Dm\n"
+      "2 G7 * 2\n"
+      "3 z / Cm\n";
+  const auto read = readPlainText(file);
+  ASSERT_TRUE(read.ok()) << read.error;
+  auto fit = fitLeadSheet(read.songs.at(0));
+  EXPECT_EQ(chartText(fit.song, 4), "Cm . Dm . | G7 . . . | G7 . . . | . . Cm .");
+  EXPECT_EQ(fit.song.settings.pattern, factory::kWaltz);
+  EXPECT_TRUE(hasWarning(read.warnings, "N.C."));
+  EXPECT_TRUE(hasWarning(fit.warnings, "style \"Swing\" does not play 3/4"));
+}
+
+TEST(ChartFormatsTest, PicksTheReaderByContentThenByName) {
+  EXPECT_EQ(detectFormat("x.txt", "see irealbook://A=B=C=D=n=[C Z"), ChartFormat::IReal);
+  EXPECT_EQ(detectFormat("x.txt", "{title: A}\n"), ChartFormat::ChordPro);
+  EXPECT_EQ(detectFormat("x.cho", "| C |"), ChartFormat::ChordPro);
+  EXPECT_EQ(detectFormat("x", "<?xml version=\"1.0\"?>\n<score-partwise>"), ChartFormat::MusicXml);
+  EXPECT_EQ(detectFormat("x.bin", std::string("PK\x03\x04", 4)), ChartFormat::MusicXml);
+  EXPECT_EQ(detectFormat("chart", "| C | G |"), ChartFormat::PlainText);
+  EXPECT_EQ(formatForPath("SONG.HTML"), ChartFormat::IReal);
+  EXPECT_FALSE(formatForPath("song.kov").has_value());
+
+  LeadSheet one;
+  one.bars.resize(1);
+  EXPECT_FALSE(writeChart("a.cho", {one, one}).ok());
+  EXPECT_TRUE(writeChart("a.html", {one, one}).ok());
+  EXPECT_FALSE(writeChart("a.doc", {one}).ok());
+}
+
+}  // namespace
+}  // namespace kov::charts
