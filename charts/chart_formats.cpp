@@ -2,6 +2,8 @@
 
 #include "charts/chordpro.h"
 #include "charts/ireal.h"
+#include "charts/musicxml/musicxml_reader.h"
+#include "charts/musicxml/musicxml_writer.h"
 #include "charts/plain_text.h"
 #include "charts/text_util.h"
 
@@ -67,11 +69,9 @@ ReadResult readChart(ChartFormat format, std::string_view bytes) {
     case ChartFormat::PlainText:
       return readPlainText(bytes);
     case ChartFormat::MusicXml:
-      break;
+      return readMusicXml(bytes);
   }
-  ReadResult result;
-  result.error = "MusicXML cannot be read by this build";
-  return result;
+  return {};
 }
 
 WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& songs,
@@ -102,7 +102,11 @@ WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& song
       result.bytes = writePlainText(songs.front(), result.warnings);
       break;
     case ChartFormat::MusicXml:
-      result.error = "MusicXML cannot be written by this build";
+      if (lowerAscii(path).ends_with(".mxl")) {
+        writeMxl(songs.front(), result.bytes, result.error);
+      } else {
+        result.bytes = writeMusicXml(songs.front());
+      }
       break;
   }
   return result;

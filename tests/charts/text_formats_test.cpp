@@ -130,6 +130,23 @@ TEST(ChartFormatsTest, PicksTheReaderByContentThenByName) {
   EXPECT_EQ(formatForPath("SONG.HTML"), ChartFormat::IReal);
   EXPECT_FALSE(formatForPath("song.kov").has_value());
 
+  // Scores go through the MusicXML reader and writer, plain or zipped.
+  LeadSheet score;
+  score.title = "Score";
+  score.bars.resize(4);
+  score.bars[0].chords.push_back(Chord{{8, 0, 0, 1, 0, 0, 0, 0}, 24, "G7", false});
+  for (const char* path : {"a.musicxml", "a.mxl"}) {
+    const auto written = writeChart(path, {score});
+    ASSERT_TRUE(written.ok()) << written.error;
+    const auto read = readChart(detectFormat(path, written.bytes), written.bytes);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.songs.at(0).bars.size(), 4u);
+    EXPECT_EQ(read.songs[0].title, "Score");
+    ASSERT_EQ(read.songs[0].bars[0].chords.size(), 1u);
+    EXPECT_EQ(read.songs[0].bars[0].chords[0].at, 24);
+    EXPECT_EQ(read.songs[0].bars[0].chords[0].cell, score.bars[0].chords[0].cell);
+  }
+
   LeadSheet one;
   one.bars.resize(1);
   EXPECT_FALSE(writeChart("a.cho", {one, one}).ok());
