@@ -144,7 +144,7 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   notesUsed = true;
   silence(s);
   fluid_synth_chorus_on(s, -1, 1);
-  fluid_synth_program_change(s, k.channel, k.program);
+  midi::selectProgram(s, k.channel, k.program);
   fluid_synth_noteon(s, k.channel, k.key, k.velocity);
   if (!force && !voicesKeepable(s)) {
     entry.way = Entry::Way::kDirect;
@@ -275,7 +275,7 @@ void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStar
     directFresh = false;
     for (int ch = 0; ch < 16; ++ch) {
       if (programs[static_cast<size_t>(ch)] >= 0) {
-        fluid_synth_program_change(direct->synth, ch, programs[static_cast<size_t>(ch)]);
+        midi::selectProgram(direct->synth, ch, programs[static_cast<size_t>(ch)]);
       }
     }
     directAwake = true;

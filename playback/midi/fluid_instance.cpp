@@ -1,5 +1,7 @@
 #include "playback/midi/fluid_instance.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,6 +27,18 @@ bool isFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+// Channel volume (controller 7) of each instrument of the list on the chord
+// channel. Instruments differ by 12 dB in a General MIDI font; these levels,
+// measured on the example songs with TimGM6mb at the gain above, put every
+// example's peak between -6 and -1 dBFS on each of them (a song's own chords
+// spread its peaks over up to 4.6 dB). The volume scales by (value / 127)^2,
+// so 100, the default, is -4.2 dB.
+constexpr std::array<uint8_t, 31> kProgramVolume = {
+    120, 112, 112, 96,  92, 97, 124, 109, 124, 102, 99, 88, 110, 84,  87, 115,
+    101, 94,  85,  115, 93, 96, 97,  102, 101, 117, 93, 74, 93,  104, 102};
+constexpr int kChordChannel = 0;
+constexpr int kVolumeController = 7;
 
 }  // namespace
 
@@ -80,6 +94,7 @@ std::unique_ptr<FluidInstance> newFluidInstance(
     return nullptr;
   }
   fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
+  fluid_settings_setnum(fluid->settings, "synth.gain", kSynthGain);
   if (configure) configure(fluid->settings);
   fluid->synth = new_fluid_synth(fluid->settings);
   if (!fluid->synth) {
@@ -94,6 +109,16 @@ std::unique_ptr<FluidInstance> newFluidInstance(
   return fluid;
 }
 
+void selectProgram(fluid_synth_t* synth, int channel, int program) {
+  fluid_synth_program_change(synth, channel, program);
+  // Programs past the list (only from outside the player) keep the default.
+  if (channel == kChordChannel) {
+    const bool listed = program >= 0 && program < static_cast<int>(kProgramVolume.size());
+    fluid_synth_cc(synth, channel, kVolumeController,
+                   listed ? kProgramVolume[static_cast<size_t>(program)] : 100);
+  }
+}
+
 void playShortMessage(fluid_synth_t* synth, const ShortMessage& m) {
   switch (m.kind) {
     case ShortMessage::kNoteOn:
@@ -103,7 +128,7 @@ void playShortMessage(fluid_synth_t* synth, const ShortMessage& m) {
       fluid_synth_noteoff(synth, m.channel, m.data1);
       break;
     case ShortMessage::kProgramChange:
-      fluid_synth_program_change(synth, m.channel, m.data1);
+      selectProgram(synth, m.channel, m.data1);
       break;
     case ShortMessage::kOther:
       break;

@@ -37,6 +37,15 @@ std::unique_ptr<FluidInstance> newFluidInstance(
     const std::string& soundfont, double sampleRate,
     const std::function<void(fluid_settings_t*)>& configure, OpenError& error);
 
+// The synthesizer's output gain, with selectProgram's channel volumes.
+inline constexpr double kSynthGain = 1.0;
+
+// Program Change on `channel`, and on the chord channel the channel volume
+// that brings `program` to the common level. Every program change that
+// reaches a synthesizer goes through here, live and in an export, so both
+// sound at the same level.
+void selectProgram(fluid_synth_t* synth, int channel, int program);
+
 // Plays a message the player sends; the others are dropped.
 void playShortMessage(fluid_synth_t* synth, const ShortMessage& m);
 

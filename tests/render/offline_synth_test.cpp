@@ -145,10 +145,11 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   EXPECT_LT(rmsDb(offline, &live), music - 20);
   EXPECT_GT(rmsDb(offline, &live, 2 * 22), music - 20) << "the check cannot see a shift";
   // The first strike starts on the same frame: the first block at or after
-  // its message. Before it, only dither.
-  EXPECT_EQ(firstLoudFrame(offline, 16), firstLoudFrame(live, 16));
-  EXPECT_GE(firstLoudFrame(offline, 16), 13230u);
-  EXPECT_LE(firstLoudFrame(offline, 16), 13230u + 64);
+  // its message. Before it, only dither; 80 is well above it and still in
+  // the first samples of the attack.
+  EXPECT_EQ(firstLoudFrame(offline, 80), firstLoudFrame(live, 80));
+  EXPECT_GE(firstLoudFrame(offline, 80), 13230u);
+  EXPECT_LE(firstLoudFrame(offline, 80), 13230u + 64);
 
   // Five chord notes at two velocities, one length; the clicks at their
   // spacing, and the last one, which nothing releases.
