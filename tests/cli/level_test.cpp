@@ -88,7 +88,8 @@ TEST_F(Level, LivePlayPeaksAsTheExportDoes) {
     midi::OpenError error;
     auto live = midi::SynthPort::open({.soundfont = font_, .audioDevice = false}, error);
     ASSERT_TRUE(live) << error.detail;
-    const TickRate rate = tickRateOf(s, bank_);
+    TickTimeline timeline(kWavSampleRate);
+    TickRate last;
     std::vector<int16_t> block;
     uint64_t rendered = 0;
     int livePeak = 0;
@@ -99,11 +100,12 @@ TEST_F(Level, LivePlayPeaksAsTheExportDoes) {
       rendered = frame;
     };
     // The same performance, sounded tick by tick as the live loop sends it.
-    const auto ticks = performOffline(s, bank_, *live, [&](int tick) {
-      renderTo(rate.firstFrameOfTick(static_cast<uint64_t>(tick), kWavSampleRate));
+    const auto ticks = performOffline(s, bank_, {}, *live, [&](int tick, const TickRate& rate) {
+      renderTo(timeline.firstFrame(static_cast<uint64_t>(tick), rate));
+      last = rate;
     });
     ASSERT_TRUE(ticks);
-    renderTo(rate.firstFrameOfTick(static_cast<uint64_t>(*ticks), kWavSampleRate) +
+    renderTo(timeline.firstFrame(static_cast<uint64_t>(*ticks), last) +
              kReleaseTailSeconds * kWavSampleRate);
     EXPECT_LT(livePeak, 32767) << "clipped, instrument " << instrument;
 
