@@ -103,7 +103,8 @@ WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& song
       break;
     case ChartFormat::MusicXml:
       if (lowerAscii(path).ends_with(".mxl")) {
-        writeMxl(songs.front(), result.bytes, result.error);
+        std::string error;
+        if (!writeMxl(songs.front(), result.bytes, error)) result.error = "MusicXML: " + error;
       } else {
         result.bytes = writeMusicXml(songs.front());
       }

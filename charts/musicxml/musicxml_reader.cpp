@@ -41,6 +41,10 @@ std::string cleanText(std::string_view s) {
   return out;
 }
 
+int degreeOf(int pitchClass, int key) {
+  return ((pitchClass - key) % 12 + 12) % 12;
+}
+
 SectionKind sectionKindOf(const std::string& name) {
   const std::string n = lowerAscii(name);
   if (n.find("intro") != std::string::npos) return SectionKind::Intro;
@@ -97,10 +101,19 @@ struct Converter {
       }
       Chord chord;
       chord.cell = canonicalCell(mapped.cell);
+      if (h.numeral || score.degreesMark) {
+        // Degrees count from the song's key, whatever key a numeral named.
+        chord.roman = true;
+        const int key = sheet.key.value_or(0);
+        chord.cell.root = static_cast<uint8_t>(degreeOf(chord.cell.root - 1, key) + 1);
+        if (chord.cell.bass != 0) {
+          chord.cell.bass = static_cast<uint8_t>(degreeOf(chord.cell.bass - 1, key) + 1);
+        }
+      }
       chord.at = static_cast<int>(at);
       chord.text = text;
       if (!mapped.exact && !mapped.unknownKind) {
-        warn(barNo, text + " became " + chordName(chord.cell, ChordSpelling::Symbol));
+        warn(barNo, text + " became " + chordName(chord.cell, ChordSpelling::Symbol, chord.roman));
       }
       if (!bar.chords.empty() && bar.chords.back().at == chord.at) {
         if (canonicalCell(bar.chords.back().cell) != canonicalCell(chord.cell)) {

@@ -243,6 +243,7 @@ bool readHarmony(const xml_node& h, Reading& r, XmlHarmony& out, double& offsetQ
           tonic = tonicOf(clampInt(numberOr(key, "numeral-fifths", 0), -7, 7), minor);
         }
         chord.root = numeralPitch(degree, numberOr(c, "numeral-alter", 0), tonic, minor);
+        out.numeral = true;
       }
     } else if (name == "function") {
       if (!r.functionNoted) {
@@ -464,6 +465,13 @@ void readTitle(const xml_node& root, XmlScore& score) {
         score.title = trim(credit.child("credit-words").child_value());
         break;
       }
+    }
+  }
+  for (xml_node f =
+           root.child("identification").child("miscellaneous").child("miscellaneous-field");
+       f; f = f.next_sibling("miscellaneous-field")) {
+    if (f.attribute("name").value() == kDegreesField && trim(f.child_value()) == "yes") {
+      score.degreesMark = true;
     }
   }
   for (xml_node c = root.child("identification").child("creator"); c;

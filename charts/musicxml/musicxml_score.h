@@ -13,8 +13,9 @@ namespace kov::charts {
 // decide the order of the bars.
 
 struct XmlHarmony {
-  double quarters = 0;  // from the start of the bar, in quarter notes
-  XmlChord chord;       // a scale degree (<numeral>) is named in its key
+  double quarters = 0;   // from the start of the bar, in quarter notes
+  XmlChord chord;        // a scale degree (<numeral>) is named in its key
+  bool numeral = false;  // written as a scale degree
 };
 
 // Something the reading left out or could not place; bar is the 1-based
@@ -56,9 +57,15 @@ struct XmlScore {
   int fifths = 0;  // key signature: sharps > 0, flats < 0
   bool minor = false;
   std::string style;  // the first plain words over the first bar
+  // Set by this program for a song whose chords are degrees of its key: the
+  // score names them in letters, so notation programs show the real chords.
+  bool degreesMark = false;
   std::vector<XmlBar> bars;
   std::vector<XmlNote> notes;
 };
+
+// The identification field of that mark.
+inline constexpr std::string_view kDegreesField = "kov-relative";
 
 // Caps on what a reader accepts, so hostile input ends with a message.
 inline constexpr size_t kMaxMusicXmlBytes = 16u << 20;  // a file, and an entry of .mxl

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "charts/musicxml/musicxml_chord.h"
+#include "charts/musicxml/musicxml_score.h"
 #include "charts/musicxml/mxl_archive.h"
 
 namespace kov::charts {
@@ -116,6 +117,18 @@ class Writer {
   explicit Writer(const LeadSheet& sheet) : sheet_(sheet) {
     key_ = sheet.key.value_or(0);
     sharps_ = sheet.key && fifthsOf(key_, sheet.minorKey) > 0;
+    // Degrees are written in the letters of the key, so notation programs
+    // show the chords, and marked so they read back as degrees. A sheet that
+    // mixes both is written in letters: the same chords to the ear.
+    bool anyChord = false;
+    degrees_ = true;
+    for (const Bar& bar : sheet.bars) {
+      for (const Chord& chord : bar.chords) {
+        anyChord = true;
+        degrees_ = degrees_ && chord.roman;
+      }
+    }
+    degrees_ = degrees_ && anyChord;
   }
 
   std::string run() {
@@ -157,6 +170,12 @@ class Writer {
     line(2, "<encoding>");
     line(3, "<software>KOV</software>");
     line(2, "</encoding>");
+    if (degrees_) {
+      line(2, "<miscellaneous>");
+      line(3, "<miscellaneous-field name=\"" + std::string(kDegreesField) +
+                  "\">yes</miscellaneous-field>");
+      line(2, "</miscellaneous>");
+    }
     line(1, "</identification>");
     if (!sheet_.title.empty()) {
       line(1, "<credit page=\"1\">");
@@ -219,8 +238,9 @@ class Writer {
 
   void harmony(const Chord& chord, int offset) {
     harmony::ChordCell cell = chord.cell;
-    const int root = cell.root - 1;
-    const int bass = cell.bass == 0 ? -1 : cell.bass - 1;
+    const int shift = chord.roman ? key_ : 0;
+    const int root = (cell.root - 1 + shift) % 12;
+    const int bass = cell.bass == 0 ? -1 : (cell.bass - 1 + shift) % 12;
     const XmlQuality q = xmlQualityOf(cell);
     line(3, "<harmony>");
     const Spelt r = spell(root, sharps_);
@@ -353,6 +373,7 @@ class Writer {
   std::string out_;
   int key_ = 0;
   bool sharps_ = false;
+  bool degrees_ = false;
 };
 
 }  // namespace

@@ -97,7 +97,7 @@ void expectSameSong(const song::Song& original, const std::string& extension,
   }
 }
 
-const char* const kExtensions[] = {".html", ".cho", ".txt"};
+const char* const kExtensions[] = {".html", ".cho", ".txt", ".musicxml", ".mxl"};
 
 TEST(RoundTripTest, ExamplesComeBackFromEveryFormat) {
   const std::filesystem::path examples = std::filesystem::path(KOV_SOURCE_DIR) / "data/examples";

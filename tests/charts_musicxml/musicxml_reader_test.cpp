@@ -27,7 +27,9 @@ std::string chordsOf(const Bar& bar) {
   std::string s;
   for (const Chord& c : bar.chords) {
     if (!s.empty()) s += ' ';
-    s += harmony::ChordSymbol(c.cell, harmony::Notation{}) + "@" + std::to_string(c.at);
+    harmony::Notation n;
+    n.relative = c.roman;  // degrees in Roman numerals
+    s += harmony::ChordSymbol(c.cell, n) + "@" + std::to_string(c.at);
   }
   return s;
 }
@@ -179,8 +181,10 @@ TEST(MusicXmlReader, NumeralsOtherKindsPickupsAndKeyChanges) {
   EXPECT_EQ(s.key, 2);
   ASSERT_EQ(s.bars.size(), 2u);
   EXPECT_TRUE(hasWarning(r, 1, "short bar 0 without chords is left out")) << allWarnings(r);
-  // V of D is A; bVII in F is Eb.
-  EXPECT_EQ(chordsOf(s.bars[0]), "A7@0 Eb@24");
+  // Degrees count from the song's key, D: V is A; bVII of F is Eb, a minor
+  // second above D.
+  EXPECT_EQ(chordsOf(s.bars[0]), "Ⅴ7@0 Ⅱb@24");
+  EXPECT_FALSE(s.bars[1].chords[0].roman);
   EXPECT_TRUE(hasWarning(r, 3, "the key changes")) << allWarnings(r);
   // "other" with a text is read from the text; two chords at one place keep the first.
   EXPECT_EQ(chordsOf(s.bars[1]), "C@0");

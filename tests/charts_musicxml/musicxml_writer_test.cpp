@@ -42,6 +42,7 @@ LeadSheet randomSheet(std::mt19937& rng) {
   if (!chance(5)) s.tempo = between(40, 300);
   s.time = kMeters[between(0, 4)];
   TimeSignature meter = s.time;
+  const bool roman = chance(3);  // a song in degrees: every chord is one
   const int bars = between(1, 40);
   std::vector<int> endings;
   for (int i = 0; i < bars; ++i) {
@@ -54,7 +55,7 @@ LeadSheet randomSheet(std::mt19937& rng) {
     // Chords at distinct ticks of the bar, in order.
     const int ticks = meter.barTicks();
     for (int at = 0; at < ticks; at += between(1, ticks)) {
-      if (!chance(4)) bar.chords.push_back({randomCell(rng), at, ""});
+      if (!chance(4)) bar.chords.push_back({randomCell(rng), at, "", roman});
     }
     if (chance(6)) {
       bar.section = kSections[between(0, 4)];
@@ -121,7 +122,7 @@ TEST(MusicXmlWriter, MeasuresAreFullAndThePartIsListed) {
               {ChordCell{1, 0, 0, 2, 0, 0, 0, 5}, 30, ""}};
   Bar b;
   b.time = TimeSignature{6, 8};
-  b.chords = {{ChordCell{3, 1, 0, 1, 0, 0, 0, 0}, 18, ""}};
+  b.chords = {{ChordCell{3, 1, 0, 1, 0, 0, 0, 0}, 18, "", false}};
   Bar empty;
   s.bars = {a, b, empty};
   const std::string xml = writeMusicXml(s);
@@ -172,7 +173,7 @@ TEST(MusicXmlWriter, MeasuresAreFullAndThePartIsListed) {
 TEST(MusicXmlWriter, MxlStartsWithTheStoredMimetype) {
   LeadSheet s;
   s.bars.resize(1);
-  s.bars[0].chords = {{ChordCell{1, 0, 0, 0, 0, 0, 0, 0}, 0, ""}};
+  s.bars[0].chords = {{ChordCell{1, 0, 0, 0, 0, 0, 0, 0}, 0, "", false}};
   std::string mxl;
   std::string error;
   ASSERT_TRUE(writeMxl(s, mxl, error)) << error;
