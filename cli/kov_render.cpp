@@ -9,6 +9,7 @@
 #include "cli/render_options.h"
 #include "cli/transpose.h"
 #include "patterns/pattern_file.h"
+#include "platform/catalogue.h"
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
 #include "platform/text_file.h"
@@ -23,16 +24,21 @@
 namespace kov::cli {
 namespace {
 
+using platform::fillIn;
+using platform::translate;
+
 std::string writeFailureReason(int code) {
   switch (code) {
     case platform::kAccessDenied:
-      return "access denied (a read-only file or folder, or a folder of that name)";
+      return translate(
+          "kov-render",
+          "書き込めません(読み取り専用のファイルかフォルダ、または同じ名前のフォルダ)");
     case platform::kPathNotFound:
-      return "no such folder";
+      return translate("kov-render", "フォルダがありません");
     case platform::kDiskFull:
-      return "the disk is full";
+      return translate("kov-render", "ディスクがいっぱいです");
     default:
-      return "write error";
+      return translate("kov-render", "書き込みエラー");
   }
 }
 
@@ -44,18 +50,21 @@ std::string applyPractice(const PracticeOptions& p, song::Song& song,
   song::SongSettings& st = song.settings;
   for (const auto& [option, bar] : {std::pair{"--from", p.from}, std::pair{"--to", p.to}}) {
     if (bar > st.endBar) {
-      return std::string(option) + " " + std::to_string(bar) + ": the song ends at bar " +
-             std::to_string(st.endBar);
+      return fillIn(translate("kov-render", "%1 %2: 曲は%3小節目で終わります"),
+                    {option, std::to_string(bar), std::to_string(st.endBar)});
     }
   }
   const int from = p.from != 0 ? p.from : st.playFrom;
   const int to = p.to != 0 ? p.to : st.playTo;
   if (from > to) {
-    return p.from != 0
-               ? "--from " + std::to_string(from) + " comes after the song's last bar to play, " +
-                     std::to_string(to) + ": give --to as well"
-               : "--to " + std::to_string(to) + " comes before the song's first bar to play, " +
-                     std::to_string(from) + ": give --from as well";
+    return p.from != 0 ? fillIn(translate("kov-render",
+                                          "--from %1 が曲の演奏終了の小節%2より後です: "
+                                          "--to も指定してください"),
+                                {std::to_string(from), std::to_string(to)})
+                       : fillIn(translate("kov-render",
+                                          "--to %1 が曲の演奏開始の小節%2より前です: "
+                                          "--from も指定してください"),
+                                {std::to_string(to), std::to_string(from)});
   }
   st.playFrom = static_cast<int16_t>(from);
   st.playTo = static_cast<int16_t>(to);
@@ -63,8 +72,8 @@ std::string applyPractice(const PracticeOptions& p, song::Song& song,
   if (p.tempo != 0) {
     st.tempoIndex = static_cast<int16_t>(playback::nearestTempoRow(p.tempo));
     if (const int tempo = playback::tempoOfRow(st.tempoIndex); tempo != p.tempo) {
-      note = "--tempo " + std::to_string(p.tempo) + " plays at " + std::to_string(tempo) +
-             ", the nearest tempo of the list";
+      note = fillIn(translate("kov-render", "--tempo %1 はテンポ表で一番近い %2 で演奏します"),
+                    {std::to_string(p.tempo), std::to_string(tempo)});
     }
   }
   performance.countInBars = p.countIn;
@@ -72,9 +81,10 @@ std::string applyPractice(const PracticeOptions& p, song::Song& song,
 
   auto order = std::make_unique<playback::PlayOrder>();
   if (!playback::BuildPlayOrder(st, *order) || !playback::SetCountIn(*order, p.countIn)) {
-    return "the performance does not fit: a play order holds " +
-           std::to_string(playback::kPlayOrderSize - 1) +
-           " bars, count bars included; give fewer --choruses";
+    return fillIn(translate("kov-render",
+                            "演奏が収まりません: 演奏順はカウントの小節も含めて%1小節"
+                            "までです。--choruses を減らしてください"),
+                  {std::to_string(playback::kPlayOrderSize - 1)});
   }
   return {};
 }
@@ -88,8 +98,8 @@ class Run {
     return kExitFailure;
   }
   int writeFailure(const std::string& path, int code) {
-    return fail("cannot write " + path + ": " + writeFailureReason(code) + " (" +
-                std::to_string(code) + ")");
+    return fail(fillIn(translate("kov-render", "%1 に書き込めません: %2 (%3)"),
+                       {path, writeFailureReason(code), std::to_string(code)}));
   }
 
   int run(const RenderOptions& o) {
@@ -128,12 +138,12 @@ class Run {
         return writeWhole(o.outPath, song::formatSongFile(*song));
       case OutputKind::kMidi: {
         const std::optional<std::string> midi = renderMidiFile(*song, *bank, performance);
-        if (!midi) return fail(kNoChordMessage);
+        if (!midi) return fail(translate("kov-render", kNoChordMessage));
         return writeWhole(o.outPath, *midi);
       }
       case OutputKind::kAudio:
         // Asked first, so that no synthesizer is loaded for nothing.
-        if (!playRangeHoldsChord(*song)) return fail(kNoChordMessage);
+        if (!playRangeHoldsChord(*song)) return fail(translate("kov-render", kNoChordMessage));
         return writeAudio(o, *song, *bank, performance);
       case OutputKind::kNone:
         break;
@@ -177,7 +187,8 @@ class Run {
         return writeFailure(o.outPath, code);
       }
       render::LoudnessMeter meter(spec.sampleRate);
-      if (!meter.ok()) return fail("the loudness meter could not be set up");
+      if (!meter.ok())
+        return fail(translate("kov-render", "ラウドネスメーターを用意できませんでした"));
       renderAudio(
           song, bank, *synth,
           [&](std::span<const float> frames) {
@@ -200,8 +211,9 @@ class Run {
 
   int audioFailure(const std::string& path, int code, const render::AudioFileWriter& file) {
     if (file.encoderMessage().empty()) return writeFailure(path, code);
-    return fail("cannot write " + path + ": the encoder refused: " + file.encoderMessage() + " (" +
-                std::to_string(code) + ")");
+    return fail(
+        fillIn(translate("kov-render", "%1 に書き込めません: エンコーダーが断りました: %2 (%3)"),
+               {path, file.encoderMessage(), std::to_string(code)}));
   }
 
   std::ostream& out_;

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "cli/kov_render.h"
+#if KOV_HAVE_TRANSLATIONS
+#include "gui_support/language.h"
+#include "gui_support/translations.h"
+#endif
 #include "platform/atomic_file.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +29,13 @@ int main(int argc, char** argv) {
     if (fd > STDOUT_FILENO) ::close(fd);
   }
   kov::platform::removeTemporariesOnSignals();
+#if KOV_HAVE_TRANSLATIONS
+  // The same language as the windows; it has no dialogs of Qt's to translate.
+  if (const std::string missing = kov::gui::useLanguage(kov::gui::languageFromEnvironment(), false);
+      !missing.empty()) {
+    std::cerr << "kov-render: " << missing << "\n";
+  }
+#endif
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = kov::cli::kExitFailure;
@@ -32,7 +43,8 @@ int main(int argc, char** argv) {
     status = kov::cli::kovRenderMain(args, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     // Said, rather than an abort; the temporaries went with their files.
-    std::cerr << "kov-render: out of memory\n";
+    std::cerr << "kov-render: " << kov::platform::translate("kov-render", "メモリが足りません")
+              << "\n";
     return kov::cli::kExitFailure;
   }
   std::cout.flush();
@@ -40,10 +52,13 @@ int main(int argc, char** argv) {
   const bool written = std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!written) {
     const int err = errno;
-    std::cerr << "kov-render: cannot write to standard output: "
-              << (stdoutClosed ? "it is closed"
-                  : err != 0   ? std::strerror(err)
-                               : "write error")
+    const std::string why = stdoutClosed
+                                ? kov::platform::translate("kov-render", "閉じられています")
+                            : err != 0 ? std::string(std::strerror(err))
+                                       : kov::platform::translate("kov-render", "書き込みエラー");
+    std::cerr << "kov-render: "
+              << kov::platform::fillIn(
+                     kov::platform::translate("kov-render", "標準出力に書き込めません: %1"), {why})
               << "\n";
     return kov::cli::kExitFailure;
   }

@@ -5,8 +5,13 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/catalogue.h"
+
 namespace kov::cli {
 namespace {
+
+using platform::fillIn;
+using platform::translate;
 
 bool endsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
@@ -34,8 +39,8 @@ std::string takeNumber(const std::string& option, const std::string& value, int 
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < lo ||
       n > hi) {
-    return option + " " + value + ": give " + what + " from " + std::to_string(lo) + " to " +
-           std::to_string(hi);
+    return fillIn(translate("kov-render", "%1 %2: %3を%4から%5までで指定してください"),
+                  {option, value, what, std::to_string(lo), std::to_string(hi)});
   }
   out = n;
   return {};
@@ -49,15 +54,17 @@ std::string takePractice(RenderOptions& o, const std::string& option, const std:
 }
 
 std::string chooseOutput(RenderOptions& o, OutputKind kind) {
-  if (o.output != OutputKind::kNone) return "one output at a time: -o, --chart or --tsv";
+  if (o.output != OutputKind::kNone)
+    return translate("kov-render", "出力は一つだけです: -o、--chart、--tsv のどれか");
   o.output = kind;
   return {};
 }
 
 // Every option kov-render takes, in the order -h lists them. An option is
 // one row: its names, whether it takes a value, its lines in the usage text
-// and what it does to the options. `usage` holds "LABEL\tHELP" lines; a line
-// with no label continues the help of the line before.
+// and what it does to the options. `usage` holds "LABEL\tHELP" lines, marked
+// for the catalogue and shown translated; a line with no label continues the
+// help of the line before.
 struct OptionSpec {
   char shortName;             // 0: no short form
   std::string_view longName;  // "": no long form
@@ -69,61 +76,72 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {'o', "", true,
-     "-o OUT.mid\tStandard MIDI File (format 0, in the meter of the pattern)\n"
-     "-o OUT.wav\taudio of the built-in synthesizer, 44.1 kHz stereo, 16-bit\n"
-     "\tunless --bits says otherwise\n"
-     "-o OUT.flac\tthe same, losslessly compressed\n"
-     "-o OUT.ogg\tOgg Vorbis, 44.1 kHz\n"
-     "-o OUT.mp3\tMP3, 44.1 kHz\n"
-     "-o OUT.opus\tOgg Opus, 48 kHz\n"
-     "-o OUT.kov\tthe song file as kov saves it",
+     KOV_TR_NOOP("kov-render",
+                 "-o OUT.mid\t標準MIDIファイル(フォーマット0、パターンの拍子で)\n"
+                 "-o OUT.wav\t内蔵シンセサイザーの音、44.1 kHz ステレオ、\n"
+                 "\t--bits がなければ16ビット\n"
+                 "-o OUT.flac\t同じ音を可逆圧縮で\n"
+                 "-o OUT.ogg\tOgg Vorbis、44.1 kHz\n"
+                 "-o OUT.mp3\tMP3、44.1 kHz\n"
+                 "-o OUT.opus\tOgg Opus、48 kHz\n"
+                 "-o OUT.kov\tkov が保存するのと同じ曲ファイル"),
      [](RenderOptions& o, const std::string& path) {
        const OutputKind kind = outputKindOf(path);
        if (kind == OutputKind::kNone) {
-         return "-o " + path +
-                ": the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov";
+         return fillIn(translate("kov-render",
+                                 "-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、"
+                                 ".opus、.kov のどれかで終えてください"),
+                       {path});
        }
        if (kind == OutputKind::kAudio) o.audio.format = *render::audioFormatOf(path);
        o.outPath = path;
        return chooseOutput(o, kind);
      }},
-    {0, "chart", false, "--chart\tprint the chart as text",
+    {0, "chart", false, KOV_TR_NOOP("kov-render", "--chart\tコード譜をテキストで表示"),
      [](RenderOptions& o, const std::string&) { return chooseOutput(o, OutputKind::kChart); }},
-    {0, "tsv", false, "--tsv\tprint one tab-separated line per bar 1..72",
+    {0, "tsv", false, KOV_TR_NOOP("kov-render", "--tsv\t1..72小節を1小節1行のタブ区切りで表示"),
      [](RenderOptions& o, const std::string&) { return chooseOutput(o, OutputKind::kTsv); }},
-    {0, "sharps", false, "--sharps\tname semitones with sharps (default: flats)",
+    {0, "sharps", false, KOV_TR_NOOP("kov-render", "--sharps\t半音を♯で表記(既定は♭)"),
      [](RenderOptions& o, const std::string&) {
        o.sharps = true;
        return std::string();
      }},
-    {0, "letters", false, "--letters\tletter names in a relative song (default: Roman numerals)",
+    {0, "letters", false,
+     KOV_TR_NOOP("kov-render", "--letters\t相対音程の曲も音名で表記(既定はローマ数字)"),
      [](RenderOptions& o, const std::string&) {
        o.letters = true;
        return std::string();
      }},
-    {0, "transpose", true, "--transpose N\tmove the song by N semitones, -11..11",
+    {0, "transpose", true, KOV_TR_NOOP("kov-render", "--transpose N\t曲をN半音移調、-11..11"),
      [](RenderOptions& o, const std::string& value) {
        int n = 0;
        if (!parseSemitones(value, n) || n < -kMaxTranspose || n > kMaxTranspose) {
-         return "--transpose " + value + ": give a whole number of semitones from -11 to 11";
+         return fillIn(translate("kov-render",
+                                 "--transpose %1: 半音の数を-11から11までの整数で"
+                                 "指定してください"),
+                       {value});
        }
        o.transpose = n;
        return std::string();
      }},
     {0, "patterns", true,
-     "--patterns FILE\tthe pattern bank (default: rhythmp in the working directory)",
+     KOV_TR_NOOP("kov-render",
+                 "--patterns FILE\tバッキングパターンファイル(既定は作業フォルダのrhythmp)"),
      [](RenderOptions& o, const std::string& path) {
        o.patternsPath = path;
        return std::string();
      }},
     {0, "soundfont", true,
-     "--soundfont FILE\tGeneral MIDI soundfont for audio (default: KOV_SOUNDFONT,\n"
-     "\telse the usual Debian places)",
+     KOV_TR_NOOP("kov-render",
+                 "--soundfont FILE\t音に使うGMサウンドフォント(既定は KOV_SOUNDFONT、\n"
+                 "\tなければDebianのいつもの場所)"),
      [](RenderOptions& o, const std::string& path) {
        o.soundfont = path;
        return std::string();
      }},
-    {0, "bits", true, "--bits 16|24|32f\tsamples of a .wav or .flac (32f: float, .wav only)",
+    {0, "bits", true,
+     KOV_TR_NOOP("kov-render",
+                 "--bits 16|24|32f\t.wav と .flac のサンプル(32f は浮動小数点、.wav のみ)"),
      [](RenderOptions& o, const std::string& value) {
        if (value == "16") {
          o.audio.samples = render::SampleFormat::kPcm16;
@@ -132,27 +150,30 @@ const OptionSpec kOptions[] = {
        } else if (value == "32f") {
          o.audio.samples = render::SampleFormat::kFloat32;
        } else {
-         return "--bits " + value + ": give 16, 24 or 32f";
+         return fillIn(translate("kov-render", "--bits %1: 16、24、32f のどれかを指定してください"),
+                       {value});
        }
        o.bitsGiven = true;
        return std::string();
      }},
     {0, "quality", true,
-     "--quality Q\tof .ogg, .mp3 and .opus, 0 (smallest) to 10 (best); default 6",
+     KOV_TR_NOOP("kov-render", "--quality Q\t.ogg、.mp3、.opus の品質、0(最小)..10(最良)、既定は6"),
      [](RenderOptions& o, const std::string& value) {
        double q = -1;
        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), q);
        if (ec != std::errc() || end != value.data() + value.size() || q < 0 || q > 10) {
-         return "--quality " + value + ": give a number from 0 to 10";
+         return fillIn(translate("kov-render", "--quality %1: 0から10までの数を指定してください"),
+                       {value});
        }
        o.audio.quality = q;
        o.qualityGiven = true;
        return std::string();
      }},
     {0, "loudness", true,
-     "--loudness LUFS\tbring audio to this integrated loudness, -60 to -5, lowered\n"
-     "\twhere needed to keep the true peak at -1 dBTP (default -16);\n"
-     "\toff keeps the synthesizer's own level",
+     KOV_TR_NOOP("kov-render",
+                 "--loudness LUFS\t音をこの統合ラウドネス(-60..-5)にそろえる。トゥルーピークを\n"
+                 "\t-1 dBTP に収めるため、それより下げることもある(既定は -16)。\n"
+                 "\toff はシンセサイザーのままの音量"),
      [](RenderOptions& o, const std::string& value) {
        if (value == "off") {
          o.loudness.reset();
@@ -162,45 +183,55 @@ const OptionSpec kOptions[] = {
        double lufs = 0;
        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), lufs);
        if (ec != std::errc() || end != value.data() + value.size() || lufs < -60 || lufs > -5) {
-         return "--loudness " + value + ": give LUFS from -60 to -5, or off";
+         return fillIn(
+             translate("kov-render", "--loudness %1: -60から-5までのLUFSか off を指定してください"),
+             {value});
        }
        o.loudness = lufs;
        o.loudnessGiven = true;
        return std::string();
      }},
-    {0, "from", true, "--from BAR\tplay from bar BAR, 1..72 (default: the song's start)",
+    {0, "from", true,
+     KOV_TR_NOOP("kov-render", "--from BAR\tBAR小節目から演奏、1..72(既定は曲の開始位置)"),
      [](RenderOptions& o, const std::string& value) {
-       return takePractice(o, "--from", value, 1, song::kBars, "a bar", &PracticeOptions::from);
+       return takePractice(o, "--from", value, 1, song::kBars, translate("kov-render", "小節番号"),
+                           &PracticeOptions::from);
      }},
-    {0, "to", true, "--to BAR\tplay to bar BAR, 1..72 (default: the song's end)",
+    {0, "to", true,
+     KOV_TR_NOOP("kov-render", "--to BAR\tBAR小節目まで演奏、1..72(既定は曲の終了位置)"),
      [](RenderOptions& o, const std::string& value) {
-       return takePractice(o, "--to", value, 1, song::kBars, "a bar", &PracticeOptions::to);
+       return takePractice(o, "--to", value, 1, song::kBars, translate("kov-render", "小節番号"),
+                           &PracticeOptions::to);
      }},
-    {0, "choruses", true, "--choruses N\tplay N choruses, 1..99 (default: the song's)",
+    {0, "choruses", true,
+     KOV_TR_NOOP("kov-render", "--choruses N\tNコーラス演奏、1..99(既定は曲の設定)"),
      [](RenderOptions& o, const std::string& value) {
-       return takePractice(o, "--choruses", value, 1, kMaxChoruses, "a number of choruses",
-                           &PracticeOptions::choruses);
+       return takePractice(o, "--choruses", value, 1, kMaxChoruses,
+                           translate("kov-render", "コーラス数"), &PracticeOptions::choruses);
      }},
     {0, "tempo", true,
-     "--tempo BPM\tplay at BPM, 50..300, the nearest row of kov's tempo list\n"
-     "\t(default: the song's tempo)",
+     KOV_TR_NOOP("kov-render",
+                 "--tempo BPM\tテンポBPMで演奏、50..300、kov のテンポ表の一番近い段\n"
+                 "\t(既定は曲のテンポ)"),
      [](RenderOptions& o, const std::string& value) {
-       return takePractice(o, "--tempo", value, kMinTempo, kMaxTempo, "beats per minute",
-                           &PracticeOptions::tempo);
+       return takePractice(o, "--tempo", value, kMinTempo, kMaxTempo,
+                           translate("kov-render", "1分間の拍数"), &PracticeOptions::tempo);
      }},
     {0, "tempo-step", true,
-     "--tempo-step N\tgo N rows up the tempo list as each chorus after the\n"
-     "\tfirst begins (default: 0)",
+     KOV_TR_NOOP("kov-render",
+                 "--tempo-step N\t2コーラス目からコーラスごとにテンポ表をN段上げる\n"
+                 "\t(既定は0)"),
      [](RenderOptions& o, const std::string& value) {
        return takePractice(o, "--tempo-step", value, 0, song::kTempoRows - 1,
-                           "a number of tempo rows", &PracticeOptions::tempoStep);
+                           translate("kov-render", "テンポ表の段数"), &PracticeOptions::tempoStep);
      }},
-    {0, "count-in", true, "--count-in BARS\tbars of clicks before the first bar, 0..2 (default: 1)",
+    {0, "count-in", true,
+     KOV_TR_NOOP("kov-render", "--count-in BARS\t最初の小節の前のカウントの小節数、0..2(既定は1)"),
      [](RenderOptions& o, const std::string& value) {
-       return takePractice(o, "--count-in", value, 0, kMaxCountIn, "a number of bars",
-                           &PracticeOptions::countIn);
+       return takePractice(o, "--count-in", value, 0, kMaxCountIn,
+                           translate("kov-render", "小節数"), &PracticeOptions::countIn);
      }},
-    {'h', "help", false, "-h\tprint this help",
+    {'h', "help", false, KOV_TR_NOOP("kov-render", "-h\tこのヘルプを表示"),
      [](RenderOptions& o, const std::string&) {
        o.help = true;
        return std::string();
@@ -243,8 +274,11 @@ std::string unknownOption(const std::string& name) {
       matches += (count++ == 0 ? "" : ", ") + std::string("--") + std::string(spec.longName);
     }
   }
-  if (count > 1) return "ambiguous option " + name + " (" + matches + ")";
-  return "unknown option " + name;
+  if (count > 1) {
+    return fillIn(translate("kov-render", "オプション %1 はどれとも決まりません(%2)"),
+                  {name, matches});
+  }
+  return fillIn(translate("kov-render", "不明なオプション %1"), {name});
 }
 
 }  // namespace
@@ -305,11 +339,12 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     if (code == 1) {
       songs.emplace_back(optarg);
     } else if (code == ':') {
-      note(writtenName(current, optopt) + " needs a value");
+      note(fillIn(translate("kov-render", "%1 には値が要ります"), {writtenName(current, optopt)}));
     } else if (code == '?') {
       const std::string name = writtenName(current, optopt);
-      note(optopt != 0 && specOf(optopt) != nullptr ? name + " takes no value"
-                                                    : unknownOption(name));
+      note(optopt != 0 && specOf(optopt) != nullptr
+               ? fillIn(translate("kov-render", "%1 は値をとりません"), {name})
+               : unknownOption(name));
     } else if (const OptionSpec* spec = specOf(code)) {
       note(spec->apply(o, optarg != nullptr ? optarg : ""));
     }
@@ -323,28 +358,29 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
   }
   if (!parsed.ok()) return parsed;
   if (songs.empty()) {
-    parsed.error = "no song given";
+    parsed.error = translate("kov-render", "曲が指定されていません");
   } else if (songs.size() > 1) {
-    parsed.error = "one song at a time: " + songs[0] + ", " + songs[1];
+    parsed.error =
+        fillIn(translate("kov-render", "曲は一つだけです: %1、%2"), {songs[0], songs[1]});
   } else if (o.output == OutputKind::kNone) {
-    parsed.error = "no output given: -o OUT, --chart or --tsv";
+    parsed.error = translate("kov-render", "出力が指定されていません: -o OUT、--chart、--tsv");
   } else if (o.bitsGiven && (o.output != OutputKind::kAudio ||
                              !render::takesSampleFormat(o.audio.format, o.audio.samples))) {
     parsed.error = o.audio.samples == render::SampleFormat::kFloat32
-                       ? "--bits 32f: only a .wav holds float samples"
-                       : "--bits: only for a .wav or .flac output";
+                       ? translate("kov-render", "--bits 32f: 浮動小数点のサンプルは .wav だけです")
+                       : translate("kov-render", "--bits: .wav と .flac の出力だけに使えます");
   } else if (o.qualityGiven &&
              (o.output != OutputKind::kAudio || !render::isLossy(o.audio.format))) {
-    parsed.error = "--quality: only for an .ogg, .mp3 or .opus output";
+    parsed.error = translate("kov-render", "--quality: .ogg、.mp3、.opus の出力だけに使えます");
   } else if (o.loudnessGiven && o.output != OutputKind::kAudio) {
-    parsed.error = "--loudness: only for an audio output";
+    parsed.error = translate("kov-render", "--loudness: 音の出力だけに使えます");
   } else if (o.practice.given && o.output != OutputKind::kMidi && o.output != OutputKind::kAudio) {
-    parsed.error =
-        "--from, --to, --choruses, --tempo, --tempo-step and --count-in shape a performance: "
-        "use them with -o OUT.mid or an audio output";
+    parsed.error = translate("kov-render",
+                             "--from、--to、--choruses、--tempo、--tempo-step、--count-in は演奏を"
+                             "変えるものです: -o OUT.mid か音の出力と一緒に使ってください");
   } else if (o.practice.from != 0 && o.practice.to != 0 && o.practice.from > o.practice.to) {
-    parsed.error = "--from " + std::to_string(o.practice.from) + " comes after --to " +
-                   std::to_string(o.practice.to);
+    parsed.error = fillIn(translate("kov-render", "--from %1 が --to %2 より後です"),
+                          {std::to_string(o.practice.from), std::to_string(o.practice.to)});
   }
   if (!songs.empty()) o.songPath = songs[0];
   return parsed;
@@ -352,15 +388,17 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
 
 std::string usageText() {
   constexpr size_t kHelpColumn = 18;
-  std::string text =
-      "Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov\n"
-      "                  [options]\n"
-      "       kov-render SONG.kov --chart|--tsv [options]\n"
-      "Plays SONG.kov as kov's start button does, without a clock, and writes\n"
-      "what the performance sends, or prints the chart.\n"
-      "\n";
+  std::string text = translate(
+      "kov-render",
+      "使い方: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov\n"
+      "                  [オプション]\n"
+      "        kov-render SONG.kov --chart|--tsv [オプション]\n"
+      "SONG.kov を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを\n"
+      "書き出すか、コード譜を表示します。\n"
+      "\n");
   for (const OptionSpec& spec : kOptions) {
-    std::string_view rest = spec.usage;
+    const std::string usage = translate("kov-render", std::string(spec.usage).c_str());
+    std::string_view rest = usage;
     while (!rest.empty()) {
       const size_t end = rest.find('\n');
       const std::string_view line = rest.substr(0, end);

@@ -440,6 +440,285 @@
     </message>
 </context>
 <context>
+    <name>kov-render</name>
+    <message>
+        <source>書き込めません(読み取り専用のファイルかフォルダ、または同じ名前のフォルダ)</source>
+        <translation>access denied (a read-only file or folder, or a folder of that name)</translation>
+    </message>
+    <message>
+        <source>フォルダがありません</source>
+        <translation>no such folder</translation>
+    </message>
+    <message>
+        <source>ディスクがいっぱいです</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>書き込みエラー</source>
+        <translation>write error</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: %2 (%3)</source>
+        <translation>cannot write %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: エンコーダーが断りました: %2 (%3)</source>
+        <translation>cannot write %1: the encoder refused: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>コード情報がありません中止します</source>
+        <translation>There are no chords to play; stopped.</translation>
+    </message>
+    <message>
+        <source>メモリが足りません</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>閉じられています</source>
+        <translation>it is closed</translation>
+    </message>
+    <message>
+        <source>標準出力に書き込めません: %1</source>
+        <translation>cannot write to standard output: %1</translation>
+    </message>
+    <message>
+        <source>出力は一つだけです: -o、--chart、--tsv のどれか</source>
+        <translation>one output at a time: -o, --chart or --tsv</translation>
+    </message>
+    <message>
+        <source>-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、.opus、.kov のどれかで終えてください</source>
+        <translation>-o %1: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov</translation>
+    </message>
+    <message>
+        <source>--chart	コード譜をテキストで表示</source>
+        <translation>--chart	print the chart as text</translation>
+    </message>
+    <message>
+        <source>--tsv	1..72小節を1小節1行のタブ区切りで表示</source>
+        <translation>--tsv	print one tab-separated line per bar 1..72</translation>
+    </message>
+    <message>
+        <source>--sharps	半音を♯で表記(既定は♭)</source>
+        <translation>--sharps	name semitones with sharps (default: flats)</translation>
+    </message>
+    <message>
+        <source>--letters	相対音程の曲も音名で表記(既定はローマ数字)</source>
+        <translation>--letters	letter names in a relative song (default: Roman numerals)</translation>
+    </message>
+    <message>
+        <source>--transpose N	曲をN半音移調、-11..11</source>
+        <translation>--transpose N	move the song by N semitones, -11..11</translation>
+    </message>
+    <message>
+        <source>--transpose %1: 半音の数を-11から11までの整数で指定してください</source>
+        <translation>--transpose %1: give a whole number of semitones from -11 to 11</translation>
+    </message>
+    <message>
+        <source>--patterns FILE	バッキングパターンファイル(既定は作業フォルダのrhythmp)</source>
+        <translation>--patterns FILE	the pattern bank (default: rhythmp in the working directory)</translation>
+    </message>
+    <message>
+        <source>--soundfont FILE	音に使うGMサウンドフォント(既定は KOV_SOUNDFONT、
+	なければDebianのいつもの場所)</source>
+        <translation>--soundfont FILE	General MIDI soundfont for audio (default: KOV_SOUNDFONT,
+	else the usual Debian places)</translation>
+    </message>
+    <message>
+        <source>--bits 16|24|32f	.wav と .flac のサンプル(32f は浮動小数点、.wav のみ)</source>
+        <translation>--bits 16|24|32f	samples of a .wav or .flac (32f: float, .wav only)</translation>
+    </message>
+    <message>
+        <source>--bits %1: 16、24、32f のどれかを指定してください</source>
+        <translation>--bits %1: give 16, 24 or 32f</translation>
+    </message>
+    <message>
+        <source>--quality Q	.ogg、.mp3、.opus の品質、0(最小)..10(最良)、既定は6</source>
+        <translation>--quality Q	of .ogg, .mp3 and .opus, 0 (smallest) to 10 (best); default 6</translation>
+    </message>
+    <message>
+        <source>--quality %1: 0から10までの数を指定してください</source>
+        <translation>--quality %1: give a number from 0 to 10</translation>
+    </message>
+    <message>
+        <source>-h	このヘルプを表示</source>
+        <translation>-h	print this help</translation>
+    </message>
+    <message>
+        <source>オプション %1 はどれとも決まりません(%2)</source>
+        <translation>ambiguous option %1 (%2)</translation>
+    </message>
+    <message>
+        <source>不明なオプション %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>%1 には値が要ります</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 は値をとりません</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message>
+        <source>曲が指定されていません</source>
+        <translation>no song given</translation>
+    </message>
+    <message>
+        <source>曲は一つだけです: %1、%2</source>
+        <translation>one song at a time: %1, %2</translation>
+    </message>
+    <message>
+        <source>出力が指定されていません: -o OUT、--chart、--tsv</source>
+        <translation>no output given: -o OUT, --chart or --tsv</translation>
+    </message>
+    <message>
+        <source>--bits 32f: 浮動小数点のサンプルは .wav だけです</source>
+        <translation>--bits 32f: only a .wav holds float samples</translation>
+    </message>
+    <message>
+        <source>--bits: .wav と .flac の出力だけに使えます</source>
+        <translation>--bits: only for a .wav or .flac output</translation>
+    </message>
+    <message>
+        <source>--quality: .ogg、.mp3、.opus の出力だけに使えます</source>
+        <translation>--quality: only for an .ogg, .mp3 or .opus output</translation>
+    </message>
+    <message>
+        <source>使い方: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
+                  [オプション]
+        kov-render SONG.kov --chart|--tsv [オプション]
+SONG.kov を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを
+書き出すか、コード譜を表示します。
+
+</source>
+        <translation>Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
+                  [options]
+       kov-render SONG.kov --chart|--tsv [options]
+Plays SONG.kov as kov&apos;s start button does, without a clock, and writes
+what the performance sends, or prints the chart.
+
+</translation>
+    </message>
+    <message>
+        <source>--tempo %1 はテンポ表で一番近い %2 で演奏します</source>
+        <translation>--tempo %1 plays at %2, the nearest tempo of the list</translation>
+    </message>
+    <message>
+        <source>演奏が収まりません: 演奏順はカウントの小節も含めて%1小節までです。--choruses を減らしてください</source>
+        <translation>the performance does not fit: a play order holds %1 bars, count bars included; give fewer --choruses</translation>
+    </message>
+    <message>
+        <source>ラウドネスメーターを用意できませんでした</source>
+        <translation>the loudness meter could not be set up</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3を%4から%5までで指定してください</source>
+        <translation>%1 %2: give %3 from %4 to %5</translation>
+    </message>
+    <message>
+        <source>-o OUT.mid	標準MIDIファイル(フォーマット0、パターンの拍子で)
+-o OUT.wav	内蔵シンセサイザーの音、44.1 kHz ステレオ、
+	--bits がなければ16ビット
+-o OUT.flac	同じ音を可逆圧縮で
+-o OUT.ogg	Ogg Vorbis、44.1 kHz
+-o OUT.mp3	MP3、44.1 kHz
+-o OUT.opus	Ogg Opus、48 kHz
+-o OUT.kov	kov が保存するのと同じ曲ファイル</source>
+        <translation>-o OUT.mid	Standard MIDI File (format 0, in the meter of the pattern)
+-o OUT.wav	audio of the built-in synthesizer, 44.1 kHz stereo, 16-bit
+	unless --bits says otherwise
+-o OUT.flac	the same, losslessly compressed
+-o OUT.ogg	Ogg Vorbis, 44.1 kHz
+-o OUT.mp3	MP3, 44.1 kHz
+-o OUT.opus	Ogg Opus, 48 kHz
+-o OUT.kov	the song file as kov saves it</translation>
+    </message>
+    <message>
+        <source>--loudness LUFS	音をこの統合ラウドネス(-60..-5)にそろえる。トゥルーピークを
+	-1 dBTP に収めるため、それより下げることもある(既定は -16)。
+	off はシンセサイザーのままの音量</source>
+        <translation>--loudness LUFS	bring audio to this integrated loudness, -60 to -5, lowered
+	where needed to keep the true peak at -1 dBTP (default -16);
+	off keeps the synthesizer&apos;s own level</translation>
+    </message>
+    <message>
+        <source>--loudness %1: -60から-5までのLUFSか off を指定してください</source>
+        <translation>--loudness %1: give LUFS from -60 to -5, or off</translation>
+    </message>
+    <message>
+        <source>--from BAR	BAR小節目から演奏、1..72(既定は曲の開始位置)</source>
+        <translation>--from BAR	play from bar BAR, 1..72 (default: the song&apos;s start)</translation>
+    </message>
+    <message>
+        <source>小節番号</source>
+        <translation>a bar</translation>
+    </message>
+    <message>
+        <source>--to BAR	BAR小節目まで演奏、1..72(既定は曲の終了位置)</source>
+        <translation>--to BAR	play to bar BAR, 1..72 (default: the song&apos;s end)</translation>
+    </message>
+    <message>
+        <source>--choruses N	Nコーラス演奏、1..99(既定は曲の設定)</source>
+        <translation>--choruses N	play N choruses, 1..99 (default: the song&apos;s)</translation>
+    </message>
+    <message>
+        <source>コーラス数</source>
+        <translation>a number of choruses</translation>
+    </message>
+    <message>
+        <source>--tempo BPM	テンポBPMで演奏、50..300、kov のテンポ表の一番近い段
+	(既定は曲のテンポ)</source>
+        <translation>--tempo BPM	play at BPM, 50..300, the nearest row of kov&apos;s tempo list
+	(default: the song&apos;s tempo)</translation>
+    </message>
+    <message>
+        <source>1分間の拍数</source>
+        <translation>beats per minute</translation>
+    </message>
+    <message>
+        <source>--tempo-step N	2コーラス目からコーラスごとにテンポ表をN段上げる
+	(既定は0)</source>
+        <translation>--tempo-step N	go N rows up the tempo list as each chorus after the
+	first begins (default: 0)</translation>
+    </message>
+    <message>
+        <source>テンポ表の段数</source>
+        <translation>a number of tempo rows</translation>
+    </message>
+    <message>
+        <source>--count-in BARS	最初の小節の前のカウントの小節数、0..2(既定は1)</source>
+        <translation>--count-in BARS	bars of clicks before the first bar, 0..2 (default: 1)</translation>
+    </message>
+    <message>
+        <source>小節数</source>
+        <translation>a number of bars</translation>
+    </message>
+    <message>
+        <source>--loudness: 音の出力だけに使えます</source>
+        <translation>--loudness: only for an audio output</translation>
+    </message>
+    <message>
+        <source>--from、--to、--choruses、--tempo、--tempo-step、--count-in は演奏を変えるものです: -o OUT.mid か音の出力と一緒に使ってください</source>
+        <translation>--from, --to, --choruses, --tempo, --tempo-step and --count-in shape a performance: use them with -o OUT.mid or an audio output</translation>
+    </message>
+    <message>
+        <source>--from %1 が --to %2 より後です</source>
+        <translation>--from %1 comes after --to %2</translation>
+    </message>
+    <message>
+        <source>%1 %2: 曲は%3小節目で終わります</source>
+        <translation>%1 %2: the song ends at bar %3</translation>
+    </message>
+    <message>
+        <source>--from %1 が曲の演奏終了の小節%2より後です: --to も指定してください</source>
+        <translation>--from %1 comes after the song&apos;s last bar to play, %2: give --to as well</translation>
+    </message>
+    <message>
+        <source>--to %1 が曲の演奏開始の小節%2より前です: --from も指定してください</source>
+        <translation>--to %1 comes before the song&apos;s first bar to play, %2: give --from as well</translation>
+    </message>
+</context>
+<context>
     <name>kov::gui::FMain</name>
     <message>
         <source>読込</source>

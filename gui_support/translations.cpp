@@ -41,7 +41,7 @@ QString qtTranslationsPath() {
   return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
-std::string useLanguage(Language language) {
+std::string useLanguage(Language language, bool qtTexts) {
   platform::installCatalogue(nullptr);
   putAway(own);
   putAway(qtOwn);
@@ -56,7 +56,7 @@ std::string useLanguage(Language language) {
       // Without the catalogue there is nothing to say this in but English.
       missing = "the English catalogue " + kOwnCatalogue.toStdString() + " is missing";
     }
-  } else {
+  } else if (qtTexts) {
     // qtbase holds the dialogs' and message boxes' texts; qt_ja is the older
     // name that gathers every module.
     qtOwn = loaded(QStringLiteral("qtbase_ja"), qtTranslationsPath());

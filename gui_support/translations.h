@@ -14,8 +14,9 @@ namespace kov::gui {
 // Works without a QCoreApplication too (kov-render); the windows need theirs
 // to exist first, and a later call replaces the earlier choice. Returns what
 // could not be loaded, empty when everything was; the texts concerned then
-// stay in their source language.
-std::string useLanguage(Language language);
+// stay in their source language. A program without Qt dialogs passes
+// qtTexts = false.
+std::string useLanguage(Language language, bool qtTexts = true);
 
 // The folder of Qt's own translations on this system.
 QString qtTranslationsPath();

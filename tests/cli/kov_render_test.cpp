@@ -12,6 +12,7 @@
 
 #include "cli/render_options.h"
 #include "cli_fixtures.h"
+#include "in_language.h"
 #include "midi_file_reader.h"
 
 namespace kov::cli {
@@ -264,17 +265,19 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
        mid},
       {{songPath, "-o", mid, "--patterns", dir_.path()}, "読み取り専用です", mid},
       {{songPath, "-o", dir_ / "no/out.mid", "--patterns", bank_},
-       "cannot write " + dir_ / "no/out.mid" + ": no such folder (76)",
+       dir_ / "no/out.mid" + " に書き込めません: フォルダがありません (76)",
        dir_ / "no"},
       {{songPath, "-o", dir_ / "no/out.kov", "--patterns", bank_},
-       "no such folder (76)",
+       "フォルダがありません (76)",
        dir_ / "no"},
       // Without a soundfont installed the synthesizer fails first.
       {{songPath, "-o", dir_ / "no/out.wav", "--patterns", bank_, "--soundfont",
         font.empty() ? dir_ / "none.sf2" : font},
-       font.empty() ? "soundfont not found" : "no such folder (76)",
+       font.empty() ? "soundfont not found" : "フォルダがありません (76)",
        dir_ / "no"},
-      {{songPath, "-o", dir_ / "folder.mid", "--patterns", bank_}, "access denied", ""},
+      {{songPath, "-o", dir_ / "folder.mid", "--patterns", bank_},
+       "書き込めません(読み取り専用",
+       ""},
       {{songPath, "-o", wav, "--patterns", bank_, "--soundfont", dir_ / "none.sf2"},
        "soundfont not found: " + dir_ / "none.sf2",
        wav},
@@ -297,6 +300,7 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
 // Practice options are checked against the song they shape: bars 5-12 of a
 // 16-bar song here.
 TEST_F(KovRender, PracticeOptionsThatDoNotFitTheSongAreRefused) {
+  const test::InLanguage english(gui::Language::English);
   song::Song s = smallSong();
   s.settings.endBar = 16;
   s.settings.playFrom = 5;
@@ -325,7 +329,7 @@ TEST_F(KovRender, PracticeOptionsThatDoNotFitTheSongAreRefused) {
        "included; give fewer --choruses\n"},
       {{"--from", "9", "--to", "12"},
        kExitFailure,
-       "kov-render: コード情報がありません中止します\n"},
+       "kov-render: There are no chords to play; stopped.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
@@ -357,6 +361,7 @@ TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {
 }
 
 TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
+  const test::InLanguage english(gui::Language::English);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -462,6 +467,7 @@ TEST(KovRenderArguments, TakesTheUsualSpellingsOfAnOption) {
 }
 
 TEST(KovRenderArguments, UsageListsEveryOptionInItsColumn) {
+  const test::InLanguage english(gui::Language::English);
   const std::string usage = usageText();
   EXPECT_NE(usage.find("\n  --transpose N     move the song by N semitones, -11..11\n"),
             std::string::npos);
@@ -474,7 +480,7 @@ TEST(KovRenderArguments, UsageListsEveryOptionInItsColumn) {
 
 int runProgram(const std::string& folder, const std::string& args) {
   const std::string command =
-      "cd '" + folder + "' && '" KOV_RENDER_EXE "' " + args + " >out.txt 2>err.txt";
+      "cd '" + folder + "' && KOV_LANG=ja '" KOV_RENDER_EXE "' " + args + " >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

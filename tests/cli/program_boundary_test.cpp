@@ -42,8 +42,9 @@ struct Ran {
 // `timeout` ends a run that blocks.
 Ran runIn(const test::TempFolder& folder, const std::string& args,
           const std::string& redirect = ">out.txt", const std::string& prefix = "") {
-  const std::string command = "cd '" + folder.path() + "' && " + prefix + "timeout 20 '" +
-                              KOV_RENDER_EXE "' " + args + " " + redirect + " 2>err.txt";
+  const std::string command = "cd '" + folder.path() + "' && " + prefix +
+                              "KOV_LANG=ja timeout 20 '" + KOV_RENDER_EXE "' " + args + " " +
+                              redirect + " 2>err.txt";
   const int status = std::system(("bash -c \"" + command + "\"").c_str());
   Ran r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,10 +118,10 @@ TEST_F(ProgramBoundary, LongOutputNamesAndLinkedOutputsAreWritten) {
 TEST_F(ProgramBoundary, AFailedWriteToStandardOutputIsSaid) {
   const Ran full = runIn(dir_, "song.kov --chart", ">/dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err.rfind("kov-render: cannot write to standard output: ", 0), 0u) << full.err;
+  EXPECT_EQ(full.err.rfind("kov-render: 標準出力に書き込めません: ", 0), 0u) << full.err;
   const Ran closed = runIn(dir_, "song.kov --tsv", ">&-");
   EXPECT_EQ(closed.status, 1);
-  EXPECT_EQ(closed.err, "kov-render: cannot write to standard output: it is closed\n");
+  EXPECT_EQ(closed.err, "kov-render: 標準出力に書き込めません: 閉じられています\n");
   // The same outputs to a file that takes them succeed.
   EXPECT_EQ(runIn(dir_, "song.kov --chart").status, 0);
 }

@@ -1,0 +1,105 @@
+// kov-render says everything in the interface's language: the windows'
+// catalogue, chosen the same way at start-up.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_fixtures.h"
+#include "in_language.h"
+
+namespace kov::cli {
+namespace {
+
+using gui::Language;
+
+bool hasJapanese(const std::string& utf8) {
+  // Every Japanese character (kana, ideographs, full-width forms) takes three
+  // bytes in UTF-8 with a lead byte 0xE3..0xE9 or 0xEF; the few other
+  // three-byte signs kov-render writes (none so far) would show up here.
+  for (unsigned char c : utf8) {
+    if ((c >= 0xE3 && c <= 0xE9) || c == 0xEF) return true;
+  }
+  return false;
+}
+
+TEST(KovRenderLanguage, UsageErrorsAndFailuresComeInTheChosenLanguage) {
+  test::TempFolder dir;
+  patterns::PatternBank bank;
+  bank.slots[0].name = patterns::kNoBackingName;
+  const std::string bankPath = test::writeBank(dir, "bank", bank);
+  song::Song empty;
+  const std::string emptySong = test::writeSong(dir, "empty.kov", empty);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string japanese;
+    std::string english;
+  };
+  const Case cases[] = {
+      {{},
+       kExitUsage,
+       "kov-render: 曲が指定されていません\n使い方: kov-render",
+       "kov-render: no song given\nUsage: kov-render"},
+      {{"a.kov", "--chart", "--s"},
+       kExitUsage,
+       "オプション --s はどれとも決まりません(--sharps, --soundfont)",
+       "ambiguous option --s (--sharps, --soundfont)"},
+      {{"a.kov", "-o", "a.wav", "--bits", "20"},
+       kExitUsage,
+       "--bits 20: 16、24、32f のどれかを指定してください",
+       "--bits 20: give 16, 24 or 32f"},
+      {{dir / "missing.kov", "--chart", "--patterns", bankPath},
+       kExitFailure,
+       "missing.kov: エラーが発生しました(53)ファイルが見つかりません。",
+       "missing.kov: An error occurred (53): File not found."},
+      {{emptySong, "-o", dir / "out.mid", "--patterns", bankPath},
+       kExitFailure,
+       "kov-render: コード情報がありません中止します\n",
+       "kov-render: There are no chords to play; stopped.\n"},
+  };
+  for (const Language language : {Language::Japanese, Language::English}) {
+    const test::InLanguage chosen(language);
+    const bool english = language == Language::English;
+    for (const Case& c : cases) {
+      const test::RunResult r = test::runRender(c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(english ? c.english : c.japanese), std::string::npos) << r.err;
+      if (english) {
+        EXPECT_FALSE(hasJapanese(r.err)) << r.err;
+      }
+    }
+    const test::RunResult help = test::runRender({"-h"});
+    EXPECT_EQ(help.out.rfind(english ? "Usage: kov-render" : "使い方: kov-render", 0), 0u);
+    EXPECT_EQ(hasJapanese(help.out), !english) << help.out;
+  }
+}
+
+// The program picks the language itself, from KOV_LANG or the locale.
+TEST(KovRenderLanguage, TheProgramFollowsKovLangAndTheLocale) {
+  struct Case {
+    const char* environment;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"KOV_LANG=en LANG=ja_JP.UTF-8", "kov-render: no song given\n"},
+      {"KOV_LANG=ja LANG=C.UTF-8", "kov-render: 曲が指定されていません\n"},
+      {"KOV_LANG= LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8", "kov-render: 曲が指定されていません\n"},
+      {"KOV_LANG= LC_ALL= LC_MESSAGES= LANG=C.UTF-8", "kov-render: no song given\n"},
+  };
+  test::TempFolder dir;
+  for (const Case& c : cases) {
+    const std::string command =
+        "cd '" + dir.path() + "' && env " + c.environment + " '" + KOV_RENDER_EXE "' 2>err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitUsage) << c.environment;
+    EXPECT_EQ(test::readFile(dir / "err.txt").rfind(c.firstLine, 0), 0u) << c.environment;
+  }
+}
+
+}  // namespace
+}  // namespace kov::cli
