@@ -298,6 +298,32 @@ TEST(MusicXmlReader, BadInputEndsWithAClearError) {
   }
 }
 
+// Notation programs also write UTF-16 with a byte order mark, and Latin-1
+// declared in the XML declaration; titles arrive as UTF-8 either way.
+TEST(MusicXmlReader, OtherEncodingsAreConverted) {
+  const std::string body =
+      "<score-partwise><work><work-title>TITLE</work-title></work>"
+      "<part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+      "<measure>" +
+      harmony("A", "minor") + "</measure></part></score-partwise>";
+  auto with = [&](const std::string& title) {
+    std::string s = body;
+    return s.replace(s.find("TITLE"), 5, title);
+  };
+  std::string utf16 = "\xFF\xFE";  // little endian, every character of the text below 0x100
+  for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + with("Caf\xE9")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + with("Caf\xE9");
+  for (const std::string& bytes : {utf16, latin1}) {
+    const ReadResult r = readMusicXml(bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.songs[0].title, "Café");
+    EXPECT_EQ(chordsOf(r.songs[0].bars[0]), "Am@0");
+  }
+}
+
 TEST(MusicXmlReader, PublicDoctypeIsAcceptedWithoutLoading) {
   // The usual declaration names the DTD by address; nothing is fetched.
   const std::string xml =
