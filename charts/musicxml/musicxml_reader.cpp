@@ -75,7 +75,12 @@ struct Converter {
   const XmlScore& score;
   ReadResult& result;
   LeadSheet sheet;
-  void warn(int bar, std::string text) { result.warnings.push_back({bar, std::move(text)}); }
+  void warn(int bar, std::string text) {
+    Warning w;
+    w.bar = bar;
+    w.text = std::move(text);
+    result.warnings.push_back(std::move(w));
+  }
 
   void chordsOf(const XmlBar& xbar, int barNo, const TimeSignature& time, Bar& bar) {
     const int barTicks = time.barTicks();
