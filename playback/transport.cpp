@@ -76,7 +76,9 @@ StartClick Transport::clickStart(uint32_t now) {
 
   port_->send(midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
 
-  tempoRow_ = settings.tempoIndex;
+  // A row outside the list plays as row 0, and the tempo steps count from there.
+  tempoRow_ =
+      settings.tempoIndex >= 0 && settings.tempoIndex < song::kTempoRows ? settings.tempoIndex : 0;
   const TickPeriod period = tickPeriodOf(tempoRow_, p.count);
   tick_ = 0;
   orderPos_ = 0;

@@ -539,6 +539,8 @@ TEST(Transport, TempoStepRaisesTheTempoAsEachChorusBegins) {
        672,
        18},
       {"the last row is the limit", 8, 3, 0, 44, 5, {{0, 290}, {192, 300}}, 672, 45},
+      // A damaged song's row plays as row 0, and the steps count from there.
+      {"a row outside the list", 8, 2, 1, 46, 2, {{0, 50}, {240, 60}}, 480, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
