@@ -26,9 +26,6 @@ constexpr float kSilent = 8e-6f;
 // A note's tail (its release, then its reverb) has ended once it has stayed
 // under kSilent this long with no voice left (about 93 ms).
 constexpr uint64_t kTailQuietBlocks = 64;
-// The synthesizer for the other notes rests once it has been silent with no
-// voice for about 1.5 s; it is reset before it plays again.
-constexpr uint64_t kRestQuietBlocks = 1024;
 // Chorus shows in a note's output within its delay, a few tens of ms: a note
 // whose first 64 blocks (93 ms) carry none has no chorus send.
 constexpr uint64_t kChorusWatchBlocks = 64;
@@ -88,14 +85,12 @@ struct OfflineSynth::Impl {
   uint64_t totalBlocks = 0;
   size_t memory = 0;
 
-  // The direct synthesizer's state. Its frame 0 is the performance's frame
-  // `origin`, a block boundary.
-  bool directAwake = false;
-  bool directFresh = true;
-  uint64_t directOrigin = 0;
-  uint64_t directRendered = 0;
-  uint64_t directQuiet = 0;
-  float directChunkPeak = 0;
+  // The direct synthesizer's state. Once it plays, it runs from the
+  // performance's frame 0 to the end, as one synthesizer would, so that its
+  // chorus and reverb sweep in step with a synthesizer that plays the whole
+  // song.
+  bool directPlaying = false;
+  uint64_t directRendered = 0;  // frames
   std::array<int, 16> programs{};
   std::vector<float> directBuffer;
 
@@ -112,7 +107,6 @@ struct OfflineSynth::Impl {
   bool ensureDirect();
   void applyDirect(const DirectMessage& m, uint64_t chunkStart);
   void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
-  void restDirectWhenQuiet(uint64_t chunkBlocks);
 };
 
 void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
@@ -248,17 +242,20 @@ bool OfflineSynth::Impl::ensureDirect() {
 }
 
 void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) {
-  if (!directAwake || frame <= directOrigin) return;
-  const uint64_t target = frame - directOrigin;
-  while (directRendered < target) {
-    const uint64_t at = directOrigin + directRendered;  // >= the chunk's first frame
-    const auto n =
-        static_cast<int>(std::min<uint64_t>(target - directRendered, kChunkBlocks * kBlock));
+  if (!directPlaying) return;
+  const uint64_t chunkFrame = chunkStart * kBlock;
+  while (directRendered < frame) {
+    // What comes before the chunk is the silence before the first direct
+    // note: rendered only to keep the effects' clock, and dropped.
+    const uint64_t at = directRendered;
+    const uint64_t until = at < chunkFrame ? chunkFrame : frame;
+    const auto n = static_cast<int>(std::min<uint64_t>(until - at, kChunkBlocks * kBlock));
     directBuffer.resize(static_cast<size_t>(n) * 2);
     fluid_synth_write_float(direct->synth, n, directBuffer.data(), 0, 2, directBuffer.data(), 1, 2);
-    float* out = mix.data() + (at - chunkStart * kBlock) * 2;
-    for (size_t i = 0; i < directBuffer.size(); ++i) out[i] += directBuffer[i];
-    directChunkPeak = std::max(directChunkPeak, peakOf(directBuffer.data(), directBuffer.size()));
+    if (at >= chunkFrame) {
+      float* out = mix.data() + (at - chunkFrame) * 2;
+      for (size_t i = 0; i < directBuffer.size(); ++i) out[i] += directBuffer[i];
+    }
     directRendered += static_cast<uint64_t>(n);
   }
 }
@@ -267,32 +264,19 @@ void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStar
   const ShortMessage m = decodeShortMessage(dm.word);
   if (m.kind == ShortMessage::kProgramChange) programs[m.channel] = m.data1;
   if (!direct) return;
-  if (!directAwake) {
+  if (!directPlaying) {
     if (m.kind != ShortMessage::kNoteOn) return;
-    // Wakes up at the block where the Note On takes effect, as it was
-    // when it went to rest, apart from the programs chosen meanwhile.
-    if (!directFresh) silence(direct->synth);
-    directFresh = false;
+    // Starts with the programs chosen so far, from frame 0.
     for (int ch = 0; ch < 16; ++ch) {
       if (programs[static_cast<size_t>(ch)] >= 0) {
         midi::selectProgram(direct->synth, ch, programs[static_cast<size_t>(ch)]);
       }
     }
-    directAwake = true;
-    directOrigin = blockOf(dm.frame) * kBlock;
+    directPlaying = true;
     directRendered = 0;
-    directQuiet = 0;
   }
   renderDirectUntil(dm.frame, chunkStart);
   midi::playShortMessage(direct->synth, m);
-}
-
-void OfflineSynth::Impl::restDirectWhenQuiet(uint64_t chunkBlocks) {
-  if (!directAwake) return;
-  const bool silent =
-      directChunkPeak < kSilent && fluid_synth_get_active_voice_count(direct->synth) == 0;
-  directQuiet = silent ? directQuiet + chunkBlocks : 0;
-  if (directQuiet >= kRestQuietBlocks) directAwake = false;
 }
 
 OfflineSynth::OfflineSynth(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -339,8 +323,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     }
   }
   m.direct.reset();
-  m.directAwake = false;
-  m.directFresh = true;
+  m.directPlaying = false;
   m.mix.assign(kChunkBlocks * kBlock * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
@@ -349,7 +332,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     const uint64_t ce = cb + kChunkBlocks;
     const uint64_t endFrame = ce * kBlock;
     std::fill(m.mix.begin(), m.mix.end(), 0.0f);
-    m.directChunkPeak = 0;
     // Every note struck before the chunk's end is settled first, so that
     // the direct synthesizer gets its messages in the order sent.
     while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
@@ -361,7 +343,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.applyDirect(dm, cb);
     }
     m.renderDirectUntil(endFrame, cb);
-    m.restDirectWhenQuiet(kChunkBlocks);
     m.mixer.mix(cb, ce, m.mix.data(), ended);
     const uint64_t n = std::min<uint64_t>(frames - cb * kBlock, kChunkBlocks * kBlock);
     sink(std::span<const float>(m.mix.data(), static_cast<size_t>(n) * 2));

@@ -40,8 +40,9 @@ struct OfflineRenderStats {
 // polyphony. Notes whose sound depends on more than the note itself
 // (chorus, whose sweep runs on the synthesizer's clock, and exclusive
 // classes, which cut other notes) are played on a synthesizer of the usual
-// kind among the performance's program changes, as live play does; its
-// effects start where it first plays, as live play's start with the program.
+// kind among the performance's program changes, as live play does; it runs
+// from the performance's first frame, so its chorus and reverb sweep in step
+// with one synthesizer playing the whole song.
 // Every message takes effect where FluidSynth would apply it: at the first
 // 64-frame block boundary at or after its frame.
 class OfflineSynth {

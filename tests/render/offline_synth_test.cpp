@@ -181,15 +181,19 @@ TEST_F(OfflineRender, PlaysNotesWithChorusOnTheSynthesizerAsLivePlayDoes) {
   EXPECT_LT(rmsDb(offline, &live), rmsDb(live) - 20);
 
   // Without the clicks every note is played there, sample for sample as the
-  // live synthesizer plays it but for the dither.
-  std::vector<TimedMessage> chords;
-  for (const TimedMessage& t : messages) {
-    if ((t.word & 0x0F) != 9) chords.push_back(t);
+  // live synthesizer plays it but for the dither, also when the first chord
+  // comes two seconds in: the chorus sweeps from the song's first frame.
+  for (const uint64_t start : {uint64_t{0}, 2 * kRate + 37}) {
+    SCOPED_TRACE(start);
+    std::vector<TimedMessage> chords;
+    for (const TimedMessage& t : backing(48, 8, 11025, start)) {
+      if ((t.word & 0x0F) != 9) chords.push_back(t);
+    }
+    const Pcm liveChords = renderLive(font_, chords, start + frames);
+    const Pcm offlineChords = renderOffline(*synth, chords, start + frames);
+    EXPECT_EQ(synth->stats().direct, synth->stats().notes);
+    EXPECT_LE(maxDifference(offlineChords, liveChords), 4);
   }
-  const Pcm liveChords = renderLive(font_, chords, frames);
-  const Pcm offlineChords = renderOffline(*synth, chords, frames);
-  EXPECT_EQ(synth->stats().direct, synth->stats().notes);
-  EXPECT_LE(maxDifference(offlineChords, liveChords), 4);
 }
 
 TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer) {
