@@ -76,7 +76,8 @@ QWidget* child(QWidget& form, const QString& name) {
 
 }  // namespace
 
-ControlLock::ControlLock(QWidget& form) {
+ControlLock::ControlLock(QWidget& form)
+    : form_(&form), start_(child(form, QStringLiteral("Cmd_start"))) {
   for (const Row& row : kRows) {
     const QString name = QString::fromUtf8(row.name);
     const Change change = row.change;
@@ -94,6 +95,7 @@ ControlLock::ControlLock(QWidget& form) {
 }
 
 void ControlLock::lock() {
+  focusBeforeLock_ = form_->focusWidget();
   for (const Control& c : controls_) {
     switch (c.change) {
       case Change::Hide:
@@ -134,6 +136,16 @@ void ControlLock::unlock() {
     label->move(label->x(), kIdleTop);
     label->setVisible(k == 0);
   }
+  // Hiding and greying passed the focus along the tab chain, perhaps into
+  // the title box with its text selected. Moving the focus out of it also
+  // clears that selection.
+  QWidget* back = focusBeforeLock_;
+  if (back == nullptr || !back->isVisible() || !back->isEnabled() ||
+      back->focusPolicy() == Qt::NoFocus) {
+    back = start_;
+  }
+  back->setFocus(Qt::OtherFocusReason);
+  focusBeforeLock_ = nullptr;
 }
 
 }  // namespace kov::gui

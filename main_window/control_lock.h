@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <vector>
-
-class QWidget;
 
 namespace kov::gui {
 
@@ -11,7 +11,10 @@ namespace kov::gui {
 // the pattern list and lays the five big chord labels out as the chord
 // strip; unlocking undoes exactly that and nothing more: a control it shows
 // again keeps the enabled state the notation rules gave it, and the big
-// labels keep their captions.
+// labels keep their captions. The keyboard focus goes back to the control
+// that had it before the lock, or to the start button when that one can no
+// longer take it, so a key typed after a performance never lands in a text
+// box that the lock happened to pass the focus to.
 class ControlLock {
  public:
   // What locking does to a control; unlocking does the opposite.
@@ -35,6 +38,9 @@ class ControlLock {
 
   std::vector<Control> controls_;
   std::vector<QWidget*> strip_;
+  QWidget* form_;
+  QWidget* start_;
+  QPointer<QWidget> focusBeforeLock_;
 };
 
 }  // namespace kov::gui

@@ -1,5 +1,10 @@
 #include "main_window/controls.h"
 
+#include <QFontMetrics>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+
 #include "gui_support/fonts.h"
 
 namespace kov::gui {
@@ -18,6 +23,30 @@ void useWindowColours(QWidget* widget) {
 }
 
 }  // namespace
+
+void PauseButton::paintEvent(QPaintEvent* event) {
+  if (text() != QStringLiteral("∥")) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  painter.drawControl(QStyle::CE_PushButton, option);
+
+  // As tall as the face's capital letters, the strokes a third of that apart.
+  const QFontMetrics metrics(font());
+  const int height = metrics.capHeight();
+  const int gap = std::max(2, height / 3);
+  const int weight = std::max(1, metrics.lineWidth());
+  const int top = (this->height() - height) / 2;
+  const int left = (width() - gap - weight) / 2;
+  const QColor ink =
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+  painter.fillRect(left, top, weight, height, ink);
+  painter.fillRect(left + gap, top, weight, height, ink);
+}
 
 ClickLabel* placeLabel(QWidget* form, const QString& name, const QString& caption,
                        const QRect& rect, Border border, Qt::Alignment alignment) {

@@ -9,6 +9,19 @@
 
 namespace kov::gui {
 
+// The pause button. Its caption "∥" comes out slanted, like "//", in the
+// Japanese faces, so the sign is painted as two upright strokes of the
+// caption's height instead; any other caption is drawn as text.
+class PauseButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 enum class Border { None, Single };
 
 // Places a new child control of `form` with its name and rectangle.

@@ -20,7 +20,7 @@ TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
   start_->setText(QStringLiteral("▼"));
   start_->setFont(gothicFont(12));
 
-  pause_ = place<QPushButton>(form, "Cmd_pause", QRect(912, 152, 49, 33));
+  pause_ = place<PauseButton>(form, "Cmd_pause", QRect(912, 152, 49, 33));
   pause_->setText(QStringLiteral("∥"));
   pause_->setFont(gothicFont(12));
   pause_->setEnabled(false);

@@ -285,10 +285,23 @@ void F_make_rhythm::showGrid() {
 }
 
 void F_make_rhythm::highlightSlot(int slot) {
-  // Transparent labels; the chosen slot's pair painted in the window's colour.
+  // The chosen slot's number and name in the system's selection colours, so
+  // that the user sees where registering writes; the others transparent.
   for (int k = 0; k < kSlots; ++k) {
-    slotNumbers_[k]->setAutoFillBackground(k == slot);
-    slotNames_[k]->setAutoFillBackground(k == slot);
+    for (QLabel* label :
+         {static_cast<QLabel*>(slotNumbers_[k]), static_cast<QLabel*>(slotNames_[k])}) {
+      QPalette colours = palette();
+      if (k == slot) {
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+          colours.setColor(group, QPalette::Window, colours.color(group, QPalette::Highlight));
+          colours.setColor(group, QPalette::WindowText,
+                           colours.color(group, QPalette::HighlightedText));
+        }
+      }
+      label->setPalette(colours);
+      label->setAutoFillBackground(k == slot);
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QImage>
+#include <cstdlib>
 
 #include "editor_fixture.h"
 #include "patterns/pattern_file.h"
@@ -94,6 +96,26 @@ TEST_F(Editor, SelectingASlotHighlightsItAndSetsTheButtons) {
   EXPECT_FALSE(widget("Lbl_ptno", 2)->autoFillBackground());
   EXPECT_FALSE(widget("Lbl_ptnm", 2)->autoFillBackground());
   EXPECT_TRUE(widget("Lbl_ptno", 5)->autoFillBackground());
+
+  // The pair stands out in the selection colours; the pair before it is as
+  // plain as every other slot.
+  const QImage picture = editor->grab().toImage();
+  if (const char* folder = std::getenv("KOV_PICTURE_DIR")) {
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + "/editor_selected_slot.png"));
+  }
+  const QColor highlight = editor->palette().color(QPalette::Active, QPalette::Highlight);
+  const QColor plain = editor->palette().color(QPalette::Active, QPalette::Window);
+  ASSERT_NE(highlight, plain);
+  auto inside = [&](const char* name, int k) {
+    const QWidget* label = widget(name, k);
+    return QColor(picture.pixel(label->geometry().topLeft() + QPoint(label->width() - 4, 4)));
+  };
+  EXPECT_EQ(inside("Lbl_ptno", 5), highlight);
+  EXPECT_EQ(inside("Lbl_ptnm", 5), highlight);
+  EXPECT_EQ(inside("Lbl_ptno", 2), plain);
+  EXPECT_EQ(inside("Lbl_ptnm", 2), plain);
+  EXPECT_EQ(widget("Lbl_ptno", 5)->palette().color(QPalette::WindowText),
+            editor->palette().color(QPalette::Active, QPalette::HighlightedText));
 
   // A right click is no click.
   QTest::mouseClick(widget("Lbl_ptno", 2), Qt::RightButton);
