@@ -172,8 +172,7 @@ inline constexpr const char* kQuitQuestion =
 inline constexpr const char* kClearQuestion =
     QT_TRANSLATE_NOOP("F_main", "現在のコード情報をクリアします");
 inline constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("F_main", "ファイルを開く");
-inline constexpr const char* kSaveTitle =
-    QT_TRANSLATE_NOOP("F_main", "ファイルを保存する");
+inline constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("F_main", "ファイルを保存する");
 inline constexpr const char* kWindowCaption = "KOV1.04";
 inline constexpr const char* kNoChordMessage =
     QT_TRANSLATE_NOOP("F_main", "コード情報がありません中止します");
