@@ -146,6 +146,8 @@ class Writer {
       if (bar.time) time = *bar.time;
       measure(i, bar, time, i == 0 || meterChanges);
     }
+    // A part holds at least one measure; a sheet without bars gets an empty one.
+    if (sheet_.bars.empty()) measure(0, Bar{}, time, true);
     out_ += "  </part>\n</score-partwise>\n";
     return std::move(out_);
   }

@@ -136,6 +136,17 @@ TEST(MusicXmlWriter, MeasuresAreFullAndThePartIsListed) {
   ASSERT_EQ(std::string(root.child("part").attribute("id").value()), id);
   EXPECT_FALSE(root.child("part").next_sibling("part"));
 
+  pugi::xml_document none;
+  ASSERT_TRUE(none.load_string(writeMusicXml(LeadSheet{}).c_str()));
+  EXPECT_EQ(none.child("score-partwise")
+                .child("part")
+                .child("measure")
+                .child("note")
+                .child("duration")
+                .text()
+                .as_int(),
+            12);
+
   const int expectedTicks[] = {48, 36, 36};
   int index = 0;
   int harmonies = 0;
