@@ -16,14 +16,14 @@ int writtenCells(const TimeSignature& time) {
 }
 
 std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, int barNumber,
-                                   const std::string& where, Warnings& warnings) {
+                                   int song, Warnings& warnings) {
   const int n = writtenCells(time);
   const int barTicks = time.barTicks() > 0 ? time.barTicks() : 4 * kTicksPerQuarter;
   std::vector<const Chord*> cells(static_cast<size_t>(n), nullptr);
   for (const Chord& chord : bar.chords) {
     const int cell = std::clamp(chord.at * n / barTicks, 0, n - 1);
     if (chord.at * n % barTicks != 0 || cells[static_cast<size_t>(cell)] != nullptr) {
-      warnings.push_back({barNumber, where + chord.text + " has no cell of its own: left out"});
+      warnings.push_back({barNumber, chord.text + " has no cell of its own: left out", song});
       continue;
     }
     cells[static_cast<size_t>(cell)] = &chord;

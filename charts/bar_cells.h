@@ -28,8 +28,8 @@ int writtenCells(const TimeSignature& time);
 
 // The chords of a bar in its written cells (nullptr: an empty cell). A
 // chord that does not start on a cell, or whose cell is taken, is left out
-// and said so; `where` prefixes the warning ("song 2: ").
+// and said so (`song` goes into the warning).
 std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, int barNumber,
-                                   const std::string& where, Warnings& warnings);
+                                   int song, Warnings& warnings);
 
 }  // namespace kov::charts

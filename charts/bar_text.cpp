@@ -243,7 +243,7 @@ void BarTextReader::addBar(const std::vector<std::string_view>& cells) {
 
 std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumber,
                          Warnings& warnings) {
-  const auto cells = layCells(bar, time, barNumber, "", warnings);
+  const auto cells = layCells(bar, time, barNumber, 0, warnings);
   std::string out;
   for (const Chord* chord : cells) {
     if (!out.empty()) out += " ";

@@ -181,8 +181,8 @@ class MusicParser {
       }
     }
     if (full()) {
-      warnings_.push_back({0, songLabel() + "more than " + std::to_string(kMaxSongBars) +
-                                  " bars: the rest is left out"});
+      warnings_.push_back(
+          {0, "more than " + std::to_string(kMaxSongBars) + " bars: the rest is left out", song_});
     } else {
       closeBar();
     }
@@ -195,10 +195,7 @@ class MusicParser {
     return !cells_.empty() || repeatBars_ != 0 || !current_.section.empty();
   }
   int barNumber() const { return static_cast<int>(sheet_.bars.size()) + 1; }
-  std::string songLabel() const {
-    return song_ > 0 ? "song " + std::to_string(song_) + ": " : std::string();
-  }
-  void warn(std::string text) { warnings_.push_back({barNumber(), songLabel() + text}); }
+  void warn(std::string text) { warnings_.push_back({barNumber(), std::move(text), song_}); }
 
   void barline(char c) {
     if (c == '[' || c == '{') {
@@ -401,8 +398,7 @@ LeadSheet readSong(std::string_view title, std::string_view composer, std::strin
     sheet.key = k->first;
     sheet.minorKey = k->second;
   } else if (!key.empty()) {
-    warnings.push_back({0, (songNumber > 0 ? "song " + std::to_string(songNumber) + ": " : "") +
-                               "key \"" + std::string(key) + "\" is not a key: C is used"});
+    warnings.push_back({0, "key \"" + std::string(key) + "\" is not a key: C is used", songNumber});
   }
   if (auto bpm = leadingNumber(tempo); bpm && *bpm > 0) sheet.tempo = std::min(*bpm, 999);
   if (scrambled) {
@@ -589,9 +585,7 @@ std::string musicOf(const LeadSheet& sheet, int songNumber, Warnings& warnings) 
     if (bar.sectionKind == SectionKind::Ending && (bar.coda || !bar.section.empty())) out += "Q";
     if (b == 0 && sheet.tempo) out += "<Tempo " + std::to_string(*sheet.tempo) + ">";
 
-    const auto cells = layCells(
-        bar, meter, static_cast<int>(b) + 1,
-        songNumber > 0 ? "song " + std::to_string(songNumber) + ": " : std::string(), warnings);
+    const auto cells = layCells(bar, meter, static_cast<int>(b) + 1, songNumber, warnings);
     bool previousChord = false;
     for (const Chord* chord : cells) {
       if (chord == nullptr) {

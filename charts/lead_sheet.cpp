@@ -3,8 +3,10 @@
 namespace kov::charts {
 
 std::string describe(const Warning& warning) {
-  if (warning.bar <= 0) return warning.text;
-  return "bar " + std::to_string(warning.bar) + ": " + warning.text;
+  std::string text;
+  if (warning.song > 0) text += "song " + std::to_string(warning.song) + ": ";
+  if (warning.bar > 0) text += "bar " + std::to_string(warning.bar) + ": ";
+  return text + warning.text;
 }
 
 int TimeSignature::barTicks() const {

@@ -19,11 +19,13 @@ inline constexpr int kTicksPerQuarter = 12;
 struct Warning {
   int bar = 0;  // bar of the source chart, 1-based; 0 when it concerns the whole song
   std::string text;
+  int song = 0;  // the song's number in a playlist, 1-based; 0 for a file of one song
   friend bool operator==(const Warning&, const Warning&) = default;
 };
 using Warnings = std::vector<Warning>;
 
-// "bar 5: Cdim7 became Cdim" or, for the whole song, the text alone.
+// "bar 5: Cdim7 became Cdim", "song 2: bar 5: ..." in a playlist, or the
+// text alone.
 std::string describe(const Warning& warning);
 
 struct TimeSignature {

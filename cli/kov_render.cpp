@@ -4,6 +4,9 @@
 #include <ostream>
 #include <vector>
 
+#include "charts/chart_import.h"
+#include "charts/song_sheet.h"
+#include "cli/chart_files.h"
 #include "cli/chart_text.h"
 #include "cli/offline_render.h"
 #include "cli/render_options.h"
@@ -26,6 +29,14 @@ namespace {
 
 using platform::fillIn;
 using platform::translate;
+
+bool isSongFile(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(path.substr(dot));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".kov";
+}
 
 std::string writeFailureReason(int code) {
   switch (code) {
@@ -113,8 +124,28 @@ class Run {
     if (!banked.ok()) return fail(o.patternsPath + ": " + banked.message);
 
     auto song = std::make_unique<song::Song>();
-    const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &list);
-    if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
+    if (isSongFile(o.songPath)) {
+      const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &list);
+      if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
+      if (o.output == OutputKind::kSplit) return split(o, {*song});
+    } else {
+      charts::ImportResult imported;
+      if (const int refused = importCharts(o.songPath, list, imported); refused != kExitOk) {
+        return refused;
+      }
+      if (o.output == OutputKind::kSplit) return split(o, imported.songs);
+      if (imported.songs.size() > 1) {
+        if (o.output == OutputKind::kChartFile &&
+            charts::formatForPath(o.outPath) == charts::ChartFormat::IReal) {
+          return writeCharts(o.outPath, imported.songs, imported.playlistName, *bank);
+        }
+        return fail(fillIn(translate("kov-render",
+                                     "%1 には %2 曲あります: 一曲ずつ .kov にするには --split DIR "
+                                     "を、一つのページにするには -o OUT.html を指定してください"),
+                           {o.songPath, std::to_string(imported.songs.size())}));
+      }
+      *song = std::move(imported.songs.front());
+    }
     if (o.transpose != 0) transposeSong(*song, o.transpose);
     playback::PerformanceOptions performance;
     if (o.practice.given) {
@@ -136,6 +167,10 @@ class Run {
         return kExitOk;
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));
+      case OutputKind::kChartFile:
+        return writeCharts(o.outPath, {*song}, "", *bank);
+      case OutputKind::kSplit:
+        break;
       case OutputKind::kMidi: {
         const std::optional<std::string> midi = renderMidiFile(*song, *bank, performance);
         if (!midi) return fail(translate("kov-render", kNoChordMessage));
@@ -152,6 +187,70 @@ class Run {
   }
 
  private:
+  void warn(const std::string& where, const charts::Warnings& warnings) {
+    for (const charts::Warning& w : warnings) {
+      err_ << "kov-render: " << where << ": " << charts::describe(w) << "\n";
+    }
+  }
+
+  // Reads a chart file into fitted songs whose pattern is one the bank
+  // lists, as loading a song picks it.
+  int importCharts(const std::string& path, const platform::ListBox& list,
+                   charts::ImportResult& imported) {
+    std::string bytes;
+    if (const int code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
+        code != platform::kOk) {
+      if (code == platform::kFileTooLarge) {
+        return fail(fillIn(
+            translate("kov-render", "%1: %2 MiB より大きく、コード譜としては大きすぎます (%3)"),
+            {path, std::to_string(charts::kChartMaxBytes >> 20), std::to_string(code)}));
+      }
+      return fail(path + ": " + platform::describeError(code) + " (" + std::to_string(code) + ")");
+    }
+    imported = charts::importChart(path, bytes);
+    if (!imported.ok()) return fail(path + ": " + imported.error);
+    warn(path, imported.warnings);
+    for (song::Song& s : imported.songs) {
+      const int row = song::patternRowForSlot(list, s.settings.pattern);
+      if (row >= 0) s.settings.pattern = static_cast<int16_t>(list.rowData(row));
+    }
+    return kExitOk;
+  }
+
+  int split(const RenderOptions& o, const std::vector<song::Song>& songs) {
+    const SplitResult written = writeSplit(songs, o.outPath, o.force);
+    switch (written.failure) {
+      case SplitResult::Failure::None:
+        return kExitOk;
+      case SplitResult::Failure::NotAFolder:
+        return fail(fillIn(translate("kov-render", "%1 はフォルダではありません"), {written.path}));
+      case SplitResult::Failure::Taken:
+        return fail(
+            fillIn(translate("kov-render",
+                             "%1 はすでにあります: 置き換えるには --force を指定してください"),
+                   {written.path}));
+      case SplitResult::Failure::Write:
+        break;
+    }
+    return writeFailure(written.path, written.code);
+  }
+
+  int writeCharts(const std::string& path, const std::vector<song::Song>& songs,
+                  const std::string& playlistName, const patterns::PatternBank& bank) {
+    charts::Warnings warnings;
+    std::vector<charts::LeadSheet> sheets;
+    for (const song::Song& s : songs) {
+      const int slot = s.settings.pattern;
+      const int count = slot >= 0 && slot < patterns::kSlots ? bank.slots[slot].count : 4;
+      sheets.push_back(charts::sheetFromSong(s, warnings, count));
+    }
+    const charts::WriteResult chart = charts::writeChart(path, sheets, playlistName);
+    warn(path, warnings);
+    warn(path, chart.warnings);
+    if (!chart.ok()) return fail(path + ": " + chart.error);
+    return writeWhole(path, chart.bytes);
+  }
+
   int writeWhole(const std::string& path, const std::string& bytes) {
     const int code = platform::writeFileAtomic(path, bytes);
     return code == platform::kOk ? kExitOk : writeFailure(path, code);

@@ -1,5 +1,7 @@
 #include "cli/render_options.h"
 
+#include "charts/chart_formats.h"
+
 #include <getopt.h>
 
 #include <charconv>
@@ -54,8 +56,9 @@ std::string takePractice(RenderOptions& o, const std::string& option, const std:
 }
 
 std::string chooseOutput(RenderOptions& o, OutputKind kind) {
-  if (o.output != OutputKind::kNone)
-    return translate("kov-render", "出力は一つだけです: -o、--chart、--tsv のどれか");
+  if (o.output != OutputKind::kNone) {
+    return translate("kov-render", "出力は一つだけです: -o、--split、--chart、--tsv のどれか");
+  }
   o.output = kind;
   return {};
 }
@@ -84,18 +87,39 @@ const OptionSpec kOptions[] = {
                  "-o OUT.ogg\tOgg Vorbis、44.1 kHz\n"
                  "-o OUT.mp3\tMP3、44.1 kHz\n"
                  "-o OUT.opus\tOgg Opus、48 kHz\n"
-                 "-o OUT.kov\tkov が保存するのと同じ曲ファイル"),
+                 "-o OUT.kov\tkov が保存するのと同じ曲ファイル\n"
+                 "-o OUT.html\tiReal Pro のリンク(irealbook://)を入れたウェブページ。\n"
+                 "\tプレイリストは一つのリンクに\n"
+                 "-o OUT.cho\tグリッドのある ChordPro(.chopro、.chordpro も)\n"
+                 "-o OUT.txt\tテキストのコード譜\n"
+                 "-o OUT.musicxml\tMusicXML のリードシート(.xml も。.mxl は圧縮)"),
      [](RenderOptions& o, const std::string& path) {
        const OutputKind kind = outputKindOf(path);
        if (kind == OutputKind::kNone) {
-         return fillIn(translate("kov-render",
-                                 "-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、"
-                                 ".opus、.kov のどれかで終えてください"),
-                       {path});
+         return fillIn(
+             translate("kov-render",
+                       "-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、.opus、.kov、"
+                       ".html、.cho、.txt、.musicxml、.xml、.mxl のどれかで終えてください"),
+             {path});
        }
        if (kind == OutputKind::kAudio) o.audio.format = *render::audioFormatOf(path);
        o.outPath = path;
        return chooseOutput(o, kind);
+     }},
+    {0, "split", true,
+     KOV_TR_NOOP("kov-render",
+                 "--split DIR\tコード譜ファイル(プレイリスト)の曲を一曲ずつ .kov にして\n"
+                 "\tフォルダ DIR に書き出す。名前は曲名から"),
+     [](RenderOptions& o, const std::string& dir) {
+       if (dir.empty()) return translate("kov-render", "--split にはフォルダを指定してください");
+       o.outPath = dir;
+       return chooseOutput(o, OutputKind::kSplit);
+     }},
+    {0, "force", false,
+     KOV_TR_NOOP("kov-render", "--force\t--split で同じ名前の .kov ファイルを置き換える"),
+     [](RenderOptions& o, const std::string&) {
+       o.force = true;
+       return std::string();
      }},
     {0, "chart", false, KOV_TR_NOOP("kov-render", "--chart\tコード譜をテキストで表示"),
      [](RenderOptions& o, const std::string&) { return chooseOutput(o, OutputKind::kChart); }},
@@ -291,6 +315,7 @@ OutputKind outputKindOf(std::string_view path) {
   if (endsWithNoCase(base, ".mid")) return OutputKind::kMidi;
   if (render::audioFormatOf(base)) return OutputKind::kAudio;
   if (endsWithNoCase(base, ".kov")) return OutputKind::kSong;
+  if (charts::formatForPath(base)) return OutputKind::kChartFile;
   return OutputKind::kNone;
 }
 
@@ -363,7 +388,10 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error =
         fillIn(translate("kov-render", "曲は一つだけです: %1、%2"), {songs[0], songs[1]});
   } else if (o.output == OutputKind::kNone) {
-    parsed.error = translate("kov-render", "出力が指定されていません: -o OUT、--chart、--tsv");
+    parsed.error =
+        translate("kov-render", "出力が指定されていません: -o OUT、--split DIR、--chart、--tsv");
+  } else if (o.force && o.output != OutputKind::kSplit) {
+    parsed.error = translate("kov-render", "--force: --split と一緒にだけ使えます");
   } else if (o.bitsGiven && (o.output != OutputKind::kAudio ||
                              !render::takesSampleFormat(o.audio.format, o.audio.samples))) {
     parsed.error = o.audio.samples == render::SampleFormat::kFloat32
@@ -390,11 +418,15 @@ std::string usageText() {
   constexpr size_t kHelpColumn = 18;
   std::string text = translate(
       "kov-render",
-      "使い方: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov\n"
+      "使い方: kov-render SONG -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov\n"
       "                  [オプション]\n"
-      "        kov-render SONG.kov --chart|--tsv [オプション]\n"
-      "SONG.kov を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを\n"
-      "書き出すか、コード譜を表示します。\n"
+      "        kov-render SONG -o OUT.html|OUT.cho|OUT.txt|OUT.musicxml|OUT.mxl\n"
+      "        kov-render SONG --chart|--tsv [オプション]\n"
+      "        kov-render CHARTS --split DIR [--force]\n"
+      "SONG を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを\n"
+      "書き出すか、コード譜を表示するか、別の形式のコード譜に書き出します。\n"
+      "SONG は .kov ファイルかコード譜: iReal Pro のリンクかそれを入れたページ、\n"
+      "MusicXML(.musicxml、.xml、.mxl)、ChordPro、テキスト。中身と拡張子で見分けます。\n"
       "\n");
   for (const OptionSpec& spec : kOptions) {
     const std::string usage = translate("kov-render", std::string(spec.usage).c_str());

@@ -13,7 +13,7 @@
 namespace kov::cli {
 
 // What kov-render makes of a song. The -o name's extension picks a file kind.
-enum class OutputKind { kNone, kMidi, kAudio, kSong, kChart, kTsv };
+enum class OutputKind { kNone, kMidi, kAudio, kSong, kChart, kTsv, kChartFile, kSplit };
 
 // How one export departs from the song's own performance, for a practice
 // track; 0 keeps the song's value.
@@ -30,7 +30,8 @@ struct PracticeOptions {
 struct RenderOptions {
   std::string songPath;
   OutputKind output = OutputKind::kNone;
-  std::string outPath;   // for kMidi, kAudio and kSong
+  std::string outPath;   // for kMidi, kAudio, kSong and kChartFile; the folder for kSplit
+  bool force = false;    // kSplit may replace .kov files that are there
   int transpose = 0;     // semitones, -11..11
   bool sharps = false;   // the window starts with flats
   bool letters = false;  // and with Roman numerals in a relative song

@@ -482,12 +482,12 @@
         <translation>cannot write to standard output: %1</translation>
     </message>
     <message>
-        <source>出力は一つだけです: -o、--chart、--tsv のどれか</source>
-        <translation>one output at a time: -o, --chart or --tsv</translation>
+        <source>出力は一つだけです: -o、--split、--chart、--tsv のどれか</source>
+        <translation>one output at a time: -o, --split, --chart or --tsv</translation>
     </message>
     <message>
-        <source>-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、.opus、.kov のどれかで終えてください</source>
-        <translation>-o %1: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov</translation>
+        <source>-o %1: 名前は .mid、.wav、.flac、.ogg、.mp3、.opus、.kov、.html、.cho、.txt、.musicxml、.xml、.mxl のどれかで終えてください</source>
+        <translation>-o %1: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus, .kov, .html, .cho, .txt, .musicxml, .xml or .mxl</translation>
     </message>
     <message>
         <source>--chart	コード譜をテキストで表示</source>
@@ -568,8 +568,8 @@
         <translation>one song at a time: %1, %2</translation>
     </message>
     <message>
-        <source>出力が指定されていません: -o OUT、--chart、--tsv</source>
-        <translation>no output given: -o OUT, --chart or --tsv</translation>
+        <source>出力が指定されていません: -o OUT、--split DIR、--chart、--tsv</source>
+        <translation>no output given: -o OUT, --split DIR, --chart or --tsv</translation>
     </message>
     <message>
         <source>--bits 32f: 浮動小数点のサンプルは .wav だけです</source>
@@ -584,18 +584,27 @@
         <translation>--quality: only for an .ogg, .mp3 or .opus output</translation>
     </message>
     <message>
-        <source>使い方: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
+        <source>使い方: kov-render SONG -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
                   [オプション]
-        kov-render SONG.kov --chart|--tsv [オプション]
-SONG.kov を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを
-書き出すか、コード譜を表示します。
+        kov-render SONG -o OUT.html|OUT.cho|OUT.txt|OUT.musicxml|OUT.mxl
+        kov-render SONG --chart|--tsv [オプション]
+        kov-render CHARTS --split DIR [--force]
+SONG を kov の演奏ボタンと同じように時計なしで演奏し、演奏が送るものを
+書き出すか、コード譜を表示するか、別の形式のコード譜に書き出します。
+SONG は .kov ファイルかコード譜: iReal Pro のリンクかそれを入れたページ、
+MusicXML(.musicxml、.xml、.mxl)、ChordPro、テキスト。中身と拡張子で見分けます。
 
 </source>
-        <translation>Usage: kov-render SONG.kov -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
+        <translation>Usage: kov-render SONG -o OUT.mid|OUT.wav|OUT.flac|OUT.ogg|OUT.mp3|OUT.opus|OUT.kov
                   [options]
-       kov-render SONG.kov --chart|--tsv [options]
-Plays SONG.kov as kov&apos;s start button does, without a clock, and writes
-what the performance sends, or prints the chart.
+       kov-render SONG -o OUT.html|OUT.cho|OUT.txt|OUT.musicxml|OUT.mxl
+       kov-render SONG --chart|--tsv [options]
+       kov-render CHARTS --split DIR [--force]
+Plays SONG as kov&apos;s start button does, without a clock, and writes
+what the performance sends, prints the chart, or writes it in another
+chart format. SONG is a .kov file or a chart: an iReal Pro link or the
+page that holds it, MusicXML (.musicxml, .xml, .mxl), ChordPro or plain
+text, told apart by content and extension.
 
 </translation>
     </message>
@@ -623,7 +632,12 @@ what the performance sends, or prints the chart.
 -o OUT.ogg	Ogg Vorbis、44.1 kHz
 -o OUT.mp3	MP3、44.1 kHz
 -o OUT.opus	Ogg Opus、48 kHz
--o OUT.kov	kov が保存するのと同じ曲ファイル</source>
+-o OUT.kov	kov が保存するのと同じ曲ファイル
+-o OUT.html	iReal Pro のリンク(irealbook://)を入れたウェブページ。
+	プレイリストは一つのリンクに
+-o OUT.cho	グリッドのある ChordPro(.chopro、.chordpro も)
+-o OUT.txt	テキストのコード譜
+-o OUT.musicxml	MusicXML のリードシート(.xml も。.mxl は圧縮)</source>
         <translation>-o OUT.mid	Standard MIDI File (format 0, in the meter of the pattern)
 -o OUT.wav	audio of the built-in synthesizer, 44.1 kHz stereo, 16-bit
 	unless --bits says otherwise
@@ -631,7 +645,12 @@ what the performance sends, or prints the chart.
 -o OUT.ogg	Ogg Vorbis, 44.1 kHz
 -o OUT.mp3	MP3, 44.1 kHz
 -o OUT.opus	Ogg Opus, 48 kHz
--o OUT.kov	the song file as kov saves it</translation>
+-o OUT.kov	the song file as kov saves it
+-o OUT.html	an iReal Pro link (irealbook://) in a web page; a playlist
+	goes into one link
+-o OUT.cho	ChordPro with a grid section (.chopro, .chordpro too)
+-o OUT.txt	a plain text chart
+-o OUT.musicxml	a MusicXML lead sheet (.xml too; .mxl compressed)</translation>
     </message>
     <message>
         <source>--loudness LUFS	音をこの統合ラウドネス(-60..-5)にそろえる。トゥルーピークを
@@ -716,6 +735,40 @@ what the performance sends, or prints the chart.
     <message>
         <source>--to %1 が曲の演奏開始の小節%2より前です: --from も指定してください</source>
         <translation>--to %1 comes before the song&apos;s first bar to play, %2: give --from as well</translation>
+    </message>
+    <message>
+        <source>--split DIR	コード譜ファイル(プレイリスト)の曲を一曲ずつ .kov にして
+	フォルダ DIR に書き出す。名前は曲名から</source>
+        <translation>--split DIR	write every song of a chart file (a playlist) as a .kov file
+	into the folder DIR, named after its title</translation>
+    </message>
+    <message>
+        <source>--split にはフォルダを指定してください</source>
+        <translation>--split needs a folder</translation>
+    </message>
+    <message>
+        <source>--force	--split で同じ名前の .kov ファイルを置き換える</source>
+        <translation>--force	with --split, replace .kov files of the same names</translation>
+    </message>
+    <message>
+        <source>--force: --split と一緒にだけ使えます</source>
+        <translation>--force: only with --split</translation>
+    </message>
+    <message>
+        <source>%1 には %2 曲あります: 一曲ずつ .kov にするには --split DIR を、一つのページにするには -o OUT.html を指定してください</source>
+        <translation>%1 holds %2 songs: give --split DIR for one .kov each, or -o OUT.html</translation>
+    </message>
+    <message>
+        <source>%1: %2 MiB より大きく、コード譜としては大きすぎます (%3)</source>
+        <translation>%1: larger than %2 MiB, too large for a chart (%3)</translation>
+    </message>
+    <message>
+        <source>%1 はフォルダではありません</source>
+        <translation>%1 is no folder</translation>
+    </message>
+    <message>
+        <source>%1 はすでにあります: 置き換えるには --force を指定してください</source>
+        <translation>%1 is there already: give --force to replace it</translation>
     </message>
 </context>
 <context>

@@ -370,8 +370,11 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{}, "no song given"},
       {{"a.kov"}, "no output given"},
       {{"a.kov", "--bogus"}, "unknown option --bogus"},
-      {{"a.kov", "-o", "a.txt"},
-       "-o a.txt: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus or .kov"},
+      {{"a.kov", "-o", "a.doc"},
+       "-o a.doc: the name must end in .mid, .wav, .flac, .ogg, .mp3, .opus, .kov, .html, .cho, "
+       ".txt, .musicxml, .xml or .mxl"},
+      {{"a.kov", "--split", "out", "-o", "a.mid"}, "one output at a time"},
+      {{"a.kov", "-o", "a.kov", "--force"}, "--force: only with --split"},
       {{"a.kov", "-o", ".mid"}, "the name must end in"},
       {{"a.kov", "-o"}, "-o needs a value"},
       {{"a.kov", "--chart", "--transpose", "12"}, "from -11 to 11"},
@@ -386,7 +389,7 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "--bogus=1", "--chart"}, "unknown option --bogus\n"},
       {{"a.kov", "--chart=yes"}, "--chart takes no value"},
       {{"a.kov", "--chart", "--transpose=12"}, "from -11 to 11"},
-      {{"a.kov", "--chart", "--s"}, "ambiguous option --s (--sharps, --soundfont)"},
+      {{"a.kov", "--chart", "--s"}, "ambiguous option --s (--split, --sharps, --soundfont)"},
       {{"a.kov", "--", "--chart"}, "one song at a time: a.kov, --chart"},
       {{"--chart", "--"}, "no song given"},
       {{"a.kov", "-o", "a.wav", "--bits", "20"}, "--bits 20: give 16, 24 or 32f"},
@@ -424,7 +427,7 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
            {"a.kov", "--chart", "-h"}, {"--bogus", "--help"}, {"-h", "-o"}}) {
     std::ostringstream out, err;
     EXPECT_EQ(kovRenderMain(args, out, err), 0);
-    EXPECT_EQ(out.str().rfind("Usage: kov-render SONG.kov -o", 0), 0u);
+    EXPECT_EQ(out.str().rfind("Usage: kov-render SONG -o", 0), 0u);
     EXPECT_EQ(err.str(), "");
   }
 }

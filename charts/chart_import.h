@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charts/chart_formats.h"
+#include "charts/lead_sheet.h"
+#include "song/song.h"
+
+namespace kov::charts {
+
+// No chart file of any format is larger; the readers refuse before parsing.
+inline constexpr size_t kChartMaxBytes = 16u << 20;
+
+// The songs of a chart file, fitted to the program's chart.
+struct ImportResult {
+  ChartFormat format = ChartFormat::PlainText;
+  std::vector<song::Song> songs;  // in the file's order; new songs without a file path
+  std::string playlistName;
+  // Of the reading and the fitting; in a playlist each names its song.
+  Warnings warnings;
+  std::string error;  // nothing could be read, or a song cannot be played
+  bool ok() const { return error.empty(); }
+};
+
+// Picks the reader by content and by `path`'s extension, reads the bytes
+// and fits every song. A single song the fitter refuses is an error; in a
+// playlist such a song is left out, and said so.
+ImportResult importChart(std::string_view path, std::string_view bytes);
+
+}  // namespace kov::charts

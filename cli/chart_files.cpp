@@ -1,0 +1,104 @@
+#include "cli/chart_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
+#include "song/song_file.h"
+
+namespace kov::cli {
+namespace {
+
+constexpr size_t kMaxNameBytes = 100;
+
+bool unsafe(unsigned char c) {
+  static constexpr std::string_view kUnsafe = "/\\:*?\"<>|";
+  return c < 0x20 || c == 0x7f || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string songFileName(std::string_view title, int number) {
+  std::string name;
+  for (char c : title) name += unsafe(static_cast<unsigned char>(c)) ? '_' : c;
+  // Cut at a character boundary: never inside a UTF-8 sequence.
+  if (name.size() > kMaxNameBytes) {
+    size_t cut = kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  size_t start = 0;
+  while (start < name.size() && (name[start] == ' ' || name[start] == '.')) ++start;
+  name.erase(0, start);
+  if (name.empty()) name = "song " + std::to_string(number);
+  return name + ".kov";
+}
+
+std::vector<std::string> songFileNames(const std::vector<song::Song>& songs) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const std::string base = songFileName(songs[i].settings.title, static_cast<int>(i) + 1);
+    std::string name = base;
+    for (int n = 2; taken.count(lowerAscii(name)) != 0; ++n) {
+      name = base.substr(0, base.size() - 4) + " (" + std::to_string(n) + ").kov";
+    }
+    taken.insert(lowerAscii(name));
+    names.push_back(name);
+  }
+  return names;
+}
+
+SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& dir, bool force) {
+  SplitResult result;
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    result.failure = SplitResult::Failure::NotAFolder;
+    result.path = dir;
+    return result;
+  }
+  const std::vector<std::string> names = songFileNames(songs);
+  std::vector<std::string> paths;
+  std::vector<bool> existed;
+  for (const std::string& name : names) {
+    const std::string path = dir + (dir.ends_with("/") ? "" : "/") + name;
+    const bool there = ::lstat(path.c_str(), &info) == 0;
+    if (there && !force) {
+      result.failure = SplitResult::Failure::Taken;
+      result.path = path;
+      return result;
+    }
+    paths.push_back(path);
+    existed.push_back(there);
+  }
+  for (size_t i = 0; i < songs.size(); ++i) {
+    const int code = platform::writeFileAtomic(paths[i], song::formatSongFile(songs[i]));
+    if (code != platform::kOk) {
+      // Take back the files this split made; one that --force replaced
+      // holds its new song (the old one is gone either way).
+      for (size_t k = 0; k < result.written.size(); ++k) {
+        if (!existed[k]) ::unlink(result.written[k].c_str());
+      }
+      result.written.clear();
+      result.failure = SplitResult::Failure::Write;
+      result.code = code;
+      result.path = paths[i];
+      return result;
+    }
+    result.written.push_back(paths[i]);
+  }
+  return result;
+}
+
+}  // namespace kov::cli

@@ -1,0 +1,152 @@
+// kov-render with chart files: reading them into songs, --split for a
+// playlist, writing the chart formats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "charts/chord_name.h"
+#include "cli/chart_files.h"
+#include "cli_fixtures.h"
+#include "in_language.h"
+
+namespace kov::cli {
+namespace {
+
+using test::runRender;
+
+std::string playlist() {
+  return std::string(KOV_TEST_DATA_DIR) + "/charts/ireal_playlist.html";
+}
+
+TEST(KovRenderCharts, SplitWritesOneSongFilePerSongAndReplacesOnlyWithForce) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  auto r = runRender({playlist(), "--split", dir.path(), "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"Blues for Tests.kov", "Form Test.kov"}));
+  // The approximations are told, each with its file, song and bar.
+  EXPECT_NE(r.err.find("ireal_playlist.html: song 1: bar 6: Bo7 became Bdim (dim7)"),
+            std::string::npos)
+      << r.err;
+
+  song::Song blues;
+  ASSERT_TRUE(song::LoadSong(blues, dir / "Blues for Tests.kov").ok());
+  EXPECT_EQ(blues.settings.title, "Blues for Tests");
+  EXPECT_EQ(blues.settings.endBar, 24);
+  EXPECT_EQ(blues.settings.key, 5);
+  EXPECT_EQ(charts::chordName(blues.chart.cells[12], charts::ChordSpelling::Symbol), "Cm7");
+
+  // A second split finds the names taken and writes nothing.
+  const std::string before = test::readFile(dir / "Form Test.kov");
+  r = runRender({playlist(), "--split", dir.path(), "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("Blues for Tests.kov is there already: give --force"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::readFile(dir / "Form Test.kov"), before);
+  r = runRender({playlist(), "--split", dir.path(), "--force", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(dir.names().size(), 2u);
+}
+
+TEST(KovRenderCharts, APlaylistNeedsSplitOrAPageOfLinks) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  auto r = runRender({playlist(), "-o", dir / "a.mid", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("holds 2 songs: give --split DIR"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.names().empty());
+
+  r = runRender({playlist(), "-o", dir / "copy.html", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  r = runRender({dir / "copy.html", "--split", dir.path(), "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"Blues for Tests.kov", "Form Test.kov", "copy.html"}));
+}
+
+TEST(KovRenderCharts, ASongGoesOutAndComesBackInEveryChartFormat) {
+  test::TempFolder dir;
+  const std::string example = std::string(KOV_SOURCE_DIR) + "/data/examples/blues_in_f.kov";
+  song::Song original;
+  ASSERT_TRUE(song::LoadSong(original, example).ok());
+  for (const char* name : {"song.html", "song.cho", "song.txt", "song.musicxml", "song.mxl"}) {
+    SCOPED_TRACE(name);
+    auto r = runRender({example, "-o", dir / name, "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = runRender({dir / name, "-o", dir / "back.kov", "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    song::Song back;
+    ASSERT_TRUE(song::LoadSong(back, dir / "back.kov").ok());
+    EXPECT_EQ(back.settings.title, original.settings.title);
+    EXPECT_EQ(back.settings.tempoIndex, original.settings.tempoIndex);
+    EXPECT_EQ(back.settings.endBar, original.settings.endBar);
+    for (int i = 0; i < original.settings.endBar * 4; ++i) {
+      ASSERT_EQ(charts::canonicalCell(back.chart.cells[i]),
+                charts::canonicalCell(original.chart.cells[i]))
+          << "cell " << i;
+    }
+  }
+}
+
+TEST(KovRenderCharts, AChartThatCannotBeReadLeavesNoOutput) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  const std::string big = dir / "big.txt";
+  ASSERT_EQ(platform::writeFileAtomic(big, std::string((16u << 20) + 1, 'C')), 0);
+  auto r = runRender({big, "-o", dir / "out.kov", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("big.txt: larger than 16 MiB"), std::string::npos) << r.err;
+
+  const std::string fiveFour = dir / "five.txt";
+  ASSERT_EQ(platform::writeFileAtomic(fiveFour, "Time: 5/4\n| C . . . . |\n"), 0);
+  r = runRender({fiveFour, "-o", dir / "out.kov", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("5/4 cannot be played"), std::string::npos) << r.err;
+
+  const std::string broken = dir / "broken.html";
+  ASSERT_EQ(platform::writeFileAtomic(broken, "<a href=\"irealb://A%3DB%zz\">x</a>"), 0);
+  r = runRender({broken, "--split", dir.path(), "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("broken percent escape"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.txt", "broken.html", "five.txt"}));
+}
+
+TEST(SongFileNames, AreSafeAndUnique) {
+  struct Row {
+    const char* title;
+    const char* name;
+  };
+  const Row table[] = {
+      {"Blue Bossa", "Blue Bossa.kov"},
+      {"a/b\\c", "a_b_c.kov"},
+      {"../../etc/passwd", "_.._etc_passwd.kov"},
+      {".hidden", "hidden.kov"},
+      {"  spaced.  ", "spaced.kov"},
+      {"", "song 7.kov"},
+      {"...", "song 7.kov"},
+      {"what? <no>", "what_ _no_.kov"},
+      {"tab\there", "tab_here.kov"},
+      {"夜の歌", "夜の歌.kov"},
+  };
+  for (const auto& row : table) EXPECT_EQ(songFileName(row.title, 7), row.name) << row.title;
+
+  // Long titles are cut at a character's boundary.
+  std::string longTitle;
+  for (int i = 0; i < 60; ++i) longTitle += "歌";  // three bytes each
+  const std::string cut = songFileName(longTitle, 1);
+  EXPECT_LE(cut.size(), 104u);
+  EXPECT_EQ((cut.size() - 4) % 3, 0u);
+
+  std::vector<song::Song> songs(4);
+  songs[0].settings.title = "Tune";
+  songs[1].settings.title = "tune";
+  songs[2].settings.title = "Tune";
+  songs[3].settings.title = "Other";
+  EXPECT_EQ(songFileNames(songs),
+            (std::vector<std::string>{"Tune.kov", "tune (2).kov", "Tune (3).kov", "Other.kov"}));
+}
+
+}  // namespace
+}  // namespace kov::cli
