@@ -39,12 +39,13 @@ struct Options {
 Options parseOptions(const QStringList& args) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Plays a backing accompaniment to a chord chart."));
+      QCoreApplication::translate("kov", "コード譜に合わせて伴奏を鳴らします。"));
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption screenshot(
       QStringLiteral("screenshot"),
-      QStringLiteral("Start up as usual, write a picture of the window to FILE.png and quit."),
+      QCoreApplication::translate(
+          "kov", "いつものように起動し、ウィンドウの絵を FILE.png に書いて終わります。"),
       QStringLiteral("FILE.png"));
   parser.addOption(screenshot);
 
@@ -52,9 +53,10 @@ Options parseOptions(const QStringList& args) {
   // parse(), not process(): a bad argument ends with status 2 and our own
   // wording, while --help and --version still print and end with 0.
   if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-    const QString why = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument ") +
-                                                           parser.positionalArguments().constFirst()
-                                                     : parser.errorText();
+    const QString why = parser.errorText().isEmpty()
+                            ? QCoreApplication::translate("kov", "余分な引数 %1")
+                                  .arg(parser.positionalArguments().constFirst())
+                            : parser.errorText();
     std::fprintf(stderr, "kov: %s\n%s", why.toLocal8Bit().constData(),
                  parser.helpText().toLocal8Bit().constData());
     options.ok = false;

@@ -438,6 +438,18 @@
         <source>MIDIデバイスオープンに失敗しました(%1)</source>
         <translation>Could not open the MIDI device (%1).</translation>
     </message>
+    <message>
+        <source>コード譜に合わせて伴奏を鳴らします。</source>
+        <translation>Plays a backing accompaniment to a chord chart.</translation>
+    </message>
+    <message>
+        <source>いつものように起動し、ウィンドウの絵を FILE.png に書いて終わります。</source>
+        <translation>Start up as usual, write a picture of the window to FILE.png and quit.</translation>
+    </message>
+    <message>
+        <source>余分な引数 %1</source>
+        <translation>unexpected argument %1</translation>
+    </message>
 </context>
 <context>
     <name>kov-render</name>
