@@ -49,23 +49,6 @@ void WindowTransportView::setStripText(int row, const std::string& text) {
   window_.chart().strip(row)->setText(qText(text));
 }
 
-std::string WindowTransportView::chorusText() const {
-  return window_.transport().chorusLabel()->text().toStdString();
-}
-
-std::string WindowTransportView::stripText(int row) const {
-  if (row < 0 || row >= ChartView::kStripRows) return {};
-  return window_.chart().strip(row)->text().toStdString();
-}
-
-int WindowTransportView::shownPage() const {
-  return window_.currentPage();
-}
-
-harmony::Notation WindowTransportView::notation() const {
-  return window_.notation();
-}
-
 bool Performance::ProbedLoop::poll(uint32_t now) {
   const auto began =
       probe_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
@@ -77,7 +60,8 @@ bool Performance::ProbedLoop::poll(uint32_t now) {
 
 Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi::MidiOutPort& port,
                          platform::Clock& clock, TickProbe tickProbe)
-    : clock_(clock),
+    : window_(window),
+      clock_(clock),
       view_(window),
       transport_(window.song(), bank, port, view_),
       loop_(transport_, std::move(tickProbe), priority_),
@@ -88,6 +72,10 @@ Performance::Performance(FMain& window, const patterns::PatternBank& bank, midi:
 }
 
 playback::StartClick Performance::clickStart() {
+  if (!transport_.playing()) {
+    transport_.setNotation(window_.notation());
+    transport_.setShownPage(window_.currentPage());
+  }
   const playback::StartClick result = transport_.clickStart(clock_.nowMs());
   if (result == playback::StartClick::kStarted) priority_.emplace();
   // A start or a stop request moves the due time: wait for the new one.

@@ -18,8 +18,8 @@ class FMain;
 
 // The transport's notifications as the main window shows them: the two
 // faces, the page, the entry chord, the start caption, the chorus number,
-// the lit cell and the five-row chord strip. What the transport reads back
-// it reads from the controls.
+// the lit cell and the five-row chord strip. It only writes to the
+// controls; the transport keeps what it showed.
 class WindowTransportView final : public playback::TransportView {
  public:
   explicit WindowTransportView(FMain& window) : window_(window) {}
@@ -32,11 +32,6 @@ class WindowTransportView final : public playback::TransportView {
   void setChorusText(const std::string& text) override;
   void setCellBackground(int cell, uint32_t rgb) override;
   void setStripText(int row, const std::string& text) override;
-
-  std::string chorusText() const override;
-  std::string stripText(int row) const override;
-  int shownPage() const override;
-  harmony::Notation notation() const override;
 
  private:
   FMain& window_;
@@ -88,6 +83,7 @@ class Performance {
     std::optional<playback::TimingPriority>& priority_;
   };
 
+  FMain& window_;
   platform::Clock& clock_;
   // Held while a performance plays, so a machine busy on every core delays
   // its ticks less; where the user's limits allow no real-time scheduling

@@ -1,7 +1,6 @@
 #include "playback/transport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -64,10 +63,13 @@ StartClick Transport::clickStart(uint32_t now) {
   BuildPlayOrder(settings, order_);
   if (options_.countInBars != 1) SetCountIn(order_, options_.countInBars);
   view_->lockControls();
+  // The lock clears the strip.
+  strip_ = {};
 
   paused_ = false;
   stopRequested_ = false;
   program_ = settings.instrument;
+  chorus_ = 0;
   view_->setChorusText("0");
   const patterns::BackingPattern& p = pattern();
   clickInterval_ = clickIntervalFor(p.count);
@@ -86,7 +88,7 @@ StartClick Transport::clickStart(uint32_t now) {
 
   // Without a count-in the first bar begins at once, as if after a count bar.
   if (isBar(entry_)) {
-    if (const int page = entry_ / 24; page != view_->shownPage()) view_->showPage(page);
+    showPage(entry_ / 24);
     addChorus();
     litCell_ = (entry_ * 4) % kPageCells;
     view_->setCellBackground(litCell_, kLitCellColour);
@@ -118,11 +120,19 @@ bool Transport::poll(uint32_t now) {
 }
 
 void Transport::addChorus() {
-  // The label holds the number as text; anything unreadable counts as 0.
-  const std::string text = view_->chorusText();
-  int n = 0;
-  std::from_chars(text.data(), text.data() + text.size(), n);
-  view_->setChorusText(std::to_string(n + 1));
+  ++chorus_;
+  view_->setChorusText(std::to_string(chorus_));
+}
+
+void Transport::showPage(int page) {
+  if (page == shownPage_) return;
+  shownPage_ = page;
+  view_->showPage(page);
+}
+
+void Transport::setStripRow(int row, std::string text) {
+  view_->setStripText(row, text);
+  strip_[static_cast<size_t>(row)] = std::move(text);
 }
 
 void Transport::raiseTempo() {
@@ -157,8 +167,7 @@ void Transport::PlayTick() {
     // A new chorus begins after a count bar or on a jump back.
     const bool jumpBack = isBar(entry_) && isBar(before) && before > entry_;
     if (isBar(entry_)) {
-      const int page = entry_ / 24;
-      if (page != view_->shownPage()) view_->showPage(page);
+      showPage(entry_ / 24);
       if (before == kCountBar || jumpBack) addChorus();
     }
     // A faster chorus counts itself in at its own tempo; the count-in
@@ -188,21 +197,20 @@ void Transport::StopPerformance() {
 }
 
 void Transport::ScrollChordStrip() {
-  const std::string row3 = view_->stripText(3);
-  if (!row3.empty() && row3 != view_->stripText(4)) view_->setStripText(4, row3);
-  view_->setStripText(3, view_->stripText(2));
-  view_->setStripText(2, view_->stripText(1));
-  view_->setStripText(1, view_->stripText(0));
+  if (!strip_[3].empty() && strip_[3] != strip_[4]) setStripRow(4, strip_[3]);
+  setStripRow(3, strip_[2]);
+  setStripRow(2, strip_[1]);
+  setStripRow(1, strip_[0]);
 
   const uint8_t next = order_.at(orderPos_ + 1);
   if (isBar(next)) {
     const auto& cell = song_->chart.cells[static_cast<size_t>(next * 4 + tick_ / kTicksPerBeat)];
     if (!cell.empty()) {
-      view_->setStripText(0, harmony::ChordSymbol(cell, view_->notation()));
+      setStripRow(0, harmony::ChordSymbol(cell, notation_));
       return;
     }
   }
-  view_->setStripText(0, "");
+  setStripRow(0, "");
 }
 
 StartClick playToEnd(Transport& transport, platform::Clock& clock) {

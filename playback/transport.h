@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
+#include "harmony/note_names.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
 #include "playback/midi/midi_out_port.h"
@@ -76,6 +79,11 @@ class Transport final : public TickLoop {
   void setProgram(int program) { program_ = program; }
   // Options of the next performance.
   void setOptions(const PerformanceOptions& options) { options_ = options; }
+  // What the window shows when the next performance starts: the notation of
+  // the chord names and the chart page. The window cannot change either while
+  // a performance runs.
+  void setNotation(const harmony::Notation& notation) { notation_ = notation; }
+  void setShownPage(int page) { shownPage_ = page; }
 
   // TickLoop: the performance's tick rule.
   bool running() const override { return playing_; }
@@ -104,11 +112,17 @@ class Transport final : public TickLoop {
   const PlayOrder& playOrder() const { return order_; }
   const BarTicks& barTicks() const { return bar_; }
   const VoicedChord& SoundingChord() const { return notes_.SoundingChord(); }
+  // The chorus number and the texts of the chord strip, as last shown.
+  int chorus() const { return chorus_; }
+  const std::array<std::string, kStripRows>& strip() const { return strip_; }
+  int shownPage() const { return shownPage_; }
 
  private:
   const patterns::BackingPattern& pattern() const;
   void addChorus();
   void raiseTempo();
+  void showPage(int page);
+  void setStripRow(int row, std::string text);
 
   const song::Song* song_;
   const patterns::PatternBank* bank_;
@@ -134,6 +148,10 @@ class Transport final : public TickLoop {
   int patternSlot_ = 0;
   int tempoRow_ = 0;
   PerformanceOptions options_;
+  harmony::Notation notation_{};
+  int shownPage_ = 0;
+  int chorus_ = 0;
+  std::array<std::string, kStripRows> strip_{};
 };
 
 // A performance without a window: the start click, then the loop driven by

@@ -10,9 +10,4 @@ void StoredTransportView::setStripText(int row, const std::string& text) {
   if (row >= 0 && row < kStripRows) strip[static_cast<size_t>(row)] = text;
 }
 
-std::string StoredTransportView::stripText(int row) const {
-  if (row < 0 || row >= kStripRows) return {};
-  return strip[static_cast<size_t>(row)];
-}
-
 }  // namespace kov::playback

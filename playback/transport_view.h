@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "harmony/note_names.h"
-
 namespace kov::playback {
 
 inline constexpr int kPageCells = 96;
@@ -16,8 +14,8 @@ inline constexpr uint32_t kUnlitCellColour = 0xFFFFFF;  // white
 inline constexpr std::string_view kStartCaption = "▼";
 inline constexpr std::string_view kStopCaption = "■";
 
-// Everything the transport tells the main window and reads back from it.
-// Without a window, StoredTransportView keeps what is written.
+// Everything the transport tells the main window. It is told, never asked:
+// the transport keeps the chorus number, the strip rows and the page shown.
 class TransportView {
  public:
   virtual ~TransportView() = default;
@@ -34,16 +32,10 @@ class TransportView {
   virtual void setCellBackground(int cell, uint32_t rgb) = 0;
   // Text of the big chord label `row` 0..4 (row 0 on top, furthest ahead).
   virtual void setStripText(int row, const std::string& text) = 0;
-
-  virtual std::string chorusText() const = 0;
-  virtual std::string stripText(int row) const = 0;
-  virtual int shownPage() const = 0;
-  // The notation chord names on the strip are written in.
-  virtual harmony::Notation notation() const = 0;
 };
 
-// The view of a transport without a window: display calls change nothing
-// visible, read-backs return what was last written.
+// The view of a transport without a window: a record of what it was last
+// told, nothing more.
 class StoredTransportView : public TransportView {
  public:
   void lockControls() override { locked = true; }
@@ -55,18 +47,12 @@ class StoredTransportView : public TransportView {
   void setCellBackground(int cell, uint32_t rgb) override;
   void setStripText(int row, const std::string& text) override;
 
-  std::string chorusText() const override { return chorus; }
-  std::string stripText(int row) const override;
-  int shownPage() const override { return page; }
-  harmony::Notation notation() const override { return notationInUse; }
-
   bool locked = false;
   int page = 0;
   std::string startCaption{kStartCaption};
   std::string chorus = "0";
   std::array<uint32_t, kPageCells> cellColours = filledWhite();
   std::array<std::string, kStripRows> strip{};
-  harmony::Notation notationInUse{};
 
  private:
   static std::array<uint32_t, kPageCells> filledWhite() {

@@ -392,6 +392,7 @@ TEST(Transport, ChorusNumberCountsJoinedChorusesAndJumpsBack) {
     st.chordEverywhereStruckEveryBeat();
     st.stepThrough();
     EXPECT_EQ(st.view.entries("chorus"), c.chorus) << c.endBar << " " << c.from;
+    EXPECT_EQ(st.transport.chorus(), static_cast<int>(c.chorus.size()) - 1);
   }
 }
 
@@ -426,10 +427,11 @@ TEST(Transport, ChordStripShowsTheChordOneBarAheadAndKeepsTheLastOne) {
   cells[0] = chord(1);
   cells[2] = chord(6);
   cells[4] = chord(8, 0, 0, 1);
-  st.view.notationInUse = harmony::Notation{};
-  const std::string c = harmony::ChordSymbol(cells[0], st.view.notationInUse);
-  const std::string f = harmony::ChordSymbol(cells[2], st.view.notationInUse);
-  const std::string g7 = harmony::ChordSymbol(cells[4], st.view.notationInUse);
+  const harmony::Notation notation{};
+  st.transport.setNotation(notation);
+  const std::string c = harmony::ChordSymbol(cells[0], notation);
+  const std::string f = harmony::ChordSymbol(cells[2], notation);
+  const std::string g7 = harmony::ChordSymbol(cells[4], notation);
 
   ASSERT_EQ(st.transport.clickStart(0), StartClick::kStarted);
   using Strip = std::array<std::string, kStripRows>;
@@ -437,6 +439,8 @@ TEST(Transport, ChordStripShowsTheChordOneBarAheadAndKeepsTheLastOne) {
   for (int beat = 0; beat < 6; ++beat) {
     for (int t = 0; t < 12; ++t) st.transport.PlayTick();
     beats.push_back(st.view.strip);
+    // The transport keeps the rows it shows.
+    EXPECT_EQ(st.transport.strip(), st.view.strip);
   }
   EXPECT_EQ(beats[0], (Strip{c, "", "", "", ""}));
   EXPECT_EQ(beats[1], (Strip{"", c, "", "", ""}));
