@@ -79,6 +79,26 @@ TEST(KovRenderLanguage, UsageErrorsAndFailuresComeInTheChosenLanguage) {
   }
 }
 
+// Every option's help is written for the catalogue: in Japanese, each line
+// of the usage says its part in Japanese (an option added with an English
+// help only would show English here).
+TEST(KovRenderLanguage, EveryOptionsHelpIsTranslated) {
+  const test::InLanguage japanese(Language::Japanese);
+  const test::RunResult help = test::runRender({"-h"});
+  size_t start = help.out.find("\n  -");
+  ASSERT_NE(start, std::string::npos) << help.out;
+  int lines = 0;
+  for (size_t end; start < help.out.size(); start = end + 1) {
+    end = help.out.find('\n', start + 1);
+    if (end == std::string::npos) end = help.out.size();
+    const std::string line = help.out.substr(start, end - start);
+    if (line.find_first_not_of("\n ") == std::string::npos) continue;
+    EXPECT_TRUE(hasJapanese(line)) << "no Japanese in the usage line: " << line;
+    ++lines;
+  }
+  EXPECT_GT(lines, 10);
+}
+
 // The program picks the language itself, from KOV_LANG or the locale.
 TEST(KovRenderLanguage, TheProgramFollowsKovLangAndTheLocale) {
   struct Case {
