@@ -35,8 +35,13 @@ std::string number(int value) {
 
 }  // namespace
 
-harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps, bool letters) {
-  return {.relative = settings.relative, .key = settings.key, .sharps = sharps, .roman = !letters};
+harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps, bool letters,
+                                harmony::InstrumentView view) {
+  return {.relative = settings.relative,
+          .key = settings.key,
+          .sharps = sharps,
+          .roman = !letters,
+          .view = view};
 }
 
 std::string_view instrumentName(int row) {
@@ -49,9 +54,20 @@ std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
   const song::SongSettings& s = song.settings;
   std::string out;
   out += "タイトル: " + s.title + "\n";
-  const std::string_view key =
-      s.key >= 0 && s.key < 12 ? harmony::kLetterCaptions[static_cast<size_t>(s.key)] : "?";
-  out += "キー: " + std::string(key) + "\n";
+  const auto keyCaption = [](int key) -> std::string {
+    return std::string(key >= 0 && key < 12 ? harmony::kLetterCaptions[static_cast<size_t>(key)]
+                                            : "?");
+  };
+  if (notation.view == harmony::InstrumentView::Concert) {
+    out += "キー: " + keyCaption(s.key) + "\n";
+  } else {
+    // The key as the player reads it, and the one that sounds.
+    const int written =
+        s.key >= 0 && s.key < 12 ? (s.key + harmony::writtenInterval(notation.view)) % 12 : s.key;
+    out += "キー: " + keyCaption(written) + "\n";
+    out += "移調表示: " + std::string(harmony::instrumentViewName(notation.view)) +
+           "管 (実音のキー: " + keyCaption(s.key) + ")\n";
+  }
   out += std::string("ルート音: ") + (s.relative ? "相対音程" : "絶対音程") + "\n";
   out += "テンポ: " + number(playback::tempoOfRow(s.tempoIndex)) + "\n";
   out += "楽器: " + std::string(instrumentName(s.instrument)) + "\n";

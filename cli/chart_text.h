@@ -10,8 +10,10 @@
 namespace kov::cli {
 
 // The notation the chart is named in: the song's relative flag and key with
-// the two view settings of the window (flats and Roman numerals at start).
-harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps, bool letters);
+// the view settings of the window (flats, Roman numerals and concert pitch at
+// start).
+harmony::Notation chartNotation(const song::SongSettings& settings, bool sharps, bool letters,
+                                harmony::InstrumentView view = harmony::InstrumentView::Concert);
 
 // Name of instrument row 0..30 as the instrument list shows it; "?" for a
 // row the list does not have.

@@ -10,7 +10,6 @@
 #include "cli/chart_text.h"
 #include "cli/offline_render.h"
 #include "cli/render_options.h"
-#include "cli/transpose.h"
 #include "patterns/pattern_file.h"
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
@@ -23,6 +22,7 @@
 #include "render/offline_synth.h"
 #include "render/sample_spool.h"
 #include "song/song_file.h"
+#include "song/transpose.h"
 
 namespace kov::cli {
 namespace {
@@ -146,7 +146,7 @@ class Run {
       }
       *song = std::move(imported.songs.front());
     }
-    if (o.transpose != 0) transposeSong(*song, o.transpose);
+    if (o.transpose != 0) song::transposeSong(*song, o.transpose);
     playback::PerformanceOptions performance;
     if (o.practice.given) {
       std::string note;
@@ -160,10 +160,10 @@ class Run {
 
     switch (o.output) {
       case OutputKind::kChart:
-        out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters));
+        out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters, o.view));
         return kExitOk;
       case OutputKind::kTsv:
-        out_ << tsvText(*song, chartNotation(song->settings, o.sharps, o.letters));
+        out_ << tsvText(*song, chartNotation(song->settings, o.sharps, o.letters, o.view));
         return kExitOk;
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));

@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "platform/catalogue.h"
@@ -134,6 +135,20 @@ const OptionSpec kOptions[] = {
      KOV_TR_NOOP("kov-render", "--letters\t相対音程の曲も音名で表記(既定はローマ数字)"),
      [](RenderOptions& o, const std::string&) {
        o.letters = true;
+       return std::string();
+     }},
+    {0, "view", true,
+     KOV_TR_NOOP("kov-render",
+                 "--view Bb|Eb|F\t--chart と --tsv のコードを B♭管、E♭管、F管の表記で\n"
+                 "\t表示(音と書き出す曲は実音のまま)"),
+     [](RenderOptions& o, const std::string& value) {
+       const std::optional<harmony::InstrumentView> view = harmony::instrumentViewNamed(value);
+       if (!view) {
+         return fillIn(
+             translate("kov-render", "--view %1: Bb、Eb、F のどれかを指定してください(実音は C)"),
+             {value});
+       }
+       o.view = *view;
        return std::string();
      }},
     {0, "transpose", true, KOV_TR_NOOP("kov-render", "--transpose N\t曲をN半音移調、-11..11"),
@@ -397,6 +412,14 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error = o.audio.samples == render::SampleFormat::kFloat32
                        ? translate("kov-render", "--bits 32f: 浮動小数点のサンプルは .wav だけです")
                        : translate("kov-render", "--bits: .wav と .flac の出力だけに使えます");
+  } else if (o.view != harmony::InstrumentView::Concert &&
+             (o.output == OutputKind::kMidi || o.output == OutputKind::kAudio ||
+              o.output == OutputKind::kSong)) {
+    // What sounds and what is saved stay at concert pitch: there --view
+    // would change nothing, which the user should hear about.
+    parsed.error = translate("kov-render",
+                             "--view: 表示するコード譜(--chart、--tsv)だけに使えます。"
+                             "曲を移調するには --transpose を使ってください");
   } else if (o.qualityGiven &&
              (o.output != OutputKind::kAudio || !render::isLossy(o.audio.format))) {
     parsed.error = translate("kov-render", "--quality: .ogg、.mp3、.opus の出力だけに使えます");

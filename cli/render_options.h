@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "harmony/note_names.h"
 #include "patterns/pattern_file.h"
 #include "render/audio_file.h"
 #include "render/loudness.h"
@@ -35,6 +36,8 @@ struct RenderOptions {
   int transpose = 0;     // semitones, -11..11
   bool sharps = false;   // the window starts with flats
   bool letters = false;  // and with Roman numerals in a relative song
+  // Printed charts name the chords as this instrument reads them.
+  harmony::InstrumentView view = harmony::InstrumentView::Concert;
   std::string patternsPath = patterns::kPatternFileName;
   std::string soundfont;  // "" = found as the program finds one
   // For kAudio: the file kind from the name, --bits and --quality.

@@ -782,6 +782,20 @@ text, told apart by content and extension.
         <source>%1 はすでにあります: 置き換えるには --force を指定してください</source>
         <translation>%1 is there already: give --force to replace it</translation>
     </message>
+    <message>
+        <source>--view Bb|Eb|F	--chart と --tsv のコードを B♭管、E♭管、F管の表記で
+	表示(音と書き出す曲は実音のまま)</source>
+        <translation>--view Bb|Eb|F	name the chords of --chart and --tsv as a B-flat, E-flat or F
+	instrument reads them; the sound and a written song stay at concert pitch</translation>
+    </message>
+    <message>
+        <source>--view %1: Bb、Eb、F のどれかを指定してください(実音は C)</source>
+        <translation>--view %1: give Bb, Eb or F (C for concert pitch)</translation>
+    </message>
+    <message>
+        <source>--view: 表示するコード譜(--chart、--tsv)だけに使えます。曲を移調するには --transpose を使ってください</source>
+        <translation>--view: only for printed charts (--chart, --tsv); use --transpose to move the song</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::FMain</name>
@@ -844,6 +858,29 @@ text, told apart by content and extension.
     <message>
         <source>%1 が見つかりません。最近の曲から外しました</source>
         <translation>%1 was not found and has been taken off the recent songs</translation>
+    </message>
+</context>
+<context>
+    <name>kov::gui::ViewMenu</name>
+    <message>
+        <source>B♭管の表記</source>
+        <translation>As a B♭ instrument reads</translation>
+    </message>
+    <message>
+        <source>E♭管の表記</source>
+        <translation>As an E♭ instrument reads</translation>
+    </message>
+    <message>
+        <source>F管の表記</source>
+        <translation>As an F instrument reads</translation>
+    </message>
+    <message>
+        <source>実音 (C) の表記</source>
+        <translation>At concert pitch (C)</translation>
+    </message>
+    <message>
+        <source>移調表示</source>
+        <translation>Transposed view</translation>
     </message>
 </context>
 </TS>

@@ -32,17 +32,54 @@ const NoteNameTable& noteNameTable() {
   return table;
 }
 
+int writtenInterval(InstrumentView view) {
+  switch (view) {
+    case InstrumentView::Bb:
+      return 2;
+    case InstrumentView::Eb:
+      return 9;
+    case InstrumentView::F:
+      return 7;
+    case InstrumentView::Concert:
+      break;
+  }
+  return 0;
+}
+
+std::string_view instrumentViewName(InstrumentView view) {
+  switch (view) {
+    case InstrumentView::Bb:
+      return "Bb";
+    case InstrumentView::Eb:
+      return "Eb";
+    case InstrumentView::F:
+      return "F";
+    case InstrumentView::Concert:
+      break;
+  }
+  return "C";
+}
+
+std::optional<InstrumentView> instrumentViewNamed(std::string_view name) {
+  for (InstrumentView view :
+       {InstrumentView::Concert, InstrumentView::Bb, InstrumentView::Eb, InstrumentView::F}) {
+    if (name == instrumentViewName(view)) return view;
+  }
+  return std::nullopt;
+}
+
 std::string PitchName(int p, const Notation& notation) {
   if (p < 0 || p > 11) return "?";
   int set = notation.sharps ? 1 : 0;
-  int pitch = p;
+  int pitch = (p + writtenInterval(notation.view)) % 12;
   if (notation.relative) {
     if (notation.roman) {
       set += 2;
+      pitch = p;
     } else {
       // A key outside 0..11 from a damaged file still lands inside the table;
       // reducing it first keeps the sum from overflowing for any key.
-      pitch = ((p + notation.key % 12) % 12 + 12) % 12;
+      pitch = ((pitch + notation.key % 12) % 12 + 12) % 12;
     }
   }
   return noteNameTable().name(pitch, set);

@@ -22,6 +22,7 @@
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
 #include "main_window/transport_panel.h"
+#include "main_window/view_menu.h"
 #include "patterns/pattern_file.h"
 #include "platform/catalogue.h"
 #include "song/markers.h"
@@ -126,6 +127,11 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   bindHistory();
   bindKeys();
   bindRecentSongs();
+  viewMenu_ = new ViewMenu(*this, *chart_);
+  connect(viewMenu_, &ViewMenu::changed, this, [this] {
+    redrawCurrentPage();
+    RefreshEntryChord();
+  });
 }
 
 FMain::~FMain() = default;
@@ -201,7 +207,8 @@ void FMain::startUp() {
 }
 
 harmony::Notation FMain::notation() const {
-  return {song_.settings.relative, song_.settings.key, entry_->sharps(), entry_->roman()};
+  return {song_.settings.relative, song_.settings.key, entry_->sharps(), entry_->roman(),
+          viewMenu_ ? viewMenu_->view() : harmony::InstrumentView::Concert};
 }
 
 int FMain::currentPage() const {

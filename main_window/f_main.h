@@ -30,6 +30,7 @@ class Performance;
 class SettingsPanel;
 class SongHistory;
 class TransportPanel;
+class ViewMenu;
 class WindowKeys;
 
 // What the main window is given by the program: the dialogs, the shared
@@ -97,6 +98,7 @@ class FMain : public QWidget {
   Performance& performance() const { return *performance_; }
   SongHistory& history() const { return *history_; }
   CellCursor& cursor() const { return *cursor_; }
+  ViewMenu& viewMenu() const { return *viewMenu_; }
 
   // The commands of the buttons.
   void clickStart();
@@ -160,6 +162,7 @@ class FMain : public QWidget {
   WindowKeys* keys_ = nullptr;
   CellCursor* cursor_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  ViewMenu* viewMenu_ = nullptr;
   song::RowClipboard clipboard_;
   bool centred_ = false;
   bool shutDown_ = false;

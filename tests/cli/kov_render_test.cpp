@@ -111,6 +111,13 @@ TEST_F(KovRender, TsvNamesTheChordsInTheChosenNotation) {
       {{"--letters", "--sharps"}, "1\tD\t\tD#m7\t", "2\tA7/C#\t\t\t", "9\tG\t\t\t"},
       // A relative song moves by its key alone: D - 3 = B.
       {{"--letters", "--transpose", "-3"}, "1\tB\t\tCm7\t", "2\tGb7/Bb\t\t\t", "9\tE\t\t\t"},
+      // Read by transposing instruments: degrees stay, letters move up by
+      // the instrument's interval (D reads E, B, A).
+      {{"--view", "Bb"}, "1\tⅠ\t\tⅡbm7\t", "2\tⅤ7/Ⅶ\t\t\t", "9\tⅣ\t\t\t"},
+      {{"--letters", "--view", "Bb"}, "1\tE\t\tFm7\t", "2\tB7/Eb\t\t\t", "9\tA\t\t\t"},
+      {{"--letters", "--view=Eb"}, "1\tB\t\tCm7\t", "2\tGb7/Bb\t\t\t", "9\tE\t\t\t"},
+      {{"--letters", "--view", "F", "--sharps"}, "1\tA\t\tA#m7\t", "2\tE7/G#\t\t\t", "9\tD\t\t\t"},
+      {{"--letters", "--view", "C"}, "1\tD\t\tEbm7\t", "2\tA7/Db\t\t\t", "9\tG\t\t\t"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {path, "--tsv", "--patterns", bank_};
@@ -127,6 +134,22 @@ TEST_F(KovRender, TsvNamesTheChordsInTheChosenNotation) {
     EXPECT_EQ(lines[8], c.bar9);
     EXPECT_EQ(lines[71], "72\t\t\t\t");
   }
+}
+
+TEST_F(KovRender, ChartForATransposingInstrumentNamesTheKeyItReads) {
+  song::Song s = smallSong();
+  s.settings.key = 2;           // unused by the chords of an absolute song, shown all the same
+  s.chart.cells[0] = chord(1);  // C
+  s.chart.cells[1] = chord(11, 0, 1, 3);  // Bb7/D
+  const std::string path = song("abs.kov", s);
+  const test::RunResult r = runRender({path, "--chart", "--view", "Eb", "--patterns", bank_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("キー: B\n移調表示: Eb管 (実音のキー: D)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 1 | A    G7/B "), std::string::npos) << r.out;
+  // At concert pitch the header has no such line.
+  const test::RunResult concert = runRender({path, "--chart", "--patterns", bank_});
+  EXPECT_EQ(concert.out.find("移調表示"), std::string::npos);
+  EXPECT_NE(concert.out.find("キー: D\n"), std::string::npos);
 }
 
 // Song file output and transposing ------------------------------------------
@@ -414,6 +437,12 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "-o", "a.wav", "--count-in", "3"}, "--count-in 3: give a number of bars from 0"},
       {{"a.kov", "--chart", "--choruses", "8"}, "use them with -o OUT.mid or an audio output"},
       {{"a.kov", "-o", "a.kov", "--count-in", "0"}, "use them with -o OUT.mid or an audio output"},
+      {{"a.kov", "--chart", "--view", "Bbb"}, "--view Bbb: give Bb, Eb or F"},
+      {{"a.kov", "--tsv", "--view", "bb"}, "--view bb: give Bb, Eb or F"},
+      {{"a.kov", "--chart", "--view"}, "--view needs a value"},
+      {{"a.kov", "-o", "a.mid", "--view", "Bb"}, "--view: only for printed charts"},
+      {{"a.kov", "-o", "a.wav", "--view", "F"}, "--view: only for printed charts"},
+      {{"a.kov", "-o", "a.kov", "--view", "Eb"}, "--view: only for printed charts"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

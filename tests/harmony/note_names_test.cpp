@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace kov::harmony;
 
 TEST(NoteNameTable, AllFourSets) {
@@ -42,6 +44,48 @@ TEST(PitchName, FollowsNotation) {
       {3, {true, 9, false, false}, "C"},
   };
   for (const auto& c : cases) EXPECT_EQ(PitchName(c.p, c.n), c.name) << c.p;
+}
+
+TEST(PitchName, TransposingInstrumentsReadLettersAboveConcertPitch) {
+  using V = InstrumentView;
+  struct Case {
+    int p;
+    Notation n;
+    const char* name;
+  } cases[] = {
+      // Concert C reads D for B-flat, A for E-flat, G for F instruments.
+      {0, {false, 0, false, true, V::Bb}, "D"},
+      {0, {false, 0, false, true, V::Eb}, "A"},
+      {0, {false, 0, false, true, V::F}, "G"},
+      // Wrapping past B, with the window's accidentals.
+      {10, {false, 0, false, true, V::Bb}, "C"},
+      {11, {false, 0, false, true, V::Eb}, "Ab"},
+      {11, {false, 0, true, true, V::Eb}, "G#"},
+      {5, {false, 0, false, true, V::F}, "C"},
+      // Letters in the key of a relative song move with the instrument
+      // (degree Ⅴ in concert F is C, which a B-flat player reads as D) ...
+      {7, {true, 5, false, false, V::Bb}, "D"},
+      {0, {true, 9, false, false, V::Eb}, "Gb"},
+      // ... Roman degrees do not: they count from the key either way.
+      {7, {true, 5, false, true, V::Bb}, "Ⅴ"},
+      {10, {true, 5, true, true, V::Eb}, "Ⅵ#"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PitchName(c.p, c.n), c.name) << c.p;
+  EXPECT_EQ(PitchName(12, Notation{false, 0, false, true, V::F}), "?");
+}
+
+TEST(InstrumentView, NamesAndIntervals) {
+  for (auto [view, name, interval] : {std::tuple{InstrumentView::Concert, "C", 0},
+                                      {InstrumentView::Bb, "Bb", 2},
+                                      {InstrumentView::Eb, "Eb", 9},
+                                      {InstrumentView::F, "F", 7}}) {
+    EXPECT_EQ(instrumentViewName(view), name);
+    EXPECT_EQ(instrumentViewNamed(name), view);
+    EXPECT_EQ(writtenInterval(view), interval);
+  }
+  EXPECT_EQ(instrumentViewNamed("bb"), std::nullopt);
+  EXPECT_EQ(instrumentViewNamed("A"), std::nullopt);
+  EXPECT_EQ(instrumentViewNamed(""), std::nullopt);
 }
 
 TEST(PitchName, SharpsAndFlatsDifferOnlyOnBlackKeys) {

@@ -1,6 +1,6 @@
-#include "cli/transpose.h"
+#include "song/transpose.h"
 
-namespace kov::cli {
+namespace kov::song {
 namespace {
 
 int wrapPitchClass(int p) {
@@ -15,8 +15,8 @@ uint8_t movePitch(uint8_t stored, int semitones) {
 
 }  // namespace
 
-void transposeSong(song::Song& song, int semitones) {
-  song::SongSettings& s = song.settings;
+void transposeSong(Song& song, int semitones) {
+  SongSettings& s = song.settings;
   if (s.relative) {
     s.key = static_cast<int16_t>(wrapPitchClass(s.key + semitones));
     return;
@@ -28,4 +28,10 @@ void transposeSong(song::Song& song, int semitones) {
   }
 }
 
-}  // namespace kov::cli
+Song songAsWritten(const Song& song, harmony::InstrumentView view) {
+  Song written = song;
+  transposeSong(written, harmony::writtenInterval(view));
+  return written;
+}
+
+}  // namespace kov::song

@@ -1,0 +1,88 @@
+#include "main_window/view_menu.h"
+
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+
+#include "gui_support/fonts.h"
+#include "main_window/chart_view.h"
+#include "main_window/controls.h"
+
+namespace kov::gui {
+namespace {
+
+using harmony::InstrumentView;
+
+constexpr std::array<InstrumentView, ViewMenu::kViews> kOrder = {
+    InstrumentView::Concert, InstrumentView::Bb, InstrumentView::Eb, InstrumentView::F};
+
+QString entryCaption(InstrumentView view) {
+  switch (view) {
+    case InstrumentView::Bb:
+      return ViewMenu::tr("B♭管の表記");
+    case InstrumentView::Eb:
+      return ViewMenu::tr("E♭管の表記");
+    case InstrumentView::F:
+      return ViewMenu::tr("F管の表記");
+    case InstrumentView::Concert:
+      break;
+  }
+  return ViewMenu::tr("実音 (C) の表記");
+}
+
+}  // namespace
+
+ViewMenu::ViewMenu(QWidget& form, ChartView& chart) : QObject(&form), chart_(chart) {
+  menu_ = new QMenu(&form);
+  menu_->setObjectName(QStringLiteral("mnview"));
+  menu_->setTitle(tr("移調表示"));
+  auto* group = new QActionGroup(menu_);
+  for (size_t i = 0; i < kOrder.size(); ++i) {
+    const InstrumentView view = kOrder[i];
+    QAction* action = menu_->addAction(entryCaption(view));
+    action->setObjectName(QStringLiteral("mnview_%1")
+                              .arg(QString::fromUtf8(harmony::instrumentViewName(view).data())));
+    action->setCheckable(true);
+    action->setChecked(view == view_);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, view] { choose(view); });
+    actions_[i] = action;
+  }
+
+  // On the band's left end, where the centred chord names leave room; the
+  // mouse goes through to the strip below it.
+  note_ = new QLabel(&form);
+  note_->setObjectName(QStringLiteral("Lbl_view"));
+  note_->setGeometry(12, 210, 120, 14);
+  note_->setFont(gothicFont(9));
+  note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  note_->hide();
+
+  std::vector<QWidget*> targets{form.findChild<QWidget*>(QStringLiteral("Shape1"))};
+  for (int k = 0; k < ChartView::kStripRows; ++k) targets.push_back(chart_.strip(k));
+  for (QWidget* target : targets) {
+    if (target == nullptr) continue;
+    target->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(target, &QWidget::customContextMenuRequested, this,
+            [this, target](const QPoint& at) { popUp(target, at); });
+  }
+}
+
+void ViewMenu::popUp(QWidget* from, const QPoint& at) {
+  // The strip is the performance's while it plays; the view changes between songs.
+  if (!chart_.cell(0)->isEnabled()) return;
+  menu_->popup(from->mapToGlobal(at));
+}
+
+void ViewMenu::choose(InstrumentView view) {
+  for (size_t i = 0; i < kOrder.size(); ++i) actions_[i]->setChecked(kOrder[i] == view);
+  if (view == view_) return;
+  view_ = view;
+  note_->setText(entryCaption(view));
+  note_->setVisible(view != InstrumentView::Concert);
+  note_->raise();
+  Q_EMIT changed();
+}
+
+}  // namespace kov::gui
