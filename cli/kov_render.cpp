@@ -137,7 +137,7 @@ class Run {
       if (imported.songs.size() > 1) {
         if (o.output == OutputKind::kChartFile &&
             charts::formatForPath(o.outPath) == charts::ChartFormat::IReal) {
-          return writeCharts(o.outPath, imported.songs, imported.playlistName, *bank);
+          return writeCharts(o.outPath, imported.songs, imported.playlistName, *bank, o.view);
         }
         return fail(fillIn(translate("kov-render",
                                      "%1 には %2 曲あります: 一曲ずつ .kov にするには --split DIR "
@@ -168,7 +168,7 @@ class Run {
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));
       case OutputKind::kChartFile:
-        return writeCharts(o.outPath, {*song}, "", *bank);
+        return writeCharts(o.outPath, {*song}, "", *bank, o.view);
       case OutputKind::kSplit:
         break;
       case OutputKind::kMidi: {
@@ -236,13 +236,15 @@ class Run {
   }
 
   int writeCharts(const std::string& path, const std::vector<song::Song>& songs,
-                  const std::string& playlistName, const patterns::PatternBank& bank) {
+                  const std::string& playlistName, const patterns::PatternBank& bank,
+                  harmony::InstrumentView view) {
     charts::Warnings warnings;
     std::vector<charts::LeadSheet> sheets;
     for (const song::Song& s : songs) {
       const int slot = s.settings.pattern;
       const int count = slot >= 0 && slot < patterns::kSlots ? bank.slots[slot].count : 4;
-      sheets.push_back(charts::sheetFromSong(s, warnings, count));
+      // A chart for a transposing instrument is written as its player reads it.
+      sheets.push_back(charts::sheetFromSong(song::songAsWritten(s, view), warnings, count));
     }
     const charts::WriteResult chart = charts::writeChart(path, sheets, playlistName);
     warn(path, warnings);

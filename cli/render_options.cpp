@@ -139,8 +139,8 @@ const OptionSpec kOptions[] = {
      }},
     {0, "view", true,
      KOV_TR_NOOP("kov-render",
-                 "--view Bb|Eb|F\t--chart と --tsv のコードを B♭管、E♭管、F管の表記で\n"
-                 "\t表示(音と書き出す曲は実音のまま)"),
+                 "--view Bb|Eb|F\t--chart、--tsv とコード譜ファイルのコードを B♭管、E♭管、\n"
+                 "\tF管の表記で(音と書き出す .kov は実音のまま)"),
      [](RenderOptions& o, const std::string& value) {
        const std::optional<harmony::InstrumentView> view = harmony::instrumentViewNamed(value);
        if (!view) {
@@ -414,11 +414,11 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
                        : translate("kov-render", "--bits: .wav と .flac の出力だけに使えます");
   } else if (o.view != harmony::InstrumentView::Concert &&
              (o.output == OutputKind::kMidi || o.output == OutputKind::kAudio ||
-              o.output == OutputKind::kSong)) {
+              o.output == OutputKind::kSong || o.output == OutputKind::kSplit)) {
     // What sounds and what is saved stay at concert pitch: there --view
     // would change nothing, which the user should hear about.
     parsed.error = translate("kov-render",
-                             "--view: 表示するコード譜(--chart、--tsv)だけに使えます。"
+                             "--view: コード譜(--chart、--tsv、コード譜ファイル)だけに使えます。"
                              "曲を移調するには --transpose を使ってください");
   } else if (o.qualityGiven &&
              (o.output != OutputKind::kAudio || !render::isLossy(o.audio.format))) {

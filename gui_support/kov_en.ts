@@ -783,18 +783,18 @@ text, told apart by content and extension.
         <translation>%1 is there already: give --force to replace it</translation>
     </message>
     <message>
-        <source>--view Bb|Eb|F	--chart と --tsv のコードを B♭管、E♭管、F管の表記で
-	表示(音と書き出す曲は実音のまま)</source>
-        <translation>--view Bb|Eb|F	name the chords of --chart and --tsv as a B-flat, E-flat or F
-	instrument reads them; the sound and a written song stay at concert pitch</translation>
-    </message>
-    <message>
         <source>--view %1: Bb、Eb、F のどれかを指定してください(実音は C)</source>
         <translation>--view %1: give Bb, Eb or F (C for concert pitch)</translation>
     </message>
     <message>
-        <source>--view: 表示するコード譜(--chart、--tsv)だけに使えます。曲を移調するには --transpose を使ってください</source>
-        <translation>--view: only for printed charts (--chart, --tsv); use --transpose to move the song</translation>
+        <source>--view Bb|Eb|F	--chart、--tsv とコード譜ファイルのコードを B♭管、E♭管、
+	F管の表記で(音と書き出す .kov は実音のまま)</source>
+        <translation>--view Bb|Eb|F	name the chords of --chart, --tsv and chart files as a B-flat,
+	E-flat or F instrument reads them; the sound and a written .kov stay at concert pitch</translation>
+    </message>
+    <message>
+        <source>--view: コード譜(--chart、--tsv、コード譜ファイル)だけに使えます。曲を移調するには --transpose を使ってください</source>
+        <translation>--view: only for charts (--chart, --tsv, chart files); use --transpose to move the song</translation>
     </message>
 </context>
 <context>

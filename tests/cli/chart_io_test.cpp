@@ -9,6 +9,7 @@
 #include "cli/chart_files.h"
 #include "cli_fixtures.h"
 #include "in_language.h"
+#include "song/transpose.h"
 
 namespace kov::cli {
 namespace {
@@ -87,6 +88,32 @@ TEST(KovRenderCharts, ASongGoesOutAndComesBackInEveryChartFormat) {
                 charts::canonicalCell(original.chart.cells[i]))
           << "cell " << i;
     }
+  }
+}
+
+TEST(KovRenderCharts, AChartFileForATransposingInstrumentIsWrittenAsItsPlayerReadsIt) {
+  test::TempFolder dir;
+  const std::string example = std::string(KOV_SOURCE_DIR) + "/data/examples/blues_in_f.kov";
+  song::Song concert;
+  ASSERT_TRUE(song::LoadSong(concert, example).ok());
+  for (const auto& [view, name] : {std::pair{"Bb", "bb.cho"}, std::pair{"Eb", "eb.musicxml"}}) {
+    SCOPED_TRACE(view);
+    auto r =
+        runRender({example, "-o", dir / name, "--view", view, "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    r = runRender({dir / name, "-o", dir / "back.kov", "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    song::Song back;
+    ASSERT_TRUE(song::LoadSong(back, dir / "back.kov").ok());
+    // What comes back is the song as the player reads it, not concert pitch.
+    const song::Song written = song::songAsWritten(concert, *harmony::instrumentViewNamed(view));
+    for (int i = 0; i < concert.settings.endBar * 4; ++i) {
+      ASSERT_EQ(charts::canonicalCell(back.chart.cells[i]),
+                charts::canonicalCell(written.chart.cells[i]))
+          << "cell " << i;
+    }
+    ASSERT_FALSE(concert.chart.cells[0].empty());
+    EXPECT_NE(back.chart.cells[0].root, concert.chart.cells[0].root);
   }
 }
 

@@ -440,9 +440,10 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "--chart", "--view", "Bbb"}, "--view Bbb: give Bb, Eb or F"},
       {{"a.kov", "--tsv", "--view", "bb"}, "--view bb: give Bb, Eb or F"},
       {{"a.kov", "--chart", "--view"}, "--view needs a value"},
-      {{"a.kov", "-o", "a.mid", "--view", "Bb"}, "--view: only for printed charts"},
-      {{"a.kov", "-o", "a.wav", "--view", "F"}, "--view: only for printed charts"},
-      {{"a.kov", "-o", "a.kov", "--view", "Eb"}, "--view: only for printed charts"},
+      {{"a.kov", "-o", "a.mid", "--view", "Bb"}, "--view: only for charts"},
+      {{"a.kov", "-o", "a.wav", "--view", "F"}, "--view: only for charts"},
+      {{"a.kov", "-o", "a.kov", "--view", "Eb"}, "--view: only for charts"},
+      {{"a.kov", "--split", "dir", "--view", "Eb"}, "--view: only for charts"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
