@@ -29,7 +29,9 @@ OpenResult noArgument(std::string_view id, std::string_view argument) {
 OpenResult openSynth(std::string_view argument) {
   if (!argument.empty()) return noArgument("synth", argument);
   OpenError error;
-  auto port = SynthPort::open(SynthOptions{}, error);
+  const SynthOptions options = synthOptionsFromEnvironment(error);
+  if (error.code != kMidiOpenOk) return wrap<MidiOutPort>(nullptr, std::move(error));
+  auto port = SynthPort::open(options, error);
   return wrap(std::move(port), std::move(error));
 }
 
@@ -45,7 +47,10 @@ OpenResult openNull(std::string_view argument) {
 }
 
 constexpr std::array<MidiBackend, 3> kBackends = {{
-    {"synth", "built-in FluidSynth synthesizer (KOV_SOUNDFONT)", openSynth},
+    {"synth",
+     "built-in FluidSynth synthesizer (KOV_SOUNDFONT, KOV_AUDIO_DRIVER, KOV_AUDIO_DEVICE, "
+     "KOV_AUDIO_PERIOD)",
+     openSynth},
     {"alsa", "ALSA sequencer port \"KOV\" (alsa:CLIENT:PORT connects it)", openAlsa},
     {"null", "no sound", openNull},
 }};

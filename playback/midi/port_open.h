@@ -9,7 +9,7 @@ namespace kov::midi {
 
 // Why a MIDI output could not open. The number is what the start-up message
 // "MIDIデバイスオープンに失敗しました(n)" shows; the detail says what failed
-// and is meant for the terminal.
+// and what was tried, shown as the message box's details and on the terminal.
 enum MidiOpenError : int {
   kMidiOpenOk = 0,
   kUnknownBackend = 1,  // KOV_MIDI_OUT names no backend of this build
@@ -20,6 +20,7 @@ enum MidiOpenError : int {
   kSequencerOpen = 6,   // the ALSA sequencer is not there
   kSequencerPort = 7,   // the sequencer refused our output port
   kDestination = 8,     // the CLIENT:PORT to connect to is unknown or refused
+  kAudioSettings = 9,   // KOV_AUDIO_DRIVER, _DEVICE or _PERIOD cannot be used
 };
 
 struct OpenError {

@@ -1,24 +1,34 @@
 #include "playback/midi/synth_port.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
 namespace {
 
-// A short period keeps the latency of a struck chord near one period
-// (128 frames, under 3 ms at 44.1 kHz; two periods queued).
-constexpr int kPeriodFrames = 128;
 constexpr int kPeriods = 2;
 
 void collectOption(void* data, const char*, const char* option) {
   static_cast<std::vector<std::string>*>(data)->emplace_back(option);
 }
 
-// The audio drivers to try, best first: the sound servers (PipeWire, and
-// PulseAudio, which PipeWire also serves), then bare ALSA; only those this
-// FluidSynth was built with. None of them built: FluidSynth's own default.
-std::vector<std::string> audioDrivers(fluid_settings_t* settings) {
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// The audio drivers to try, best first: the one chosen, else the sound
+// servers (PipeWire, and PulseAudio, which PipeWire also serves), then bare
+// ALSA; only those this FluidSynth was built with. None of them built:
+// FluidSynth's own default.
+std::vector<std::string> driversToTry(fluid_settings_t* settings, const std::string& chosen) {
+  if (!chosen.empty()) return {chosen};
   std::vector<std::string> built;
   fluid_settings_foreach_option(settings, "audio.driver", &built, collectOption);
   std::vector<std::string> order;
@@ -37,7 +47,68 @@ std::vector<std::string> audioDrivers(fluid_settings_t* settings) {
   return order;
 }
 
+// The setting that names a driver's device: JACK is reached by its server's
+// name and the file driver writes to a file name; the others have a device.
+std::string deviceSetting(const std::string& driver) {
+  if (driver == "jack") return "audio.jack.server";
+  if (driver == "file") return "audio.file.name";
+  return "audio." + driver + ".device";
+}
+
+// Sets up `settings` for `driver`; false with the reason when the driver
+// has no place for the device asked for.
+bool configureDriver(fluid_settings_t* settings, const std::string& driver,
+                     const std::string& device, std::string& reason) {
+  fluid_settings_setstr(settings, "audio.driver", driver.c_str());
+  if (driver == "jack") {
+    // Straight to the system's playback ports, as a user without a patch
+    // bay expects.
+    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+  }
+  if (!device.empty()) {
+    const std::string name = deviceSetting(driver);
+    if (fluid_settings_get_type(settings, name.c_str()) != FLUID_STR_TYPE) {
+      reason = "the audio driver " + driver + " takes no device";
+      return false;
+    }
+    fluid_settings_setstr(settings, name.c_str(), device.c_str());
+  }
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::string> builtAudioDrivers() {
+  fluid_settings_t* settings = new_fluid_settings();
+  std::vector<std::string> built;
+  if (settings) {
+    fluid_settings_foreach_option(settings, "audio.driver", &built, collectOption);
+    delete_fluid_settings(settings);
+  }
+  return built;
+}
+
+SynthOptions synthOptionsFromEnvironment(OpenError& error) {
+  SynthOptions options;
+  error = {};
+  if (const char* driver = std::getenv("KOV_AUDIO_DRIVER")) options.driver = driver;
+  if (const char* device = std::getenv("KOV_AUDIO_DEVICE")) options.device = device;
+  if (const char* period = std::getenv("KOV_AUDIO_PERIOD"); period && *period) {
+    const std::string_view text(period);
+    int frames = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frames);
+    if (ec != std::errc{} || end != text.data() + text.size() || frames < kMinPeriodFrames ||
+        frames > kMaxPeriodFrames) {
+      error = {kAudioSettings, "KOV_AUDIO_PERIOD is \"" + std::string(text) +
+                                   "\": it takes a number of frames from " +
+                                   std::to_string(kMinPeriodFrames) + " to " +
+                                   std::to_string(kMaxPeriodFrames)};
+      return options;
+    }
+    options.periodFrames = frames;
+  }
+  return options;
+}
 
 struct SynthPort::Engine {
   std::unique_ptr<FluidInstance> fluid;
@@ -55,13 +126,22 @@ SynthPort::SynthPort(std::unique_ptr<Engine> engine) : engine_(std::move(engine)
 SynthPort::~SynthPort() = default;
 
 std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenError& error) {
+  if (options.audioDevice && !options.driver.empty()) {
+    const std::vector<std::string> built = builtAudioDrivers();
+    if (std::find(built.begin(), built.end(), options.driver) == built.end()) {
+      error = {kAudioSettings, "no audio driver \"" + options.driver +
+                                   "\" (KOV_AUDIO_DRIVER); this FluidSynth has: " + joined(built)};
+      return nullptr;
+    }
+  }
   auto engine = std::make_unique<Engine>();
   engine->soundfont = resolveSoundfont(options.soundfont, error);
   if (engine->soundfont.empty()) return nullptr;
+  const int period = options.periodFrames > 0 ? options.periodFrames : kDefaultPeriodFrames;
   engine->fluid = newFluidInstance(
       engine->soundfont, options.sampleRate,
-      [](fluid_settings_t* settings) {
-        fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+      [period](fluid_settings_t* settings) {
+        fluid_settings_setint(settings, "audio.period-size", period);
         fluid_settings_setint(settings, "audio.periods", kPeriods);
       },
       error);
@@ -70,17 +150,22 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
   fluid_settings_getnum(settings, "synth.sample-rate", &engine->sampleRate);
 
   if (options.audioDevice) {
-    const std::vector<std::string> drivers = audioDrivers(settings);
+    const std::vector<std::string> drivers = driversToTry(settings, options.driver);
     for (const std::string& driver : drivers) {
-      fluid_settings_setstr(settings, "audio.driver", driver.c_str());
+      std::string reason;
+      if (!configureDriver(settings, driver, options.device, reason)) {
+        error = {kAudioSettings, reason + " (KOV_AUDIO_DEVICE is \"" + options.device + "\")"};
+        return nullptr;
+      }
       engine->driver = new_fluid_audio_driver(settings, engine->fluid->synth);
       if (engine->driver) break;
     }
     if (!engine->driver) {
-      std::string tried;
-      for (const std::string& d : drivers) tried += (tried.empty() ? "" : ", ") + d;
-      error = {kAudioOutput,
-               "no audio output: no sound server or audio device answered (tried " + tried + ")"};
+      std::string detail =
+          "no audio output: no sound server or audio device answered (tried " + joined(drivers);
+      if (!options.device.empty()) detail += ", device " + options.device;
+      detail += ", period " + std::to_string(period) + " frames)\nsoundfont: " + engine->soundfont;
+      error = {kAudioOutput, detail};
       return nullptr;
     }
   }

@@ -18,13 +18,35 @@ const std::vector<std::string>& debianSoundfonts();
 std::string findSoundfont();
 
 struct SynthOptions {
-  std::string soundfont;    // "" = findSoundfont()
+  std::string soundfont{};  // "" = findSoundfont()
   bool audioDevice = true;  // false: no audio driver, the caller renders
   double sampleRate = 44100;
+  // The audio output (KOV_AUDIO_DRIVER, KOV_AUDIO_DEVICE, KOV_AUDIO_PERIOD):
+  // a FluidSynth audio driver ("" = the first that answers of PipeWire,
+  // PulseAudio and ALSA), its device ("" = the driver's default) and the
+  // period in frames (0 = kDefaultPeriodFrames).
+  std::string driver{};
+  std::string device{};
+  int periodFrames = 0;
 };
 
+// A short period keeps the latency of a struck chord near one period
+// (128 frames, under 3 ms at 44.1 kHz; two periods queued).
+inline constexpr int kDefaultPeriodFrames = 128;
+inline constexpr int kMinPeriodFrames = 64;
+inline constexpr int kMaxPeriodFrames = 8192;
+
+// The audio drivers this FluidSynth was built with.
+std::vector<std::string> builtAudioDrivers();
+
+// The synthesizer options from the environment: KOV_AUDIO_DRIVER,
+// KOV_AUDIO_DEVICE and KOV_AUDIO_PERIOD. A period that is not a number of
+// frames from 64 to 8192 fails with kAudioSettings.
+SynthOptions synthOptionsFromEnvironment(OpenError& error);
+
 // The built-in synthesizer. With an audio device it plays through the
-// system's audio driver (PipeWire, PulseAudio or ALSA) with a short period;
+// system's audio driver (PipeWire, PulseAudio or ALSA, or the one chosen)
+// with a short period;
 // without one it makes sound only when renderFrames() asks, which serves
 // tests and export to audio files.
 class SynthPort final : public MidiOutPort {

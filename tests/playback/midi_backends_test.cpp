@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "playback/midi/short_message.h"
+#include "playback/midi/synth_port.h"
+#include "test_soundfont.h"
 
 namespace kov::midi {
 namespace {
@@ -98,6 +106,109 @@ TEST(MidiBackends, AlsaWithoutASequencerFails) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.error.code, kSequencerOpen);
   EXPECT_FALSE(r.error.detail.empty());
+}
+
+// The audio output the synthesizer plays through ---------------------------
+
+TEST(AudioOutput, PeriodFromTheEnvironmentIsANumberOfFramesInFluidSynthsRange) {
+  struct Case {
+    const char* value;
+    int frames;  // -1: refused
+  };
+  for (const Case& c :
+       {Case{"256", 256}, Case{"64", 64}, Case{"8192", 8192}, Case{"", 0}, Case{"63", -1},
+        Case{"8193", -1}, Case{"abc", -1}, Case{"128x", -1}, Case{"-128", -1}, Case{" 128", -1}}) {
+    ScopedEnv env("KOV_AUDIO_PERIOD", c.value);
+    OpenError error;
+    const SynthOptions options = synthOptionsFromEnvironment(error);
+    if (c.frames < 0) {
+      EXPECT_EQ(error.code, kAudioSettings) << '"' << c.value << '"';
+      EXPECT_NE(error.detail.find("KOV_AUDIO_PERIOD"), std::string::npos) << error.detail;
+    } else {
+      EXPECT_EQ(error.code, kMidiOpenOk) << '"' << c.value << '"';
+      EXPECT_EQ(options.periodFrames, c.frames) << '"' << c.value << '"';
+    }
+  }
+  // A refused period stops the synthesizer from opening at all.
+  ScopedEnv env("KOV_AUDIO_PERIOD", "12");
+  EXPECT_EQ(openMidiOutPort("synth").error.code, kAudioSettings);
+}
+
+TEST(AudioOutput, DriverAndDeviceComeFromTheEnvironment) {
+  ScopedEnv driver("KOV_AUDIO_DRIVER", "alsa");
+  ScopedEnv device("KOV_AUDIO_DEVICE", "hw:1,0");
+  OpenError error;
+  const SynthOptions options = synthOptionsFromEnvironment(error);
+  EXPECT_EQ(error.code, kMidiOpenOk);
+  EXPECT_EQ(options.driver, "alsa");
+  EXPECT_EQ(options.device, "hw:1,0");
+  EXPECT_EQ(options.periodFrames, 0);
+}
+
+TEST(AudioOutput, AnUnknownDriverFailsNamingTheDriversThisFluidSynthHas) {
+  const std::vector<std::string> built = builtAudioDrivers();
+  ASSERT_FALSE(built.empty());
+  OpenError error;
+  EXPECT_FALSE(SynthPort::open({.driver = "nothing-such"}, error));
+  EXPECT_EQ(error.code, kAudioSettings);
+  EXPECT_NE(error.detail.find("nothing-such"), std::string::npos) << error.detail;
+  for (const std::string& b : built) {
+    EXPECT_NE(error.detail.find(b), std::string::npos) << b << " in " << error.detail;
+  }
+}
+
+class AudioDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = test::testSoundfont();
+    if (font_.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  }
+  bool built(const std::string& driver) const {
+    const std::vector<std::string> b = builtAudioDrivers();
+    return std::find(b.begin(), b.end(), driver) != b.end();
+  }
+  std::string font_;
+};
+
+TEST_F(AudioDriver, TheChosenDriverPlaysToTheChosenDevice) {
+  // FluidSynth's file driver stands in for a sound card: the device is the
+  // file it writes, in real time, at the chosen period.
+  if (!built("file")) GTEST_SKIP() << "this FluidSynth has no file driver";
+  const std::string out = (std::filesystem::temp_directory_path() /
+                           ("kov-audio-" + std::to_string(::getpid()) + ".wav"))
+                              .string();
+  OpenError error;
+  {
+    auto port = SynthPort::open(
+        {.soundfont = font_, .driver = "file", .device = out, .periodFrames = 256}, error);
+    ASSERT_TRUE(port) << error.detail;
+    EXPECT_TRUE(port->hasAudioDevice());
+    port->send(shortMessage(0xC0, 0));
+    for (uint8_t n : {60, 64, 67}) port->send(shortMessage(0x90, n, 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(out, ec);
+  ASSERT_FALSE(ec) << out;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<char> bytes(size);
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  std::filesystem::remove(out, ec);
+  // Beyond the header: sound, not only silence.
+  ASSERT_GT(size, 44u + 4 * 256);
+  EXPECT_TRUE(std::any_of(bytes.begin() + 44, bytes.end(), [](char b) { return b != 0; }));
+}
+
+TEST_F(AudioDriver, AFailedOutputSaysWhatWasTriedAndWhichSoundfont) {
+  if (!built("oss")) GTEST_SKIP() << "this FluidSynth has no OSS driver";
+  OpenError error;
+  EXPECT_FALSE(
+      SynthPort::open({.soundfont = font_, .driver = "oss", .device = "/nonexistent/dsp"}, error));
+  EXPECT_EQ(error.code, kAudioOutput);
+  for (const std::string& part : {std::string("tried oss"), std::string("/nonexistent/dsp"),
+                                  std::string("period 128 frames"), font_}) {
+    EXPECT_NE(error.detail.find(part), std::string::npos) << part << " in " << error.detail;
+  }
 }
 
 TEST(ShortMessage, DecodesThePlayersMessagesAndDropsTheRest) {
