@@ -102,12 +102,15 @@ int main(int argc, char** argv) {
       options.screenshot.isEmpty() ? static_cast<kov::platform::Prompter&>(dialogs) : terminal;
   kov::midi::OpenResult opened = kov::midi::openMidiOutPortFromEnvironment();
   if (!opened.ok()) {
-    // The number goes to the user; what failed goes to the terminal.
+    // The number in the message; what failed and what was tried behind its
+    // details, and on the terminal.
     if (!opened.error.detail.empty())
       std::fprintf(stderr, "kov: %s\n", opened.error.detail.c_str());
-    prompter.message(QCoreApplication::translate("kov", "MIDIデバイスオープンに失敗しました(%1)")
-                         .arg(opened.error.code)
-                         .toStdString());
+    prompter.messageWithDetail(
+        QCoreApplication::translate("kov", "MIDIデバイスオープンに失敗しました(%1)")
+            .arg(opened.error.code)
+            .toStdString(),
+        opened.error.detail);
     return 1;
   }
   std::unique_ptr<kov::midi::MidiOutPort> port = std::move(opened.port);

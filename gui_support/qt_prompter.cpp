@@ -16,6 +16,13 @@ void QtPrompter::message(const std::string& text) {
   box.exec();
 }
 
+void QtPrompter::messageWithDetail(const std::string& text, const std::string& detail) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, QString::fromStdString(text), QMessageBox::Ok,
+                  owner_);
+  if (!detail.empty()) box.setDetailedText(QString::fromStdString(detail));
+  box.exec();
+}
+
 bool QtPrompter::askYesNo(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, kTitle, QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);

@@ -12,6 +12,12 @@ class Prompter {
   virtual ~Prompter() = default;
   // A message with an OK button.
   virtual void message(const std::string& text) = 0;
+  // The same with the reason in full (what was tried, which files) behind
+  // the box's details; where there is no such place only the message shows.
+  virtual void messageWithDetail(const std::string& text, const std::string& detail) {
+    (void)detail;
+    message(text);
+  }
   // A question with Yes and No; true for Yes.
   virtual bool askYesNo(const std::string& text) = 0;
   // An existing file to open, or "" when cancelled.
