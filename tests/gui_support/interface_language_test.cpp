@@ -32,6 +32,9 @@
 #include "pattern_editor/f_make_rhythm.h"
 #include "patterns/pattern_bank.h"
 #include "patterns/pattern_file.h"
+#include "platform/cp932.h"
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
 #include "recording_port.h"
 #include "virtual_clock.h"
 
@@ -54,13 +57,14 @@ namespace {
 
 using gui::Language;
 
-// Every question is answered No; what was shown is kept in order.
+// Every question is answered `answer` (No unless a test says); what was
+// shown is kept in order.
 class RecordingPrompter final : public platform::Prompter {
  public:
   void message(const std::string& text) override { shown.push_back(text); }
   bool askYesNo(const std::string& text) override {
     shown.push_back(text);
-    return false;
+    return answer;
   }
   std::string askOpenPath(const std::string& title, const std::string& filter) override {
     shown.push_back(title);
@@ -75,6 +79,7 @@ class RecordingPrompter final : public platform::Prompter {
   }
   std::vector<std::string> take() { return std::exchange(shown, {}); }
 
+  bool answer = false;
   std::deque<std::string> paths;
   std::vector<std::string> shown;
 
@@ -337,6 +342,20 @@ TEST_P(InterfaceLanguage, PatternEditorMessagesAreInTheLanguage) {
   EXPECT_EQ(prompter.take(), (std::vector<std::string>{
                                  pick("[No3]8 beatに上書きします", "Overwrite [No3] 8 beat?"),
                                  pick("[No4]に新規登録します", "Store a new pattern in [No4]?")}));
+}
+
+// The language is the interface's only: the bank file written from the
+// English editor names slot 0 as the Japanese one does, in CP932.
+TEST_P(InterfaceLanguage, TheBankFileIsTheSameInEitherLanguage) {
+  openEditor();
+  QTest::keyClicks(editor->findChild<QWidget*>(QStringLiteral("Tx_ptnm")), QStringLiteral("x"));
+  release(editor.get(), "Lbl_ptno_3");
+  prompter.answer = true;
+  press(editor.get(), "Cmd_reg");
+  std::string bytes;
+  ASSERT_EQ(platform::readWholeFile(inFolder("rhythmp"), bytes), platform::kOk);
+  EXPECT_EQ(platform::cp932ToUtf8(bytes.substr(0, bytes.find('\r'))), "バッキングなし");
+  EXPECT_NE(bytes.find("\r\nx\r\n"), std::string::npos);
 }
 
 // Qt's own texts: the buttons of the program's message boxes and the open
