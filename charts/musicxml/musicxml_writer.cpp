@@ -132,11 +132,13 @@ class Writer {
   }
 
   std::string run() {
+    // Every element written exists since version 3.1, which more notation
+    // programs check files against than 4.0.
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ +=
-        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
         "\"http://www.musicxml.org/dtds/partwise.dtd\">\n";
-    out_ += "<score-partwise version=\"4.0\">\n";
+    out_ += "<score-partwise version=\"3.1\">\n";
     header();
     out_ += "  <part id=\"P1\">\n";
     TimeSignature time = sheet_.time;
