@@ -1,15 +1,20 @@
 // kov-render on the longest song the markers allow: 72 bars, 6 choruses, a
 // chord in every cell, the factory 16-beat pattern (16 strikes a bar) with
-// clicks all through. Renders it to .mid and to .wav through the program's
-// own main and prints each as a multiple of real time, with the peak memory.
+// clicks all through. Renders it through the program's own main and prints
+// each export as a multiple of real time with the peak memory of the process
+// that made it, and the FluidSynth program rendering the same song's .mid in
+// the same run as the yardstick.
 //
-//   render [SOUNDFONT [INSTRUMENT]]
+//   render [SOUNDFONT [INSTRUMENT | all]]
 //
 // The soundfont defaults to KOV_SOUNDFONT, else TimGM6mb, else what the
 // synthesizer finds; the instrument (0..30, the song's instrument row) to
-// the piano. Build in Release for figures that mean anything.
+// the piano. With "all", one .wav row for each of the 31 instruments, then
+// .flac, .mp3 and the yardstick for the piano. Build in Release for figures
+// that mean anything.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include "playback/midi/synth_port.h"
 #include "render/offline_synth.h"
 #include "song/song_file.h"
+#include "song/song_lists.h"
 
 namespace {
 
@@ -36,31 +42,74 @@ using namespace kov;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-double peakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+struct Run {
+  double seconds = 0;
+  double peakRssMb = 0;
+};
 
-// Runs kov-render's main and returns the wall seconds it took.
-double timeRender(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
+// Runs `work` in a child process, so that the peak memory is its own.
+template <typename Work>
+Run inChild(const Work& work) {
   const Steady::time_point start = Steady::now();
-  const int status = cli::kovRenderMain(args, out, err);
-  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-  if (status != 0) {
-    std::fprintf(stderr, "kov-render failed (%d): %s", status, err.str().c_str());
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("fork");
     std::exit(1);
   }
-  return seconds;
+  if (child == 0) _exit(work());
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "render failed (status %d)\n", status);
+    std::exit(1);
+  }
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-std::string chooseSoundfont(int argc, char** argv) {
-  if (argc > 1) return argv[1];
+Run timeRender(const std::vector<std::string>& args) {
+  return inChild([&args] {
+    std::ostringstream out, err;
+    const int status = cli::kovRenderMain(args, out, err);
+    if (status != 0) std::fprintf(stderr, "kov-render: %s", err.str().c_str());
+    return status;
+  });
+}
+
+std::string chooseSoundfont(const std::string& given) {
+  if (!given.empty()) return given;
   if (const char* env = std::getenv("KOV_SOUNDFONT"); env && *env) return env;
   const std::string tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (fs::exists(tim)) return tim;
   return midi::findSoundfont();
+}
+
+// How the notes of the song were sounded, found in a child as well: a
+// synthesizer's threads in this process would hang the next child.
+render::OfflineRenderStats statsOf(const song::Song& s, const patterns::PatternBank& bank,
+                                   const std::string& font) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  inChild([&] {
+    midi::OpenError error;
+    auto synth = render::OfflineSynth::open({.soundfont = font}, error);
+    render::OfflineRenderStats st{};
+    if (synth && cli::renderAudio(s, bank, *synth, [](std::span<const float>) {})) {
+      st = synth->stats();
+    }
+    return write(fds[1], &st, sizeof st) == static_cast<ssize_t>(sizeof st) ? 0 : 1;
+  });
+  render::OfflineRenderStats st{};
+  if (read(fds[0], &st, sizeof st) != static_cast<ssize_t>(sizeof st)) st = {};
+  close(fds[0]);
+  close(fds[1]);
+  return st;
+}
+
+bool haveProgram(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
@@ -71,62 +120,109 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
-  const std::string bank = std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
-  song::Song s = bench::longestSong();
-  if (argc > 2) s.settings.instrument = static_cast<int16_t>(std::atoi(argv[2]));
-  const std::string songPath = folder + "/longest.kov";
-  if (!song::SaveSong(s, songPath).ok()) {
-    std::fprintf(stderr, "cannot write %s\n", songPath.c_str());
-    return 1;
+  const std::string bankPath = std::string(KOV_SOURCE_DIR) + "/data/rhythmp";
+  const std::string font = chooseSoundfont(argc > 1 ? argv[1] : "");
+  const std::string which = argc > 2 ? argv[2] : "0";
+  std::vector<int> instruments;
+  if (which == "all") {
+    for (int i = 0; i < 31; ++i) instruments.push_back(i);
+  } else {
+    instruments.push_back(std::atoi(which.c_str()));
   }
 
-  patterns::PatternBank patterns;
+  patterns::PatternBank bank;
   std::string bankBytes;
   int slots = 0;
-  if (platform::readWholeFile(bank, bankBytes) != 0 ||
-      patterns::readPatternBank(bankBytes, patterns, slots) != 0) {
-    std::fprintf(stderr, "cannot read %s\n", bank.c_str());
+  if (platform::readWholeFile(bankPath, bankBytes) != 0 ||
+      patterns::readPatternBank(bankBytes, bank, slots) != 0) {
+    std::fprintf(stderr, "cannot read %s\n", bankPath.c_str());
     return 1;
   }
-  const cli::TickRate rate = cli::tickRateOf(s, patterns);
+  song::Song s = bench::longestSong();
+  const cli::TickRate rate = cli::tickRateOf(s, bank);
   const long ticks = (1 + 72 * 6) * 48;
   const double songSeconds = static_cast<double>(ticks) * rate.k / rate.tempo / 1000.0;
   std::printf(
       "song: 72 bars x 6 choruses + count bar = %ld ticks of %d/%d ms, %.1f s; pattern %s\n", ticks,
-      rate.k, rate.tempo, songSeconds, patterns.slots[bench::kSixteenBeat].name.c_str());
+      rate.k, rate.tempo, songSeconds, bank.slots[bench::kSixteenBeat].name.c_str());
+  std::printf("soundfont: %s\n\n", font.c_str());
 
+  auto songFor = [&](int instrument) {
+    song::Song each = s;
+    each.settings.instrument = static_cast<int16_t>(instrument);
+    const std::string path = folder + "/longest" + std::to_string(instrument) + ".kov";
+    if (!song::SaveSong(each, path).ok()) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      std::exit(1);
+    }
+    return path;
+  };
+  auto audio = [&](const std::string& songPath, const std::string& out,
+                   std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {songPath, "-o",          out, "--patterns",
+                                     bankPath, "--soundfont", font};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return timeRender(args);
+  };
+
+  // .mid: the median of 7 runs.
+  const std::string piano = songFor(instruments.front());
   const std::string mid = folder + "/longest.mid";
   std::vector<double> midTimes;
+  double midRss = 0;
   for (int run = 0; run < 7; ++run) {
-    midTimes.push_back(timeRender({songPath, "-o", mid, "--patterns", bank}));
+    const Run r = timeRender({piano, "-o", mid, "--patterns", bankPath});
+    midTimes.push_back(r.seconds);
+    midRss = std::max(midRss, r.peakRssMb);
   }
   std::sort(midTimes.begin(), midTimes.end());
-  std::printf(
-      ".mid: %ju bytes; median %.1f ms = %.0fx real time (best %.1f ms = %.0fx); peak RSS %.1f "
-      "MB\n",
-      static_cast<uintmax_t>(fs::file_size(mid)), midTimes[3] * 1e3, songSeconds / midTimes[3],
-      midTimes[0] * 1e3, songSeconds / midTimes[0], peakRssMb());
+  std::printf(".mid: %ju bytes, median %.1f ms = %.0fx real time; peak RSS %.1f MB\n\n",
+              static_cast<uintmax_t>(fs::file_size(mid)), midTimes[3] * 1e3,
+              songSeconds / midTimes[3], midRss);
 
-  const std::string font = chooseSoundfont(argc, argv);
-  const std::string wav = folder + "/longest.wav";
-  const double wavTime = timeRender({songPath, "-o", wav, "--patterns", bank, "--soundfont", font});
-  const auto wavBytes = fs::file_size(wav);
-  const double audioSeconds = static_cast<double>(wavBytes - 44) / 4.0 / cli::kWavSampleRate;
-  std::printf(".wav: %.1f MB, %.1f s of audio in %.2f s = %.0fx real time (%s); peak RSS %.1f MB\n",
-              static_cast<double>(wavBytes) / 1e6, audioSeconds, wavTime, audioSeconds / wavTime,
-              font.c_str(), peakRssMb());
+  std::printf("| instrument | .wav | peak RSS | .wav, own level | notes kept / direct |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const int instrument : instruments) {
+    const std::string songPath = songFor(instrument);
+    const std::string wav = folder + "/longest.wav";
+    const Run normalised = audio(songPath, wav);
+    const Run own = audio(songPath, wav, {"--loudness", "off"});
+    song::Song each = s;
+    each.settings.instrument = static_cast<int16_t>(instrument);
+    const render::OfflineRenderStats stats = statsOf(each, bank, font);
+    std::printf("| %d %s | %.0fx | %.1f MB | %.0fx | %ju / %ju |\n", instrument,
+                song::kInstrumentNames[static_cast<size_t>(instrument)].data(),
+                songSeconds / normalised.seconds, normalised.peakRssMb, songSeconds / own.seconds,
+                static_cast<uintmax_t>(stats.notes - stats.direct),
+                static_cast<uintmax_t>(stats.direct));
+    std::fflush(stdout);
+  }
 
-  // The same render once more, to tell how its notes were sounded.
-  midi::OpenError error;
-  auto synth = render::OfflineSynth::open({.soundfont = font}, error);
-  if (synth && cli::renderAudio(s, patterns, *synth, [](std::span<const float>) {})) {
-    const render::OfflineRenderStats& st = synth->stats();
-    std::printf(
-        "notes: %ju struck, %ju rendered on their own, %ju from those, %ju on the synthesizer; "
-        "kept renderings at most %.1f MB\n",
-        static_cast<uintmax_t>(st.notes), static_cast<uintmax_t>(st.rendered),
-        static_cast<uintmax_t>(st.reused), static_cast<uintmax_t>(st.direct),
-        static_cast<double>(st.peakNoteMemory) / 1e6);
+  std::printf("\nformats, instrument %d:\n\n| file | time | real time | peak RSS | size |\n",
+              instruments.front());
+  std::printf("|---|---|---|---|---|\n");
+  for (const char* name :
+       {"longest.wav", "longest.flac", "longest.mp3", "longest.ogg", "longest.opus"}) {
+    const std::string out = folder + "/" + name;
+    const Run r = audio(piano, out);
+    std::printf("| %s | %.2f s | %.0fx | %.1f MB | %.1f MB |\n", name, r.seconds,
+                songSeconds / r.seconds, r.peakRssMb,
+                static_cast<double>(fs::file_size(out)) / 1e6);
+    std::fflush(stdout);
+  }
+
+  // The yardstick: FluidSynth's own program on the .mid, one synthesizer
+  // playing the whole song.
+  if (haveProgram("fluidsynth")) {
+    const std::string out = folder + "/yardstick.wav";
+    const std::string command = "fluidsynth -q -n -i -r 44100 -F '" + out + "' '" + font + "' '" +
+                                mid + "' >/dev/null 2>&1";
+    const Run r = inChild([&command] { return std::system(command.c_str()) == 0 ? 0 : 1; });
+    std::printf("| fluidsynth -F on the .mid | %.2f s | %.0fx | %.1f MB | %.1f MB |\n", r.seconds,
+                songSeconds / r.seconds, r.peakRssMb,
+                static_cast<double>(fs::file_size(out)) / 1e6);
+  } else {
+    std::printf("(no fluidsynth program for the yardstick: apt-get install fluidsynth)\n");
   }
 
   std::error_code ec;

@@ -22,6 +22,7 @@ if(NOT ALSA_FOUND)
 endif()
 
 find_package(Iconv REQUIRED)
+find_package(Threads REQUIRED)
 
 # MusicXML: pugixml parses the scores, libzip opens the compressed .mxl ones.
 find_package(pugixml CONFIG QUIET)

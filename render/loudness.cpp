@@ -4,38 +4,127 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace kov::render {
+namespace {
+
+// One libebur128 measurement fed on a thread of its own: the true peak
+// oversamples four times and costs more than the render itself, so the
+// channels' peaks and the loudness are measured beside it. A few chunks
+// may wait; the render waits when more would.
+class Measurement {
+ public:
+  // `channel` -1 takes both channels, else that one alone.
+  Measurement(int sampleRate, int mode, int channel) : channel_(channel) {
+    state_ = ebur128_init(channel < 0 ? 2 : 1, static_cast<unsigned long>(sampleRate), mode);
+    if (state_) worker_ = std::thread([this] { run(); });
+  }
+  ~Measurement() {
+    finish();
+    if (state_) ebur128_destroy(&state_);
+  }
+  Measurement(const Measurement&) = delete;
+  Measurement& operator=(const Measurement&) = delete;
+
+  bool ok() const { return state_ != nullptr; }
+
+  void add(const std::shared_ptr<const std::vector<float>>& chunk) {
+    if (!state_) return;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kMaxWaiting; });
+    queue_.push_back(chunk);
+    ready_.notify_one();
+  }
+
+  // Waits for every chunk to be measured.
+  void finish() {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_one();
+    worker_.join();
+  }
+
+  ebur128_state* state() { return state_; }
+
+ private:
+  static constexpr size_t kMaxWaiting = 32;
+
+  void run() {
+    std::vector<float> mono;
+    for (;;) {
+      std::shared_ptr<const std::vector<float>> chunk;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      room_.notify_one();
+      const size_t frames = chunk->size() / 2;
+      if (channel_ < 0) {
+        ebur128_add_frames_float(state_, chunk->data(), frames);
+      } else {
+        mono.resize(frames);
+        for (size_t i = 0; i < frames; ++i)
+          mono[i] = (*chunk)[2 * i + static_cast<size_t>(channel_)];
+        ebur128_add_frames_float(state_, mono.data(), frames);
+      }
+    }
+  }
+
+  int channel_;
+  ebur128_state* state_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::shared_ptr<const std::vector<float>>> queue_;
+  bool done_ = false;
+  std::thread worker_;
+};
+
+}  // namespace
 
 struct LoudnessMeter::Impl {
-  ebur128_state* state = nullptr;
+  std::unique_ptr<Measurement> loudness, left, right;
 };
 
 LoudnessMeter::LoudnessMeter(int sampleRate) : impl_(std::make_unique<Impl>()) {
-  impl_->state = ebur128_init(2, static_cast<unsigned long>(sampleRate),
-                              EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I, -1);
+  impl_->left = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 0);
+  impl_->right = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 1);
 }
 
-LoudnessMeter::~LoudnessMeter() {
-  if (impl_->state) ebur128_destroy(&impl_->state);
-}
+LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::ok() const {
-  return impl_->state != nullptr;
+  return impl_->loudness->ok() && impl_->left->ok() && impl_->right->ok();
 }
 
 void LoudnessMeter::add(std::span<const float> interleaved) {
-  if (impl_->state)
-    ebur128_add_frames_float(impl_->state, interleaved.data(), interleaved.size() / 2);
+  const auto chunk =
+      std::make_shared<const std::vector<float>>(interleaved.begin(), interleaved.end());
+  impl_->loudness->add(chunk);
+  impl_->left->add(chunk);
+  impl_->right->add(chunk);
 }
 
 Loudness LoudnessMeter::result() const {
   Loudness l;
-  if (!impl_->state) return l;
-  ebur128_loudness_global(impl_->state, &l.integratedLufs);
-  for (unsigned channel = 0; channel < 2; ++channel) {
+  if (!ok()) return l;
+  for (Measurement* m : {impl_->loudness.get(), impl_->left.get(), impl_->right.get()}) m->finish();
+  ebur128_loudness_global(impl_->loudness->state(), &l.integratedLufs);
+  for (Measurement* m : {impl_->left.get(), impl_->right.get()}) {
     double peak = 0;
-    ebur128_true_peak(impl_->state, channel, &peak);
+    ebur128_true_peak(m->state(), 0, &peak);
     l.truePeak = std::max(l.truePeak, peak);
   }
   return l;

@@ -16,7 +16,7 @@ struct Loudness {
 };
 
 // Integrated loudness and true peak of interleaved stereo audio, measured
-// with libebur128 as the audio goes by.
+// with libebur128 as the audio goes by, on threads beside the caller's.
 class LoudnessMeter {
  public:
   explicit LoudnessMeter(int sampleRate);
@@ -27,6 +27,7 @@ class LoudnessMeter {
   // False when libebur128 could not be set up (out of memory).
   bool ok() const;
   void add(std::span<const float> interleaved);
+  // Once everything has been added.
   Loudness result() const;
 
  private:
