@@ -63,6 +63,8 @@ std::vector<std::string> songFileNames(const std::vector<song::Song>& songs) {
 SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& dir, bool force) {
   SplitResult result;
   struct stat info {};
+  // The folder is made when it is not there yet (its parent must be).
+  if (::stat(dir.c_str(), &info) != 0) ::mkdir(dir.c_str(), 0777);
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     result.failure = SplitResult::Failure::NotAFolder;
     result.path = dir;

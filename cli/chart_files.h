@@ -28,9 +28,9 @@ struct SplitResult {
   bool ok() const { return failure == Failure::None; }
 };
 
-// Writes each song as DIR/name.kov. Without `force` a name that is taken
-// refuses the whole split before anything is written; a failure while
-// writing removes the files this split made, so no half playlist is left.
+// Writes each song as DIR/name.kov, making DIR when it is missing. Without `force` a name that is
+// taken refuses the whole split before anything is written; a failure while writing removes the
+// files this split made, so no half playlist is left.
 SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& dir, bool force);
 
 }  // namespace kov::cli

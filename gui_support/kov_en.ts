@@ -168,6 +168,30 @@
         <source>コード情報がありません中止します</source>
         <translation>There are no chords to play; stopped.</translation>
     </message>
+    <message>
+        <source>コード譜(*.html *.htm *.musicxml *.xml *.mxl *.cho *.chopro *.chordpro *.crd *.pro *.txt *.mma)</source>
+        <translation>Chord charts (*.html *.htm *.musicxml *.xml *.mxl *.cho *.chopro *.chordpro *.crd *.pro *.txt *.mma)</translation>
+    </message>
+    <message>
+        <source>エラーが発生しました(%1)%2</source>
+        <translation>An error occurred (%1): %2</translation>
+    </message>
+    <message>
+        <source>コード譜を読み込めませんでした: %1</source>
+        <translation>Could not read the chart: %1</translation>
+    </message>
+    <message>
+        <source>このファイルには%1曲あります。最初の曲を読み込みました(kov-render --split で全曲を .kov にできます)</source>
+        <translation>The file holds %1 songs; the first one was read (kov-render --split makes a .kov file of each).</translation>
+    </message>
+    <message>
+        <source>読み込んだコード譜で変わった点:</source>
+        <translation>What changed in reading the chart:</translation>
+    </message>
+    <message>
+        <source>ほか%1件</source>
+        <translation>and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>F_make_rhythm</name>

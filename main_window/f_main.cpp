@@ -13,6 +13,7 @@
 #include "gui_support/qt_list_box.h"
 #include "harmony/chord_symbol.h"
 #include "main_window/cell_cursor.h"
+#include "main_window/chart_import.h"
 #include "main_window/chart_view.h"
 #include "main_window/control_lock.h"
 #include "main_window/controls.h"
@@ -38,6 +39,14 @@ std::string shown(const char* text) {
 
 std::string songFilter() {
   return platform::translate("SongFile", song::kSongFileFilterName.data());
+}
+
+// The read button offers the chart formats beside the song files.
+std::string readFilter() {
+  return songFilter() + ";;" +
+         shown(QT_TRANSLATE_NOOP("F_main",
+                                 "コード譜(*.html *.htm *.musicxml *.xml *.mxl *.cho *.chopro "
+                                 "*.chordpro *.crd *.pro *.txt *.mma)"));
 }
 
 }  // namespace
@@ -365,12 +374,31 @@ void FMain::clearSong() {
 }
 
 void FMain::readSong() {
-  const std::string path = services_.prompter->askOpenPath(shown(kOpenTitle), songFilter());
+  const std::string path = services_.prompter->askOpenPath(shown(kOpenTitle), readFilter());
   if (path.empty()) return;
   readSongFile(path);
 }
 
+void FMain::readChartFile(const std::string& path) {
+  const WindowChartImport imported = importChartFile(path);
+  if (!imported.content) {
+    services_.prompter->message(imported.failure);
+    return;
+  }
+  // An imported chart is a new song: the file name stays empty, so that
+  // saving asks where to keep it as a .kov file.
+  const SongHistory::Batch read(*history_, tr("読込"));
+  LoadTarget target(*this);
+  song::applySongFile(*imported.content, "", target);
+  showLoadedValues();
+  if (!imported.warnings.empty()) services_.prompter->message(imported.warnings);
+}
+
 void FMain::readSongFile(const std::string& path) {
+  if (!isSongFilePath(path)) {
+    readChartFile(path);
+    return;
+  }
   // Values applied before a failure stay, so a failed read is a step too.
   const SongHistory::Batch read(*history_, tr("読込"));
   LoadTarget target(*this);

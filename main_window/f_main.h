@@ -105,8 +105,11 @@ class FMain : public QWidget {
   void clickPause();
   void clearSong();
   void readSong();
-  // Reads the song file at `path` as the read button does after its dialog.
+  // Reads the song file at `path` as the read button does after its dialog;
+  // a path that is no .kov file is read as a chart.
   void readSongFile(const std::string& path);
+  // Reads a chart file into a new song, its approximations told in one message.
+  void readChartFile(const std::string& path);
   void saveSong();
   void quitWithConfirmation();
   // Ends the program: stops the player, closes the port, ends the process.

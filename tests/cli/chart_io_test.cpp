@@ -60,10 +60,14 @@ TEST(KovRenderCharts, APlaylistNeedsSplitOrAPageOfLinks) {
 
   r = runRender({playlist(), "-o", dir / "copy.html", "--patterns", test::factoryBank()});
   ASSERT_EQ(r.status, kExitOk) << r.err;
-  r = runRender({dir / "copy.html", "--split", dir.path(), "--patterns", test::factoryBank()});
+  // The folder of a split is made when it is missing.
+  r = runRender({dir / "copy.html", "--split", dir / "songs", "--patterns", test::factoryBank()});
   ASSERT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"Blues for Tests.kov", "Form Test.kov", "copy.html"}));
+  EXPECT_EQ(test::readFile(dir / "songs/Form Test.kov").empty(), false);
+  r = runRender(
+      {dir / "copy.html", "--split", dir / "no/such/folder", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("is no folder"), std::string::npos) << r.err;
 }
 
 TEST(KovRenderCharts, ASongGoesOutAndComesBackInEveryChartFormat) {

@@ -282,7 +282,11 @@ TEST_P(InterfaceLanguage, MainWindowMessagesAreInTheLanguage) {
          prompter.paths.push_back(missingSong);
          press(window.get(), "Cmd_read");
        },
-       {pick("ファイルを開く", "Open song"), pick("KOVファイル(*.kov)", "KOV songs (*.kov)"),
+       {pick("ファイルを開く", "Open song"),
+        pick("KOVファイル(*.kov);;コード譜(*.html *.htm *.musicxml *.xml *.mxl *.cho *.chopro "
+             "*.chordpro *.crd *.pro *.txt *.mma)",
+             "KOV songs (*.kov);;Chord charts (*.html *.htm *.musicxml *.xml *.mxl *.cho "
+             "*.chopro *.chordpro *.crd *.pro *.txt *.mma)"),
         pick("エラーが発生しました(53)ファイルが見つかりません。",
              "An error occurred (53): File not found.")}},
       {[&] {

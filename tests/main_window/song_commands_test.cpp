@@ -55,7 +55,8 @@ TEST_F(SongCommandsTest, LoadAppliesEveryValueAsTheUsersChoice) {
   ASSERT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
   ASSERT_EQ(h.prompter.openDialogs.size(), 1u);
   EXPECT_EQ(h.prompter.openDialogs[0].title, "ファイルを開く");
-  EXPECT_EQ(h.prompter.openDialogs[0].filter, kFilter);
+  // The chart formats follow the song files (the chart import tests look at them).
+  EXPECT_EQ(h.prompter.openDialogs[0].filter.rfind(kFilter + ";;", 0), 0u);
 
   const song::SongSettings& s = h.window->song().settings;
   EXPECT_EQ(s.title, "ブルース in D");

@@ -1,0 +1,82 @@
+#include "main_window/chart_import.h"
+
+#include <QCoreApplication>
+
+#include "charts/chart_import.h"
+#include "platform/catalogue.h"
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
+
+namespace kov::gui {
+namespace {
+
+std::string shown(const char* text) {
+  return QCoreApplication::translate("F_main", text).toStdString();
+}
+
+// A message box shows this many warnings; the rest are counted.
+constexpr size_t kShownWarnings = 20;
+
+}  // namespace
+
+bool isSongFilePath(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".kov";
+}
+
+WindowChartImport importChartFile(const std::string& path) {
+  WindowChartImport result;
+  std::string bytes;
+  const int code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
+  if (code != platform::kOk) {
+    result.failure =
+        platform::fillIn(shown(QT_TRANSLATE_NOOP("F_main", "エラーが発生しました(%1)%2")),
+                         {std::to_string(code), platform::describeError(code)});
+    return result;
+  }
+  charts::ImportResult imported = charts::importChart(path, bytes);
+  if (!imported.ok() || imported.songs.empty()) {
+    result.failure = platform::fillIn(
+        shown(QT_TRANSLATE_NOOP("F_main", "コード譜を読み込めませんでした: %1")), {imported.error});
+    return result;
+  }
+
+  std::vector<std::string> lines;
+  for (const charts::Warning& w : imported.warnings) lines.push_back(charts::describe(w));
+  if (imported.songs.size() > 1) {
+    lines.insert(lines.begin(),
+                 platform::fillIn(shown(QT_TRANSLATE_NOOP(
+                                      "F_main",
+                                      "このファイルには%1曲あります。最初の曲を読み込みました"
+                                      "(kov-render --split で全曲を .kov にできます)")),
+                                  {std::to_string(imported.songs.size())}));
+  }
+  if (!lines.empty()) {
+    std::string text = shown(QT_TRANSLATE_NOOP("F_main", "読み込んだコード譜で変わった点:"));
+    for (size_t i = 0; i < lines.size() && i < kShownWarnings; ++i) text += "\n" + lines[i];
+    if (lines.size() > kShownWarnings) {
+      text += "\n" + platform::fillIn(shown(QT_TRANSLATE_NOOP("F_main", "ほか%1件")),
+                                      {std::to_string(lines.size() - kShownWarnings)});
+    }
+    result.warnings = text;
+  }
+
+  // The song as a file would hand it over: a new song, so no file path.
+  const song::Song& s = imported.songs.front();
+  song::SongFileContent content;
+  content.title = s.settings.title;
+  content.countModeDigit = s.settings.countMode;
+  content.instrument = s.settings.instrument;
+  content.patternSlot = s.settings.pattern;
+  content.tempoIndex = s.settings.tempoIndex;
+  content.relative = s.settings.relative;
+  content.key = s.settings.key;
+  content.cells = s.chart.cells;
+  content.markers = song::markersOf(s.settings);
+  result.content = content;
+  return result;
+}
+
+}  // namespace kov::gui

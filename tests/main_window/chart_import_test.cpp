@@ -1,0 +1,91 @@
+// The read button with chart files: a chart becomes a new song, its
+// approximations told once.
+#include <gtest/gtest.h>
+
+#include "platform/text_file.h"
+#include "window_harness.h"
+
+namespace kov::test {
+namespace {
+
+class ChartImportTest : public ::testing::Test {
+ protected:
+  std::string writeChart(const char* name, const std::string& bytes) {
+    const std::string path = h.pathInFolder(name);
+    EXPECT_EQ(platform::writeFileAtomic(path, bytes), 0);
+    return path;
+  }
+  void read(const std::string& path) {
+    h.prompter.openPaths.push_back(path);
+    h.press("Cmd_read");
+  }
+  WindowHarness h;
+};
+
+TEST_F(ChartImportTest, TheReadDialogOffersTheChartFormats) {
+  read("");
+  ASSERT_EQ(h.prompter.openDialogs.size(), 1u);
+  const std::string& filter = h.prompter.openDialogs[0].filter;
+  EXPECT_EQ(filter.rfind("KOVファイル(*.kov);;コード譜(", 0), 0u) << filter;
+  for (const char* pattern : {"*.html", "*.musicxml", "*.mxl", "*.cho", "*.txt"}) {
+    EXPECT_NE(filter.find(pattern), std::string::npos) << pattern;
+  }
+}
+
+TEST_F(ChartImportTest, AChartLoadsAsANewSongAndItsApproximationsAreShownOnce) {
+  const std::string path = writeChart("song.cho",
+                                      "{title: Imported}\n{key: D}\n{tempo: 132}\n"
+                                      "{start_of_grid}\n"
+                                      "| Dm7 . G7 . | Cmaj7 . . . | Cdim7 . . . | C5 . . . |\n"
+                                      "{end_of_grid}\n");
+  read(path);
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  const std::string& message = h.prompter.messages[0];
+  EXPECT_NE(message.find("bar 3: Cdim7 became Cdim (dim7)"), std::string::npos) << message;
+  EXPECT_NE(message.find("bar 4: C5 became C (power chord)"), std::string::npos) << message;
+
+  const song::Song& song = h.window->song();
+  EXPECT_EQ(song.settings.title, "Imported");
+  EXPECT_EQ(song.settings.key, 2);
+  EXPECT_EQ(h.list("L_speed")->selectedRow(), 16);  // 132 plays as 130
+  EXPECT_EQ(h.cellText(0), "Dm7");
+  EXPECT_EQ(h.cellText(2), "G7");
+  EXPECT_EQ(h.cellText(4), "CM7");
+  EXPECT_EQ(h.text("Lbl_last"), "4");
+  EXPECT_EQ(song.filePath, "");
+  EXPECT_EQ(h.text("Lbl_fn"), "");
+
+  // Saving asks where to keep it, with no name to start from.
+  h.prompter.savePaths.push_back("");
+  h.press("Cmd_save");
+  ASSERT_EQ(h.prompter.saveDialogs.size(), 1u);
+  EXPECT_EQ(h.prompter.saveDialogs[0].initialPath, "");
+}
+
+TEST_F(ChartImportTest, APlaylistGivesItsFirstSongAndSaysSo) {
+  read(KOV_TEST_DATA_DIR "/charts/ireal_playlist.html");
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  EXPECT_NE(h.prompter.messages[0].find("2"), std::string::npos);
+  EXPECT_NE(h.prompter.messages[0].find("--split"), std::string::npos);
+  EXPECT_EQ(h.window->song().settings.title, "Blues for Tests");
+  EXPECT_EQ(h.cellText(0), "F7");
+}
+
+TEST_F(ChartImportTest, AChartThatCannotBeReadChangesNothing) {
+  h.choose("L_pos", 2);
+  h.clickCell(0);
+  const song::Song before = h.window->song();
+  read(writeChart("five.txt", "Time: 5/4\n| C . . . . |\n"));
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  EXPECT_NE(h.prompter.messages[0].find("5/4 cannot be played"), std::string::npos)
+      << h.prompter.messages[0];
+  EXPECT_EQ(h.window->song(), before);
+
+  read(h.pathInFolder("missing.cho"));
+  ASSERT_EQ(h.prompter.messages.size(), 2u);
+  EXPECT_EQ(h.prompter.messages[1].rfind("エラーが発生しました(53)", 0), 0u)
+      << h.prompter.messages[1];
+}
+
+}  // namespace
+}  // namespace kov::test
