@@ -822,6 +822,21 @@ text, told apart by content and extension.
     </message>
 </context>
 <context>
+    <name>kov::gui::CellEditor</name>
+    <message>
+        <source>「%1」はルート音で始まっていません(C、F#、Bb、Ⅳ、bVII など)</source>
+        <translation>“%1” does not start with a root (C, F#, Bb, Ⅳ, bVII ...)</translation>
+    </message>
+    <message>
+        <source>「%1」のあとの「%2」が読めません</source>
+        <translation>“%2” after “%1” cannot be read</translation>
+    </message>
+    <message>
+        <source>ローマ数字のコードは「ルート音を相対音程で指定」の曲でだけ書けます</source>
+        <translation>Roman numeral chords only go into a song whose roots are relative to the key</translation>
+    </message>
+</context>
+<context>
     <name>kov::gui::FMain</name>
     <message>
         <source>読込</source>
@@ -882,6 +897,10 @@ text, told apart by content and extension.
     <message>
         <source>%1 が見つかりません。最近の曲から外しました</source>
         <translation>%1 was not found and has been taken off the recent songs</translation>
+    </message>
+    <message>
+        <source>%1 は %2 として書きます(%3 はこの表に書けません)。よければもう一度 Enter</source>
+        <translation>%1 is written as %2 (the chart cannot hold %3). Press Enter again to write it</translation>
     </message>
 </context>
 <context>

@@ -226,7 +226,7 @@ int FMain::currentPage() const {
 
 void FMain::ShowPage(int page) {
   chart_->showPage(page, song_.chart, notation(), shading_);
-  if (cursor_) cursor_->pageShown(page);
+  onPageShown(page);
 }
 
 void FMain::RefreshEntryChord() {

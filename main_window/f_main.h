@@ -23,6 +23,7 @@ class MidiOutPort;
 namespace kov::gui {
 
 class CellCursor;
+class CellEditor;
 class ChartView;
 class ControlLock;
 class EntryPanel;
@@ -98,6 +99,7 @@ class FMain : public QWidget {
   Performance& performance() const { return *performance_; }
   SongHistory& history() const { return *history_; }
   CellCursor& cursor() const { return *cursor_; }
+  CellEditor& cellEditor() const { return *editor_; }
   ViewMenu& viewMenu() const { return *viewMenu_; }
 
   // The commands of the buttons.
@@ -144,6 +146,10 @@ class FMain : public QWidget {
   void restoreSong(const song::Song& snapshot);
   // The keyboard (f_main_keys.cpp): shortcuts and the selected cell.
   void bindKeys();
+  void onPageShown(int page);
+  // Enter in the cell editor: the typed name written into `cell`, the entry
+  // lists following it.
+  void writeTypedChord(int cell, const QString& text);
   // The songs last read or saved (f_main_recent.cpp), offered by the
   // context menu of the read button.
   void bindRecentSongs();
@@ -164,6 +170,9 @@ class FMain : public QWidget {
   SongHistory* history_ = nullptr;
   WindowKeys* keys_ = nullptr;
   CellCursor* cursor_ = nullptr;
+  CellEditor* editor_ = nullptr;
+  // A name the cell cannot hold exactly, shown once; a second Enter writes it.
+  QString approximationShown_;
   QMenu* recentMenu_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
   song::RowClipboard clipboard_;

@@ -1,9 +1,13 @@
 // The main window's keyboard: the shortcuts and the selected chart cell.
 #include <QPushButton>
+#include <array>
 
+#include "harmony/chord_symbol.h"
 #include "main_window/cell_cursor.h"
+#include "main_window/cell_editor.h"
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
+#include "main_window/entry_panel.h"
 #include "main_window/f_main.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
@@ -46,6 +50,70 @@ void FMain::bindKeys() {
     redrawCurrentPage();
     history_->record(tr("コードの削除"));
   });
+
+  editor_ = new CellEditor(*this);
+  connect(cursor_, &CellCursor::editWanted, this, [this](int cell, const QString& typed) {
+    const int page = cell / ChartView::kCellsPerPage;
+    if (page != currentPage()) ShowPage(page);
+    ClickLabel* label = chart_->cell(cell % ChartView::kCellsPerPage);
+    // Enter or F2 edit what the cell shows; a typed letter starts afresh.
+    const bool editShown = typed.isEmpty();
+    approximationShown_.clear();
+    editor_->open(cell, label->geometry(), editShown ? label->text() : typed, editShown);
+  });
+  connect(editor_, &CellEditor::entered, this, &FMain::writeTypedChord);
+}
+
+void FMain::onPageShown(int page) {
+  if (cursor_) cursor_->pageShown(page);
+  if (editor_ && editor_->isOpen() && editor_->cell() / ChartView::kCellsPerPage != page) {
+    editor_->close();
+  }
+}
+
+void FMain::writeTypedChord(int cell, const QString& text) {
+  const TypedChord typed = readTypedChord(text, notation());
+  harmony::ChordCell& target = song_.chart.cells[static_cast<size_t>(cell)];
+  switch (typed.kind) {
+    case TypedChord::Kind::Unreadable:
+      editor_->showProblem(typed.reason);
+      return;
+    case TypedChord::Kind::Empty:
+      // As Delete: only the root goes.
+      target.root = 0;
+      editor_->close();
+      redrawCurrentPage();
+      history_->record(tr("コードの削除"));
+      return;
+    case TypedChord::Kind::Chord:
+      break;
+  }
+  if (!typed.dropped.isEmpty() && approximationShown_ != text) {
+    approximationShown_ = text;
+    editor_->showProblem(
+        tr("%1 は %2 として書きます(%3 はこの表に書けません)。よければもう一度 Enter")
+            .arg(text.trimmed(),
+                 QString::fromStdString(harmony::ChordSymbol(typed.cell, notation())),
+                 typed.dropped));
+    return;
+  }
+  approximationShown_.clear();
+  // The entry lists take the chord, so the next click writes it again; the
+  // cell is then written from them as a click writes it.
+  const std::array<uint8_t, 8> bytes = typed.cell.bytes();
+  for (int f = 0; f < EntryPanel::kFields; ++f) {
+    const int row = f == EntryPanel::Root ? bytes[0] - 1 : bytes[static_cast<size_t>(f)];
+    entry_->list(static_cast<EntryPanel::Field>(f))->selectRow(row);
+  }
+  StoreEntryChord(cell);
+  editor_->close();
+  redrawCurrentPage();
+  history_->record(tr("コードの入力"));
+  // On to the next beat, ready for the next chord.
+  cursor_->select(cell + 1);
+  if (cursor_->cell() / ChartView::kCellsPerPage != currentPage()) {
+    ShowPage(cursor_->cell() / ChartView::kCellsPerPage);
+  }
 }
 
 }  // namespace kov::gui
