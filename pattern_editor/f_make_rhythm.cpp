@@ -160,16 +160,16 @@ void F_make_rhythm::buildControls() {
 
   place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ﾃﾝﾎﾟ"), this),
         QStringLiteral("Label4"), 488, 176, 41, 17);
-  tempo_ =
-      place(editorLabel(QStringLiteral("100"), this), QStringLiteral("L_tempo"), 528, 176, 33, 17);
-  setBordered(tempo_);
-  tempo_->setAlignment(Qt::AlignCenter);
+  tempoLabel_ = place(editorLabel(QString::number(tempo_), this), QStringLiteral("L_tempo"), 528,
+                      176, 33, 17);
+  setBordered(tempoLabel_);
+  tempoLabel_->setAlignment(Qt::AlignCenter);
   place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ｶｳﾝﾄ"), this),
         QStringLiteral("Label5"), 560, 176, 41, 17);
-  count_ =
-      place(editorLabel(QStringLiteral("4"), this), QStringLiteral("L_stick"), 600, 176, 33, 17);
-  setBordered(count_);
-  count_->setAlignment(Qt::AlignCenter);
+  countLabel_ = place(editorLabel(QString::number(count_), this), QStringLiteral("L_stick"), 600,
+                      176, 33, 17);
+  setBordered(countLabel_);
+  countLabel_->setAlignment(Qt::AlignCenter);
 
   halfBeat_ = place(
       new QCheckBox(QCoreApplication::translate("F_make_rhythm", "半拍先のコードを弾く"), this),
@@ -244,13 +244,13 @@ void F_make_rhythm::connectControls() {
   connect(reset_, &QPushButton::clicked, this, &F_make_rhythm::ClearEditorPattern);
   connect(close_, &QPushButton::clicked, this, &F_make_rhythm::close);
   connect(play_, &QPushButton::clicked, this, [this] {
-    if (play_->text() == QString::fromUtf8(kIdleCaption))
+    if (!previewing_)
       StartPreview();
     else
       StopPreview();
   });
-  connect(tempo_, &ClickLabel::released, this, &F_make_rhythm::stepTempo);
-  connect(count_, &ClickLabel::released, this, &F_make_rhythm::stepCount);
+  connect(tempoLabel_, &ClickLabel::released, this, &F_make_rhythm::stepTempo);
+  connect(countLabel_, &ClickLabel::released, this, &F_make_rhythm::stepCount);
   for (int i = 0; i < kSteps; ++i) {
     connect(cells_[i], &ClickLabel::clicked, this, [this, i] {
       if (grid_.createNote(i)) showGrid();
@@ -335,7 +335,7 @@ void F_make_rhythm::ReadSlotIntoEditor() {
                               .toStdString()))
     return;
   name_->setText(slotName(bank_, k));
-  count_->setText(QString::number(slot.count));
+  showCount(slot.count);
   readNo_->setText(QString::number(k + 1));
   grid_.readSlot(slot);
   halfBeat_->setChecked(slot.halfBeatAhead);
@@ -369,7 +369,7 @@ void F_make_rhythm::registerPattern() {
   slot.name = name;
   slot.wrapsAround = grid_.pattern().wrapsAround;
   slot.halfBeatAhead = halfBeat_->isChecked();
-  slot.count = static_cast<uint8_t>(shownCount());
+  slot.count = static_cast<uint8_t>(count_);
   applySlotRule();
   slot.steps = grid_.BuildStepValues();
   readNo_->setText(QString::number(k + 1));
@@ -415,17 +415,15 @@ void F_make_rhythm::saveBank() {
 }
 
 void F_make_rhythm::stepTempo(Qt::MouseButton button) {
-  const int tempo = tempo_->text().toInt();
-  int next;
   if (button == Qt::LeftButton)
-    next = tempo >= 300 ? 50 : tempo + 50;
+    tempo_ = tempo_ >= 300 ? 50 : tempo_ + 50;
   else
-    next = tempo <= 50 ? 300 : tempo - 50;
-  tempo_->setText(QString::number(next));
+    tempo_ = tempo_ <= 50 ? 300 : tempo_ - 50;
+  tempoLabel_->setText(QString::number(tempo_));
 }
 
 void F_make_rhythm::stepCount(Qt::MouseButton button) {
-  const int count = shownCount();
+  const int count = count_;
   const int* first = std::begin(kCounts);
   const int* last = std::end(kCounts);
   int next;
@@ -438,11 +436,12 @@ void F_make_rhythm::stepCount(Qt::MouseButton button) {
     const int* below = std::lower_bound(first, last, count);
     next = below == first ? *(last - 1) : *(below - 1);
   }
-  count_->setText(QString::number(next));
+  showCount(next);
 }
 
-int F_make_rhythm::shownCount() const {
-  return count_->text().toInt();
+void F_make_rhythm::showCount(int count) {
+  count_ = count;
+  countLabel_->setText(QString::number(count));
 }
 
 void F_make_rhythm::vbWheelPlus() {
@@ -467,8 +466,8 @@ void F_make_rhythm::setEditorControlsEnabled(bool enabled) {
   name_->setEnabled(enabled);
   reset_->setEnabled(enabled);
   close_->setEnabled(enabled);
-  tempo_->setEnabled(enabled);
-  count_->setEnabled(enabled);
+  tempoLabel_->setEnabled(enabled);
+  countLabel_->setEnabled(enabled);
 }
 
 void F_make_rhythm::LockEditorControls() {
@@ -484,15 +483,16 @@ void F_make_rhythm::UnlockEditorControls() {
 }
 
 void F_make_rhythm::StartPreview() {
-  const int count = shownCount();
+  previewing_ = true;
   play_->setText(QString::fromUtf8(kPlayingCaption));
   const StepValues values = grid_.BuildStepValues();
   LockEditorControls();
-  preview_.start(values, count, tempo_->text().toInt(), clock_.nowMs());
+  preview_.start(values, count_, tempo_, clock_.nowMs());
   previewDriver_.start();
 }
 
 void F_make_rhythm::StopPreview() {
+  previewing_ = false;
   play_->setText(QString::fromUtf8(kIdleCaption));
   preview_.stop();
   previewDriver_.stop();

@@ -84,7 +84,8 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   void stepTempo(Qt::MouseButton button);
   void stepCount(Qt::MouseButton button);
   void setEditorControlsEnabled(bool enabled);
-  int shownCount() const;
+  // The count and its label.
+  void showCount(int count);
 
   void showMarker(int step) override;
   void hideMarker(int step) override;
@@ -100,6 +101,10 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   PreviewPlayer preview_;
   QtTickDriver previewDriver_;
   std::optional<int> targetSlot_;
+  // The preview's settings as the labels show them, and whether it plays.
+  int tempo_ = 100;
+  int count_ = 4;
+  bool previewing_ = false;
   QPointer<QWindow> hookedWindow_;
 
   std::array<ClickLabel*, patterns::kSlots> slotNumbers_{};
@@ -113,8 +118,8 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   QPushButton* reg_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* reset_ = nullptr;
-  ClickLabel* tempo_ = nullptr;
-  ClickLabel* count_ = nullptr;
+  ClickLabel* tempoLabel_ = nullptr;
+  ClickLabel* countLabel_ = nullptr;
   QCheckBox* halfBeat_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* close_ = nullptr;
