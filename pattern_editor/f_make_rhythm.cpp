@@ -13,9 +13,8 @@
 
 #include <algorithm>
 
-#include "gui_support/click_label.h"
 #include "gui_support/fonts.h"
-#include "pattern_editor/typed_length_validator.h"
+#include "pattern_editor/editor_controls.h"
 #include "patterns/pattern_file.h"
 
 namespace kov::gui {
@@ -23,46 +22,11 @@ namespace {
 
 constexpr int kSlots = patterns::kSlots;
 constexpr int kSteps = patterns::kSteps;
-constexpr int kNameLength = 14;
 constexpr int kCounts[] = {2, 3, 4, 6, 8, 12};
-
-const char* const kLengthMode = "←→";
-const char* const kHeightMode = "↑↓";
-const char* const kIdleCaption = "▼";
-const char* const kPlayingCaption = "■";
-
-QColor noteColour(bool selected) {
-  return selected ? QColor(255, 128, 128) : QColor(255, 192, 192);
-}
 
 // The name of slot k as the window shows it.
 QString slotName(const patterns::PatternBank& bank, int k) {
   return QString::fromStdString(patterns::shownName(k, bank.slots[k].name));
-}
-
-QString arrayName(const char* name, int index) {
-  return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
-}
-
-template <class Widget>
-Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
-// The editor's labels tell a double-click apart: on a note box it deletes
-// the note, and its second click must not create or press one.
-ClickLabel* editorLabel(const QString& text, QWidget* parent) {
-  auto* label = new ClickLabel(text, parent);
-  label->setReportsDoubleClicks(true);
-  return label;
-}
-
-void setBordered(QLabel* label) {
-  label->setFrameShape(QFrame::Box);
-  label->setFrameShadow(QFrame::Plain);
-  label->setLineWidth(1);
 }
 
 // The vertical wheel turn of an event: +1 away from the user, -1 towards,
@@ -102,11 +66,11 @@ F_make_rhythm::F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& por
   setFont(gothicFont(9));
   setFixedSize(785, 337);
 
-  buildControls();
+  controls_ = placeEditorControls(*this, tempo_, count_);
   connectControls();
-  for (int k = 0; k < kSlots; ++k) slotNames_[k]->setText(slotName(bank_, k));
+  for (int k = 0; k < kSlots; ++k) controls_.slotNames[k]->setText(slotName(bank_, k));
   showGrid();
-  name_->setFocus();
+  controls_.name->setFocus();
 }
 
 F_make_rhythm::~F_make_rhythm() {
@@ -114,153 +78,34 @@ F_make_rhythm::~F_make_rhythm() {
   removeWheelHook();
 }
 
-void F_make_rhythm::buildControls() {
-  for (int k = 0; k < kSlots; ++k) {
-    const int left = 192 * (k / 10);
-    const int top = 8 + 16 * (k % 10);
-    auto* number = place(editorLabel(QString::number(k + 1), this), arrayName("Lbl_ptno", k),
-                         8 + left, top, 17, 17);
-    setBordered(number);
-    number->setAlignment(Qt::AlignCenter);
-    slotNumbers_[k] = number;
-    auto* name = place(editorLabel({}, this), arrayName("Lbl_ptnm", k), 24 + left, top, 177, 17);
-    setBordered(name);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    slotNames_[k] = name;
-  }
-
-  readNo_ = place(new QLabel(this), QStringLiteral("Lbl_readno"), 8, 176, 41, 33);
-  setBordered(readNo_);
-  readNo_->setAlignment(Qt::AlignCenter);
-  readNo_->setFont(gothicFont(21.75));
-
-  auto* nameCaption =
-      place(new QLabel(QCoreApplication::translate("F_make_rhythm", "パターン名"), this),
-            QStringLiteral("Lbl_ptnml"), 48, 176, 177, 17);
-  setBordered(nameCaption);
-  nameCaption->setAlignment(Qt::AlignCenter);
-
-  // Created before every other control that takes the focus: first in tab order.
-  name_ = place(new QLineEdit(this), QStringLiteral("Tx_ptnm"), 48, 192, 177, 18);
-  name_->setValidator(new TypedLengthValidator(*name_, kNameLength));
-
-  auto button = [this](const char* name, const QString& caption, int left, int width) {
-    auto* b = place(new QPushButton(caption, this), QLatin1String(name), left, 176, width, 33);
-    // Return in the name box must not press a button.
-    b->setAutoDefault(false);
-    return b;
-  };
-  read_ = button("Cmd_read", QCoreApplication::translate("F_make_rhythm", "読込"), 232, 57);
-  reg_ = button("Cmd_reg", QCoreApplication::translate("F_make_rhythm", "登録"), 296, 57);
-  delete_ = button("Cmd_delete", QCoreApplication::translate("F_make_rhythm", "消去"), 360, 57);
-  reset_ = button("Cmd_reset", QCoreApplication::translate("F_make_rhythm", "クリア"), 424, 57);
-  read_->setEnabled(false);
-  reg_->setEnabled(false);
-  delete_->setEnabled(false);
-
-  place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ﾃﾝﾎﾟ"), this),
-        QStringLiteral("Label4"), 488, 176, 41, 17);
-  tempoLabel_ = place(editorLabel(QString::number(tempo_), this), QStringLiteral("L_tempo"), 528,
-                      176, 33, 17);
-  setBordered(tempoLabel_);
-  tempoLabel_->setAlignment(Qt::AlignCenter);
-  place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ｶｳﾝﾄ"), this),
-        QStringLiteral("Label5"), 560, 176, 41, 17);
-  countLabel_ = place(editorLabel(QString::number(count_), this), QStringLiteral("L_stick"), 600,
-                      176, 33, 17);
-  setBordered(countLabel_);
-  countLabel_->setAlignment(Qt::AlignCenter);
-
-  halfBeat_ = place(
-      new QCheckBox(QCoreApplication::translate("F_make_rhythm", "半拍先のコードを弾く"), this),
-      QStringLiteral("Ch_hanpaku"), 488, 194, 145, 17);
-
-  play_ = place(new SidewaysButton(QString::fromUtf8(kIdleCaption), this),
-                QStringLiteral("Cmd_play"), 640, 176, 73, 33);
-  play_->setAutoDefault(false);
-  close_ = button("Cmd_close", QCoreApplication::translate("F_make_rhythm", "閉じる"), 720, 57);
-
-  const QString bars[] = {QCoreApplication::translate("F_make_rhythm", "1小節目"),
-                          QCoreApplication::translate("F_make_rhythm", "2小節目")};
-  for (int b = 0; b < 2; ++b) {
-    auto* bar = place(new QLabel(bars[b], this), arrayName("Label3", b),
-                      kGridLeft + kStepPixels * 48 * b, 216, 385, 17);
-    setBordered(bar);
-    bar->setAlignment(Qt::AlignCenter);
-  }
-  setInfo_ = place(new QLabel(QString::fromUtf8(kLengthMode), this), QStringLiteral("l_setinfo"),
-                   16, 218, 41, 17);
-
-  for (int i = 0; i < kSteps; ++i) {
-    auto* cell = place(editorLabel({}, this), arrayName("notew", i), kGridLeft + kStepPixels * i,
-                       kCellTop, kCellWidth, kCellHeight);
-    setBordered(cell);
-    cells_[i] = cell;
-  }
-
-  const char* const quarters[] = {"1/4", "2/4", "3/4", "4/4"};
-  for (int q = 0; q < 8; ++q) {
-    auto* ruler = place(new QLabel(QString::fromUtf8(quarters[q % 4]), this),
-                        arrayName("Label2", q), kGridLeft + kStepPixels * 12 * q, 296, 97, 17);
-    setBordered(ruler);
-  }
-  const char* const thirds[] = {"1/3", "2/3", "3/3"};
-  for (int t = 0; t < 6; ++t) {
-    auto* ruler = place(new QLabel(QString::fromUtf8(thirds[t % 3]), this), arrayName("Label1", t),
-                        kGridLeft + kStepPixels * 16 * t, 312, 129, 17);
-    setBordered(ruler);
-  }
-
-  // Note boxes above the cells, markers above everything.
-  for (int i = 0; i < kSteps; ++i) {
-    auto* box = place(editorLabel({}, this), arrayName("note", i), kGridLeft + kStepPixels * i,
-                      kCellTop, kCellWidth, kCellHeight);
-    setBordered(box);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, noteColour(false));
-    box->setPalette(palette);
-    box->hide();
-    boxes_[i] = box;
-  }
-  for (int i = 0; i < kSteps; ++i) {
-    auto* marker = place(new QLabel(QStringLiteral("▲"), this), arrayName("note_pos", i),
-                         kGridLeft + kStepPixels * i, 286, 9, 9);
-    marker->setFont(gothicFont(8.25));
-    marker->setAlignment(Qt::AlignCenter);
-    marker->hide();
-    markers_[i] = marker;
-  }
-}
-
 void F_make_rhythm::connectControls() {
   for (int k = 0; k < kSlots; ++k) {
-    connect(slotNumbers_[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
-    connect(slotNames_[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
+    connect(controls_.slotNumbers[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
+    connect(controls_.slotNames[k], &ClickLabel::clicked, this, [this, k] { selectSlot(k); });
   }
-  connect(read_, &QPushButton::clicked, this, &F_make_rhythm::ReadSlotIntoEditor);
-  connect(reg_, &QPushButton::clicked, this, &F_make_rhythm::registerPattern);
-  connect(delete_, &QPushButton::clicked, this, &F_make_rhythm::deletePattern);
-  connect(reset_, &QPushButton::clicked, this, &F_make_rhythm::ClearEditorPattern);
-  connect(close_, &QPushButton::clicked, this, &F_make_rhythm::close);
-  connect(play_, &QPushButton::clicked, this, [this] {
+  connect(controls_.read, &QPushButton::clicked, this, &F_make_rhythm::ReadSlotIntoEditor);
+  connect(controls_.reg, &QPushButton::clicked, this, &F_make_rhythm::registerPattern);
+  connect(controls_.delete_, &QPushButton::clicked, this, &F_make_rhythm::deletePattern);
+  connect(controls_.reset, &QPushButton::clicked, this, &F_make_rhythm::ClearEditorPattern);
+  connect(controls_.close, &QPushButton::clicked, this, &F_make_rhythm::close);
+  connect(controls_.play, &QPushButton::clicked, this, [this] {
     if (!previewing_)
       StartPreview();
     else
       StopPreview();
   });
-  connect(tempoLabel_, &ClickLabel::released, this, &F_make_rhythm::stepTempo);
-  connect(countLabel_, &ClickLabel::released, this, &F_make_rhythm::stepCount);
+  connect(controls_.tempoLabel, &ClickLabel::released, this, &F_make_rhythm::stepTempo);
+  connect(controls_.countLabel, &ClickLabel::released, this, &F_make_rhythm::stepCount);
   for (int i = 0; i < kSteps; ++i) {
-    connect(cells_[i], &ClickLabel::clicked, this, [this, i] {
+    connect(controls_.cells[i], &ClickLabel::clicked, this, [this, i] {
       if (grid_.createNote(i)) showGrid();
     });
-    connect(boxes_[i], &ClickLabel::pressed, this, [this, i](Qt::MouseButton button) {
+    connect(controls_.boxes[i], &ClickLabel::pressed, this, [this, i](Qt::MouseButton button) {
       if (button != Qt::LeftButton) return;
       grid_.pressNote(i);
       showGrid();
     });
-    connect(boxes_[i], &ClickLabel::doubleClicked, this, [this, i] {
+    connect(controls_.boxes[i], &ClickLabel::doubleClicked, this, [this, i] {
       grid_.deleteNote(i);
       showGrid();
     });
@@ -270,7 +115,7 @@ void F_make_rhythm::connectControls() {
 void F_make_rhythm::showGrid() {
   for (int i = 0; i < kSteps; ++i) {
     const NoteBox& box = grid_.box(i);
-    ClickLabel* widget = boxes_[i];
+    ClickLabel* widget = controls_.boxes[i];
     widget->setGeometry(box.left, box.top, box.width, box.height);
     const QColor colour = noteColour(box.selected);
     if (widget->palette().color(QPalette::Window) != colour) {
@@ -280,7 +125,7 @@ void F_make_rhythm::showGrid() {
     }
     widget->setVisible(box.visible);
   }
-  setInfo_->setText(
+  controls_.setInfo->setText(
       QString::fromUtf8(grid_.editMode() == EditMode::Length ? kLengthMode : kHeightMode));
 }
 
@@ -288,8 +133,8 @@ void F_make_rhythm::highlightSlot(int slot) {
   // The chosen slot's number and name in the system's selection colours, so
   // that the user sees where registering writes; the others transparent.
   for (int k = 0; k < kSlots; ++k) {
-    for (QLabel* label :
-         {static_cast<QLabel*>(slotNumbers_[k]), static_cast<QLabel*>(slotNames_[k])}) {
+    for (QLabel* label : {static_cast<QLabel*>(controls_.slotNumbers[k]),
+                          static_cast<QLabel*>(controls_.slotNames[k])}) {
       QPalette colours = palette();
       if (k == slot) {
         for (QPalette::ColorGroup group :
@@ -307,15 +152,15 @@ void F_make_rhythm::highlightSlot(int slot) {
 
 void F_make_rhythm::applySlotRule() {
   if (!targetSlot_) {
-    read_->setEnabled(false);
-    reg_->setEnabled(false);
-    delete_->setEnabled(false);
+    controls_.read->setEnabled(false);
+    controls_.reg->setEnabled(false);
+    controls_.delete_->setEnabled(false);
     return;
   }
   const bool named = !bank_.slots[*targetSlot_].name.empty();
-  read_->setEnabled(named);
-  delete_->setEnabled(named);
-  reg_->setEnabled(true);
+  controls_.read->setEnabled(named);
+  controls_.delete_->setEnabled(named);
+  controls_.reg->setEnabled(true);
 }
 
 void F_make_rhythm::selectSlot(int slot) {
@@ -334,11 +179,11 @@ void F_make_rhythm::ReadSlotIntoEditor() {
                               .arg(QString::number(k + 1), slotName(bank_, k))
                               .toStdString()))
     return;
-  name_->setText(slotName(bank_, k));
+  controls_.name->setText(slotName(bank_, k));
   showCount(slot.count);
-  readNo_->setText(QString::number(k + 1));
+  controls_.readNo->setText(QString::number(k + 1));
   grid_.readSlot(slot);
-  halfBeat_->setChecked(slot.halfBeatAhead);
+  controls_.halfBeat->setChecked(slot.halfBeatAhead);
   showGrid();
 }
 
@@ -352,7 +197,7 @@ void F_make_rhythm::registerPattern() {
                           .toStdString());
     return;
   }
-  const std::string name = name_->text().toStdString();
+  const std::string name = controls_.name->text().toStdString();
   if (name.empty()) {
     prompter_.message(
         QCoreApplication::translate("F_make_rhythm", "パターン名を入力してください").toStdString());
@@ -365,14 +210,14 @@ void F_make_rhythm::registerPattern() {
                 .arg(QString::number(k + 1), slotName(bank_, k));
   if (!prompter_.askYesNo(question.toStdString())) return;
 
-  slotNames_[k]->setText(name_->text());
+  controls_.slotNames[k]->setText(controls_.name->text());
   slot.name = name;
   slot.wrapsAround = grid_.pattern().wrapsAround;
-  slot.halfBeatAhead = halfBeat_->isChecked();
+  slot.halfBeatAhead = controls_.halfBeat->isChecked();
   slot.count = static_cast<uint8_t>(count_);
   applySlotRule();
   slot.steps = grid_.BuildStepValues();
-  readNo_->setText(QString::number(k + 1));
+  controls_.readNo->setText(QString::number(k + 1));
   saveBank();
 }
 
@@ -391,7 +236,7 @@ void F_make_rhythm::deletePattern() {
                               .arg(QString::number(k + 1), slotName(bank_, k))
                               .toStdString()))
     return;
-  slotNames_[k]->clear();
+  controls_.slotNames[k]->clear();
   slot.name.clear();
   applySlotRule();
   saveBank();
@@ -403,8 +248,8 @@ void F_make_rhythm::ClearEditorPattern() {
               .toStdString()))
     return;
   grid_.clear();
-  readNo_->clear();
-  name_->clear();
+  controls_.readNo->clear();
+  controls_.name->clear();
   showGrid();
 }
 
@@ -419,7 +264,7 @@ void F_make_rhythm::stepTempo(Qt::MouseButton button) {
     tempo_ = tempo_ >= 300 ? 50 : tempo_ + 50;
   else
     tempo_ = tempo_ <= 50 ? 300 : tempo_ - 50;
-  tempoLabel_->setText(QString::number(tempo_));
+  controls_.tempoLabel->setText(QString::number(tempo_));
 }
 
 void F_make_rhythm::stepCount(Qt::MouseButton button) {
@@ -441,7 +286,7 @@ void F_make_rhythm::stepCount(Qt::MouseButton button) {
 
 void F_make_rhythm::showCount(int count) {
   count_ = count;
-  countLabel_->setText(QString::number(count));
+  controls_.countLabel->setText(QString::number(count));
 }
 
 void F_make_rhythm::vbWheelPlus() {
@@ -456,25 +301,25 @@ void F_make_rhythm::vbWheelMinus() {
 
 void F_make_rhythm::setEditorControlsEnabled(bool enabled) {
   for (int i = 0; i < kSteps; ++i) {
-    boxes_[i]->setEnabled(enabled);
-    cells_[i]->setEnabled(enabled);
+    controls_.boxes[i]->setEnabled(enabled);
+    controls_.cells[i]->setEnabled(enabled);
   }
   for (int k = 0; k < kSlots; ++k) {
-    slotNumbers_[k]->setEnabled(enabled);
-    slotNames_[k]->setEnabled(enabled);
+    controls_.slotNumbers[k]->setEnabled(enabled);
+    controls_.slotNames[k]->setEnabled(enabled);
   }
-  name_->setEnabled(enabled);
-  reset_->setEnabled(enabled);
-  close_->setEnabled(enabled);
-  tempoLabel_->setEnabled(enabled);
-  countLabel_->setEnabled(enabled);
+  controls_.name->setEnabled(enabled);
+  controls_.reset->setEnabled(enabled);
+  controls_.close->setEnabled(enabled);
+  controls_.tempoLabel->setEnabled(enabled);
+  controls_.countLabel->setEnabled(enabled);
 }
 
 void F_make_rhythm::LockEditorControls() {
   setEditorControlsEnabled(false);
-  read_->setEnabled(false);
-  reg_->setEnabled(false);
-  delete_->setEnabled(false);
+  controls_.read->setEnabled(false);
+  controls_.reg->setEnabled(false);
+  controls_.delete_->setEnabled(false);
 }
 
 void F_make_rhythm::UnlockEditorControls() {
@@ -484,7 +329,7 @@ void F_make_rhythm::UnlockEditorControls() {
 
 void F_make_rhythm::StartPreview() {
   previewing_ = true;
-  play_->setText(QString::fromUtf8(kPlayingCaption));
+  controls_.play->setText(QString::fromUtf8(kPlayingCaption));
   const StepValues values = grid_.BuildStepValues();
   LockEditorControls();
   preview_.start(values, count_, tempo_, clock_.nowMs());
@@ -493,7 +338,7 @@ void F_make_rhythm::StartPreview() {
 
 void F_make_rhythm::StopPreview() {
   previewing_ = false;
-  play_->setText(QString::fromUtf8(kIdleCaption));
+  controls_.play->setText(QString::fromUtf8(kIdleCaption));
   preview_.stop();
   previewDriver_.stop();
   UnlockEditorControls();
@@ -501,11 +346,11 @@ void F_make_rhythm::StopPreview() {
 }
 
 void F_make_rhythm::showMarker(int step) {
-  markers_[static_cast<size_t>(step)]->show();
+  controls_.markers[static_cast<size_t>(step)]->show();
 }
 
 void F_make_rhythm::hideMarker(int step) {
-  markers_[static_cast<size_t>(step)]->hide();
+  controls_.markers[static_cast<size_t>(step)]->hide();
 }
 
 void F_make_rhythm::showEvent(QShowEvent* event) {

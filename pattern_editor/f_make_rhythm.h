@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui_support/qt_tick_driver.h"
+#include "pattern_editor/editor_controls.h"
 #include "pattern_editor/note_grid.h"
 #include "pattern_editor/preview_player.h"
 #include "patterns/pattern_bank.h"
@@ -16,15 +17,9 @@
 #include "platform/prompter.h"
 #include "playback/midi/midi_out_port.h"
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWindow;
 
 namespace kov::gui {
-
-class ClickLabel;
 
 // The pattern editor: the 40 slots of the bank, a grid of 96 steps in which
 // notes are drawn and shaped with the mouse and the wheel, the pattern's
@@ -71,7 +66,6 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildControls();
   void connectControls();
   void installWheelHook();
   void removeWheelHook();
@@ -107,23 +101,7 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   bool previewing_ = false;
   QPointer<QWindow> hookedWindow_;
 
-  std::array<ClickLabel*, patterns::kSlots> slotNumbers_{};
-  std::array<ClickLabel*, patterns::kSlots> slotNames_{};
-  std::array<ClickLabel*, patterns::kSteps> cells_{};
-  std::array<ClickLabel*, patterns::kSteps> boxes_{};
-  std::array<QLabel*, patterns::kSteps> markers_{};
-  QLabel* readNo_ = nullptr;
-  QLineEdit* name_ = nullptr;
-  QPushButton* read_ = nullptr;
-  QPushButton* reg_ = nullptr;
-  QPushButton* delete_ = nullptr;
-  QPushButton* reset_ = nullptr;
-  ClickLabel* tempoLabel_ = nullptr;
-  ClickLabel* countLabel_ = nullptr;
-  QCheckBox* halfBeat_ = nullptr;
-  QPushButton* play_ = nullptr;
-  QPushButton* close_ = nullptr;
-  QLabel* setInfo_ = nullptr;
+  EditorControls controls_;
 };
 
 }  // namespace kov::gui
