@@ -13,7 +13,6 @@
 #include "patterns/pattern_file.h"
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
-#include "platform/list_box.h"
 #include "platform/text_file.h"
 #include "playback/play_order.h"
 #include "playback/transport.h"
@@ -114,23 +113,21 @@ class Run {
   }
 
   int run(const RenderOptions& o) {
-    // As the program starts: the bank first, its named slots listed, then
-    // the song, whose pattern number is looked up in that list.
-    // The pattern list of the window, without the window: a loaded song's
-    // pattern number is looked up in it.
-    platform::MemoryListBox list;
+    // As the program starts: the bank first, the slots its pattern list
+    // would show, then the song, whose pattern number is looked up in them.
+    std::vector<int> listed;
     auto bank = std::make_unique<patterns::PatternBank>();
-    const patterns::PatternFileResult banked = LoadPatternBank(*bank, list, o.patternsPath);
+    const patterns::PatternFileResult banked = LoadPatternBank(*bank, listed, o.patternsPath);
     if (!banked.ok()) return fail(o.patternsPath + ": " + banked.message);
 
     auto song = std::make_unique<song::Song>();
     if (isSongFile(o.songPath)) {
-      const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &list);
+      const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &listed);
       if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
       if (o.output == OutputKind::kSplit) return split(o, {*song});
     } else {
       charts::ImportResult imported;
-      if (const int refused = importCharts(o.songPath, list, imported); refused != kExitOk) {
+      if (const int refused = importCharts(o.songPath, listed, imported); refused != kExitOk) {
         return refused;
       }
       if (o.output == OutputKind::kSplit) return split(o, imported.songs);
@@ -195,7 +192,7 @@ class Run {
 
   // Reads a chart file into fitted songs whose pattern is one the bank
   // lists, as loading a song picks it.
-  int importCharts(const std::string& path, const platform::ListBox& list,
+  int importCharts(const std::string& path, const std::vector<int>& listed,
                    charts::ImportResult& imported) {
     std::string bytes;
     if (const int code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
@@ -211,8 +208,8 @@ class Run {
     if (!imported.ok()) return fail(path + ": " + imported.error);
     warn(path, imported.warnings);
     for (song::Song& s : imported.songs) {
-      const int row = song::patternRowForSlot(list, s.settings.pattern);
-      if (row >= 0) s.settings.pattern = static_cast<int16_t>(list.rowData(row));
+      const int row = song::patternRowForSlot(listed, s.settings.pattern);
+      if (row >= 0) s.settings.pattern = static_cast<int16_t>(listed[static_cast<size_t>(row)]);
     }
     return kExitOk;
   }

@@ -10,7 +10,6 @@
 #include "harmony/chord_symbol.h"
 #include "patterns/pattern_file.h"
 #include "platform/error_codes.h"
-#include "platform/list_box.h"
 #include "playback/midi/midi_out_port.h"
 #include "playback/note_output.h"
 #include "playback/play_order.h"
@@ -85,7 +84,7 @@ std::string songDifference(const song::Song& a, const song::Song& b) {
   return {};
 }
 
-song::Song applied(const song::SongFileContent& content, const platform::ListBox* list = nullptr) {
+song::Song applied(const song::SongFileContent& content, const std::vector<int>* list = nullptr) {
   song::Song s;
   song::SongLoadTarget target(s, list);
   song::applySongFile(content, "", target);
@@ -356,8 +355,7 @@ std::string checkPerformance(std::string_view input) {
   int slotsRead = 0;
   patterns::readPatternBank(std::string(bankBytes), bank, slotsRead);
   // The pattern list as LoadPatternBank leaves it.
-  platform::MemoryListBox list;
-  patterns::fillPatternList(bank, slotsRead, list);
+  const std::vector<int> list = patterns::listedSlots(bank, slotsRead);
   bank.slots[0].name = patterns::kNoBackingName;
 
   song::SongFileContent content;

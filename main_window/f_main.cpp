@@ -56,8 +56,7 @@ std::string readFilter() {
 // the notation, a new key redraws the chart.
 class FMain::LoadTarget final : public song::SongLoadTarget {
  public:
-  explicit LoadTarget(FMain& window)
-      : SongLoadTarget(window.song_, &window.settings_->patternListBox()), window_(window) {}
+  explicit LoadTarget(FMain& window) : SongLoadTarget(window.song_), window_(window) {}
 
   void setFilePath(const std::string& path) override {
     SongLoadTarget::setFilePath(path);
@@ -78,7 +77,7 @@ class FMain::LoadTarget final : public song::SongLoadTarget {
   void selectPatternSlot(int slot) override {
     QtListBox& list = window_.settings_->patternListBox();
     list.select(0);
-    const int row = song::patternRowForSlot(list, slot);
+    const int row = song::patternRowForSlot(platform::rowDataOf(list), slot);
     if (row > 0) list.select(row);
   }
   void setTempoIndex(int16_t tempoIndex) override {

@@ -49,7 +49,7 @@ void FMain::restoreSong(const song::Song& snapshot) {
   settings_->instrumentList()->selectRow(s.instrument);
   settings_->tempoList()->selectRow(s.tempoIndex);
   QtListBox& patterns = settings_->patternListBox();
-  const int patternRow = song::patternRowForSlot(patterns, s.pattern);
+  const int patternRow = song::patternRowForSlot(platform::rowDataOf(patterns), s.pattern);
   if (patternRow >= 0) patterns.select(patternRow);
   const bool patternListed = patternRow >= 0 && patterns.rowData(patternRow) == s.pattern;
   if (settings_->titleBox()->text().toStdString() != s.title) settings_->showTitle(s.title);

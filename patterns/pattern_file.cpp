@@ -14,10 +14,17 @@ constexpr int kHalfBeatBit = 128;
 
 }  // namespace
 
-void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list) {
+std::vector<int> listedSlots(const PatternBank& bank, int slots) {
+  std::vector<int> listed;
   for (int s = 0; s < slots && s < kSlots; ++s) {
-    const std::string& name = bank.slots[static_cast<size_t>(s)].name;
-    if (!name.empty()) list.addRow(shownName(s, name), s);
+    if (!bank.slots[static_cast<size_t>(s)].name.empty()) listed.push_back(s);
+  }
+  return listed;
+}
+
+void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list) {
+  for (const int s : listedSlots(bank, slots)) {
+    list.addRow(shownName(s, bank.slots[static_cast<size_t>(s)].name), s);
   }
 }
 
@@ -99,22 +106,40 @@ std::string saveFailureMessage(int code) {
                           {std::to_string(code)});
 }
 
-PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,
-                                  const std::string& path) {
+namespace {
+
+// Reads the bank file; `opened` is called with the number of slots read
+// when the file could be opened, good or not.
+template <class Opened>
+PatternFileResult loadBank(PatternBank& bank, const std::string& path, Opened opened) {
   PatternFileResult result;
   std::string bytes;
   result.code = platform::readWholeFile(path, bytes);
   if (result.code == platform::kOk) {
-    // The list keeps its row "バッキングなし" unless the file could be opened.
-    list.clear();
     int slotsRead = 0;
     result.code = readPatternBank(std::move(bytes), bank, slotsRead);
-    // Rows show the names as the file holds them, slot 0's included.
-    fillPatternList(bank, slotsRead, list);
+    // The list shows the names as the file holds them, slot 0's included.
+    opened(slotsRead);
   }
   bank.slots[0].name = kNoBackingName;
   if (!result.ok()) result.message = loadFailureMessage(result.code);
   return result;
+}
+
+}  // namespace
+
+PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,
+                                  const std::string& path) {
+  // The list keeps its row "バッキングなし" unless the file could be opened.
+  return loadBank(bank, path, [&](int slotsRead) {
+    list.clear();
+    fillPatternList(bank, slotsRead, list);
+  });
+}
+
+PatternFileResult LoadPatternBank(PatternBank& bank, std::vector<int>& listed,
+                                  const std::string& path) {
+  return loadBank(bank, path, [&](int slotsRead) { listed = listedSlots(bank, slotsRead); });
 }
 
 PatternFileResult SavePatternBank(const PatternBank& bank, platform::ListBox& list,

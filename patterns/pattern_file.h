@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "patterns/pattern_bank.h"
 #include "platform/catalogue.h"
@@ -22,11 +23,14 @@ std::string shownName(int slot, const std::string& name);
 // The flags word of a record: count × 256, plus 64 for wrapsAround and 128
 // for halfBeatAhead. The result exceeds the 16 bits of the file when count is
 // above 127; writePatternBank refuses such a bank.
-// Adds a row to `list` for every named slot of the first `slots`, in slot
-// order, with the slot number as its row data: the pattern list.
-void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list);
-
 int flagsWord(const BackingPattern& pattern);
+
+// The slots the pattern list shows, in row order: every named slot of the
+// first `slots`.
+std::vector<int> listedSlots(const PatternBank& bank, int slots = kSlots);
+// Adds a row to `list` for every listed slot, with the slot number as its
+// row data: the pattern list.
+void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list);
 
 // Splits a flags word read from the file into count and the two flags; bits
 // 0-5 carry nothing. A word below -255 would give a negative count, which the
@@ -61,6 +65,11 @@ std::string saveFailureMessage(int code);
 // cannot be opened, neither the bank's slots nor the list are touched; a
 // failure later on leaves the records read so far and their rows.
 PatternFileResult LoadPatternBank(PatternBank& bank, platform::ListBox& list,
+                                  const std::string& path = kPatternFileName);
+// The same for a program without a window: `listed` gets the slots the
+// pattern list would show (see listedSlots), and is left as it is when the
+// file cannot be opened.
+PatternFileResult LoadPatternBank(PatternBank& bank, std::vector<int>& listed,
                                   const std::string& path = kPatternFileName);
 
 // Writes the whole bank, refills `list` from it and selects row 0 and then

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kov::platform {
@@ -23,26 +22,11 @@ class ListBox {
   virtual void select(int row) = 0;
 };
 
-// A list box held in memory, for the programs without a window: a row that
-// is not there reads as empty and cannot be selected.
-class MemoryListBox final : public ListBox {
- public:
-  void clear() override {
-    rows_.clear();
-    selected_ = -1;
-  }
-  void addRow(const std::string& text, int data) override { rows_.emplace_back(text, data); }
-  int count() const override { return static_cast<int>(rows_.size()); }
-  std::string text(int row) const override { return valid(row) ? at(row).first : ""; }
-  int rowData(int row) const override { return valid(row) ? at(row).second : 0; }
-  int selectedIndex() const override { return selected_; }
-  void select(int row) override { selected_ = valid(row) ? row : -1; }
-
- private:
-  bool valid(int row) const { return row >= 0 && row < count(); }
-  const std::pair<std::string, int>& at(int row) const { return rows_[static_cast<size_t>(row)]; }
-  std::vector<std::pair<std::string, int>> rows_;
-  int selected_ = -1;
-};
+// The row data of every row, in row order.
+inline std::vector<int> rowDataOf(const ListBox& list) {
+  std::vector<int> data;
+  for (int row = 0; row < list.count(); ++row) data.push_back(list.rowData(row));
+  return data;
+}
 
 }  // namespace kov::platform

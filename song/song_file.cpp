@@ -134,11 +134,10 @@ int parseSongFile(std::string bytes, SongFileContent& out) {
   return kOk;
 }
 
-int patternRowForSlot(const platform::ListBox& patternList, int slot) {
-  const int rows = patternList.count();
-  if (rows == 0) return -1;
-  for (int row = 1; row < rows; ++row) {
-    if (patternList.rowData(row) == slot) return row;
+int patternRowForSlot(std::span<const int> listedSlots, int slot) {
+  if (listedSlots.empty()) return -1;
+  for (size_t row = 1; row < listedSlots.size(); ++row) {
+    if (listedSlots[row] == slot) return static_cast<int>(row);
   }
   return 0;
 }
@@ -160,12 +159,12 @@ void SongLoadTarget::setInstrument(int16_t instrument) {
 }
 
 void SongLoadTarget::selectPatternSlot(int slot) {
-  if (patternList_ == nullptr) {
+  if (listedSlots_ == nullptr) {
     song_.settings.pattern = static_cast<int16_t>(inRange(slot, 0, 39) ? slot : 0);
     return;
   }
-  const int row = patternRowForSlot(*patternList_, slot);
-  if (row >= 0) song_.settings.pattern = static_cast<int16_t>(patternList_->rowData(row));
+  const int row = patternRowForSlot(*listedSlots_, slot);
+  if (row >= 0) song_.settings.pattern = static_cast<int16_t>((*listedSlots_)[row]);
 }
 
 void SongLoadTarget::setTempoIndex(int16_t tempoIndex) {
@@ -222,8 +221,8 @@ SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
   return {};
 }
 
-SongFileResult LoadSong(Song& song, const std::string& path, const platform::ListBox* patternList) {
-  SongLoadTarget target(song, patternList);
+SongFileResult LoadSong(Song& song, const std::string& path, const std::vector<int>* listedSlots) {
+  SongLoadTarget target(song, listedSlots);
   return LoadSong(path, target);
 }
 

@@ -3,12 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harmony/chord_cell.h"
 #include "platform/catalogue.h"
-#include "platform/list_box.h"
 #include "song/markers.h"
 #include "song/song.h"
 
@@ -61,20 +62,22 @@ std::string formatSongFile(const Song& song);
 // list cannot select. `out` is complete only on kOk.
 int parseSongFile(std::string bytes, SongFileContent& out);
 
-// The row of the pattern list that a song's pattern slot selects: the first
-// row whose row data is `slot`, looking from the second row on, else the
-// first row; -1 when the list is empty.
-int patternRowForSlot(const platform::ListBox& patternList, int slot);
+// The row of the pattern list that a song's pattern slot selects, the list
+// given as the slot of each row in row order: the first row holding `slot`,
+// looking from the second row on, else the first row; -1 when the list is
+// empty.
+int patternRowForSlot(std::span<const int> listedSlots, int slot);
 
 // Where a loaded song goes, value by value in file order. The defaults write
 // straight into the song; the main window overrides the values whose choice
 // has effects of its own (instrument, pattern list, relative flag, key).
 class SongLoadTarget {
  public:
-  // `patternList` resolves pattern slots (see selectPatternSlot); it may be
-  // null, and must outlive the target.
-  explicit SongLoadTarget(Song& song, const platform::ListBox* patternList = nullptr)
-      : song_(song), patternList_(patternList) {}
+  // `listedSlots`, the slots of the pattern list's rows, resolves pattern
+  // slots (see selectPatternSlot); it may be null, and must outlive the
+  // target.
+  explicit SongLoadTarget(Song& song, const std::vector<int>* listedSlots = nullptr)
+      : song_(song), listedSlots_(listedSlots) {}
   virtual ~SongLoadTarget() = default;
   SongLoadTarget(const SongLoadTarget&) = delete;
   SongLoadTarget& operator=(const SongLoadTarget&) = delete;
@@ -85,7 +88,7 @@ class SongLoadTarget {
   virtual void setCountModeDigit(int digit);
   virtual void setInstrument(int16_t instrument);
   // Slot as stored in the file (its number - 1), possibly one the bank does not
-  // list. With a pattern list, the pattern becomes the row data of the row
+  // list. With a pattern list, the pattern becomes the slot of the row
   // patternRowForSlot picks (an empty list leaves it as it is); with none, as
   // if every slot were listed: 0..39 is taken, anything else gives slot 0.
   virtual void selectPatternSlot(int slot);
@@ -103,7 +106,7 @@ class SongLoadTarget {
 
  private:
   Song& song_;
-  const platform::ListBox* patternList_;
+  const std::vector<int>* listedSlots_;
 };
 
 // Applies a checked file in file order: file path, title, count mode digit,
@@ -118,7 +121,7 @@ void applySongFile(const SongFileContent& content, const std::string& path, Song
 SongFileResult LoadSong(const std::string& path, SongLoadTarget& target);
 // The same, straight into `song`.
 SongFileResult LoadSong(Song& song, const std::string& path,
-                        const platform::ListBox* patternList = nullptr);
+                        const std::vector<int>* listedSlots = nullptr);
 
 // Writes the song file at `path`, replacing any file there through a
 // temporary file, so a failed save leaves the earlier file intact. On

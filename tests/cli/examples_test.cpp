@@ -45,7 +45,8 @@ TEST(ExampleSongs, AreProgramWrittenSongsThatStrikeInEveryBarTheyPlay) {
     EXPECT_TRUE(content.countModeDigit);
 
     song::Song s;
-    ASSERT_TRUE(song::LoadSong(s, path, &list).ok());
+    const std::vector<int> listed = platform::rowDataOf(list);
+    ASSERT_TRUE(song::LoadSong(s, path, &listed).ok());
     EXPECT_EQ(s.settings.pattern, content.patternSlot) << "a slot the factory bank lists";
     EXPECT_EQ(song::formatSongFile(s), bytes) << "byte for byte as the program saves it";
 

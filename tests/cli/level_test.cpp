@@ -11,7 +11,6 @@
 
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
-#include "list_box_double.h"
 #include "playback/midi/synth_port.h"
 #include "render/offline_synth.h"
 #include "song/song_file.h"
@@ -57,7 +56,7 @@ class Level : public ::testing::Test {
 
   std::string font_;
   patterns::PatternBank bank_;
-  test::ListBoxDouble list_;
+  std::vector<int> list_;
   std::vector<std::pair<std::string, song::Song>> songs_;
 };
 

@@ -203,7 +203,8 @@ TEST(Soak, RandomSongsRenderToWellFormedMidiFiles) {
     ASSERT_TRUE(song::markersValid(song::markersOf(original.settings)));
     ASSERT_TRUE(song::SaveSong(original, songPath).ok());
     song::Song song;
-    ASSERT_TRUE(song::LoadSong(song, songPath, &rows).ok());
+    const std::vector<int> listed = platform::rowDataOf(rows);
+    ASSERT_TRUE(song::LoadSong(song, songPath, &listed).ok());
 
     std::string errors;
     ASSERT_EQ(renderWithKovRender(songPath, bankPath, midPath, errors), cli::kExitOk) << errors;

@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using harmony::ChordCell;
-using kov::test::ListBoxDouble;
 
 class TempDir {
  public:
@@ -445,17 +444,17 @@ TEST(SongFileRead, PatternSlotGoesThroughThePatternList) {
     lines[1] = " 0 , " + std::to_string(c.fileNumber) + " , 10 ";
     const std::string path = dir.file("p.kov");
     writeFile(path, joinLines(lines));
-    ListBoxDouble list(c.listed);
+    const std::vector<int> list(c.listed);
     Song song;
     song.settings.pattern = 21;
     ASSERT_TRUE(LoadSong(song, path, c.noList ? nullptr : &list).ok());
     EXPECT_EQ(song.settings.pattern, c.expected);
   }
-  ListBoxDouble list({5, 9, 9});
+  const std::vector<int> list{5, 9, 9};
   EXPECT_EQ(patternRowForSlot(list, 9), 1);
   EXPECT_EQ(patternRowForSlot(list, 5), 0);
   EXPECT_EQ(patternRowForSlot(list, 30), 0);
-  EXPECT_EQ(patternRowForSlot(ListBoxDouble(), 5), -1);
+  EXPECT_EQ(patternRowForSlot({}, 5), -1);
 }
 
 TEST(SongFileRead, ValuesArriveInFileOrder) {
