@@ -391,6 +391,7 @@ void FMain::readChartFile(const std::string& path) {
   song::applySongFile(*imported.content, "", target);
   showLoadedValues();
   if (!imported.warnings.empty()) services_.prompter->message(imported.warnings);
+  rememberSong(path);
 }
 
 void FMain::readSongFile(const std::string& path) {

@@ -93,6 +93,23 @@ TEST_F(RecentSongsTest, ReadsAndSavesComeFirstOnceEachAndTenAreKept) {
   EXPECT_TRUE(h.prompter.messages.empty());
 }
 
+TEST_F(RecentSongsTest, AChartFileReadIsKeptAndReadAgainFromTheMenu) {
+  const QString chart = h.inFolder(QStringLiteral("tune.cho"));
+  QFile file(chart);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "{title: Tune}\n{start_of_grid}\n| Dm7 . G7 . | C . . . | F . . . | C . . . "
+      "|\n{end_of_grid}\n");
+  file.close();
+  h.prompter.openPaths.push_back(chart.toStdString());
+  h.press("Cmd_read");
+  ASSERT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
+  EXPECT_EQ(menuTexts(), QStringList{chart});
+  h.window->song().settings.title.clear();
+  choose(0);
+  EXPECT_EQ(h.window->song().settings.title, "Tune");
+}
+
 TEST_F(RecentSongsTest, AFailedReadIsNotKept) {
   h.prompter.openPaths.push_back(KOV_TEST_DATA_DIR "/main_window/short_chart.kov");
   h.press("Cmd_read");
