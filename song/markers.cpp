@@ -32,19 +32,6 @@ void endAt(SongSettings& s, int endBar) {
 
 }  // namespace
 
-Markers markersOf(const SongSettings& s) {
-  return {s.endBar, s.introBars, s.endingBars, s.playFrom, s.playTo, s.choruses};
-}
-
-void setMarkers(SongSettings& s, const Markers& m) {
-  s.endBar = m.endBar;
-  s.introBars = m.introBars;
-  s.endingBars = m.endingBars;
-  s.playFrom = m.playFrom;
-  s.playTo = m.playTo;
-  s.choruses = m.choruses;
-}
-
 bool markersValid(const Markers& m) {
   const int e = m.endBar, i = m.introBars, n = m.endingBars, f = m.playFrom, t = m.playTo;
   if (e < 4 || e > kBars || e % 4 != 0) return false;

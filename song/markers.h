@@ -20,22 +20,15 @@ struct EditResult {
 
 enum class Direction { Up, Down };
 
-// The six markers as one value, in the order the song file holds them.
-struct Markers {
-  int16_t endBar = 72;
-  int16_t introBars = 0;
-  int16_t endingBars = 0;
-  int16_t playFrom = 1;
-  int16_t playTo = 72;
-  int16_t choruses = 3;
-  friend bool operator==(const Markers&, const Markers&) = default;
-};
-
 // The markers of a cleared song: END 72, no intro or ending, play 1..72, 3 choruses.
 inline constexpr Markers kClearedMarkers{};
 
-Markers markersOf(const SongSettings& settings);
-void setMarkers(SongSettings& settings, const Markers& markers);
+inline Markers markersOf(const SongSettings& settings) {
+  return static_cast<const Markers&>(settings);
+}
+inline void setMarkers(SongSettings& settings, const Markers& markers) {
+  static_cast<Markers&>(settings) = markers;
+}
 
 // True when the markers keep every rule the marker edits rely on: END, intro
 // and ending on the four-bar grid with END in 4..72, a body of at least one

@@ -27,9 +27,21 @@ struct ChordChart {
   friend bool operator==(const ChordChart&, const ChordChart&) = default;
 };
 
-// The per-song values beside the chart, markers included. Markers are bar
+// The six markers as one value, in the order the song file holds them: bar
 // numbers or bar counts as the user sees them (1-based bars).
-struct SongSettings {
+struct Markers {
+  int16_t endBar = 72;
+  int16_t introBars = 0;
+  int16_t endingBars = 0;
+  int16_t playFrom = 1;
+  int16_t playTo = 72;
+  int16_t choruses = 3;
+  friend bool operator==(const Markers&, const Markers&) = default;
+};
+
+// The per-song values beside the chart. The markers are its Markers part, so
+// the six values exist once and settings.endBar reads as before.
+struct SongSettings : Markers {
   std::string title;
   int16_t instrument = 0;  // row of the instrument list = GM program
   int16_t pattern = 0;     // slot 0..39 in the pattern bank
@@ -37,12 +49,6 @@ struct SongSettings {
   bool relative = false;
   int16_t key = 0;
   int16_t countMode = 0;  // 0: count bars only, 1: all through
-  int16_t endBar = 72;
-  int16_t introBars = 0;
-  int16_t endingBars = 0;
-  int16_t playFrom = 1;
-  int16_t playTo = 72;
-  int16_t choruses = 3;
   friend bool operator==(const SongSettings&, const SongSettings&) = default;
 };
 
