@@ -10,6 +10,22 @@ int countedBeats(const TimeSignature& time) {
   return std::max(time.beats, 1);
 }
 
+std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSignature& time,
+                                  int barNumber, int song, Warnings& warnings) {
+  const int barTicks = time.barTicks() > 0 ? time.barTicks() : 4 * kTicksPerQuarter;
+  std::vector<Chord> out;
+  for (const Chord& chord : chords) {
+    if (chord.at < barTicks) {
+      out.push_back(chord);
+    } else {
+      warnings.push_back(
+          {barNumber, chord.text + " of the repeated bar is past the end of this one: left out",
+           song});
+    }
+  }
+  return out;
+}
+
 int writtenCells(const TimeSignature& time) {
   if (time.beats == 12 && time.beatType == 8) return 4;
   return countedBeats(time);

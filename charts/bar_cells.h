@@ -22,6 +22,12 @@ std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
 // eighths in x/8.
 int countedBeats(const TimeSignature& time);
 
+// The chords of a repeated bar ("x", "%") in the bar that repeats it: those
+// that start beyond its length, when the meter changed between them, are
+// left out and said so.
+std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSignature& time,
+                                  int barNumber, int song, Warnings& warnings);
+
 // Cells a writer gives a bar: one to every counted beat, but four dotted
 // quarters in 12/8. spreadCells reads them back to the same positions.
 int writtenCells(const TimeSignature& time);

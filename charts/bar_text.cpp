@@ -156,14 +156,17 @@ void BarTextReader::closeBar() {
   bool anyChord = false;
   for (const auto& c : cells_) anyChord = anyChord || c.has_value();
   bool startsPair = false;
+  auto repeated = [&](const std::vector<Chord>& chords) {
+    return repeatedChords(chords, meter_, barNumber(), 0, warnings_);
+  };
   if (repeatCells_ == 1 && n >= 1 && !anyChord) {
-    bar.chords = sheet_.bars[n - 1].chords;
+    bar.chords = repeated(sheet_.bars[n - 1].chords);
   } else if (repeatCells_ == 2 && n >= 2 && !anyChord) {
-    bar.chords = sheet_.bars[n - 2].chords;
+    bar.chords = repeated(sheet_.bars[n - 2].chords);
     secondOfTwo_ = sheet_.bars[n - 1].chords;
     startsPair = true;
   } else if (!anyChord && secondOfTwo_) {
-    bar.chords = *secondOfTwo_;
+    bar.chords = repeated(*secondOfTwo_);
   } else {
     bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
   }

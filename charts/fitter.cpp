@@ -190,6 +190,11 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
 
   const size_t kLimit = 4096;
   std::vector<int> order = unrollBars(sheet, warnings, kLimit);
+  if (order.empty()) {
+    // Every bar lies under an ending no pass reaches.
+    result.error = "no bar of the chart is ever played";
+    return result;
+  }
   if (order.size() >= kLimit) {
     warnings.push_back(
         {0, "the form does not come to an end: cut after " + std::to_string(kLimit) + " bars"});

@@ -22,6 +22,7 @@ constexpr size_t kMaxSongBars = 2048;
 // A link as found in the bytes: its scheme and its still encoded body.
 struct Link {
   bool scrambled = false;
+  bool inHref = false;  // the value of an href attribute
   std::string body;
 };
 
@@ -43,8 +44,15 @@ std::vector<Link> findLinks(std::string_view bytes) {
            bytes[end] != '>' && bytes[end] != '\n' && bytes[end] != '\r') {
       ++end;
     }
-    links.push_back({isScrambled, decodeHtmlReferences(bytes.substr(start, end - start))});
+    const std::string_view before = bytes.substr(at >= 6 ? at - 6 : 0, at >= 6 ? 6 : at);
+    const bool inHref = before == "href=\"" || before == "href='";
+    links.push_back({isScrambled, inHref, decodeHtmlReferences(bytes.substr(start, end - start))});
     pos = end;
+  }
+  // A page's links are its href values: a title in its text that happens to
+  // read like a link is not one.
+  if (std::any_of(links.begin(), links.end(), [](const Link& l) { return l.inHref; })) {
+    std::erase_if(links, [](const Link& l) { return !l.inHref; });
   }
   return links;
 }
@@ -231,15 +239,18 @@ class MusicParser {
     bool anyChord = false;
     for (const auto& cell : cells_) anyChord = anyChord || cell.has_value();
     bool startsPair = false;
+    auto repeated = [&](const std::vector<Chord>& chords) {
+      return repeatedChords(chords, meter_, barNumber(), song_, warnings_);
+    };
     if (repeatBars_ == 1 && n >= 1) {
-      bar.chords = sheet_.bars[n - 1].chords;
+      bar.chords = repeated(sheet_.bars[n - 1].chords);
     } else if (repeatBars_ == 2 && n >= 2) {
       // "r" repeats the two bars before it: this bar and the next one.
-      bar.chords = sheet_.bars[n - 2].chords;
+      bar.chords = repeated(sheet_.bars[n - 2].chords);
       secondOfTwo_ = sheet_.bars[n - 1].chords;
       startsPair = true;
     } else if (!anyChord && secondOfTwo_) {
-      bar.chords = *secondOfTwo_;
+      bar.chords = repeated(*secondOfTwo_);
     } else {
       bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
     }

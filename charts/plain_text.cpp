@@ -92,11 +92,13 @@ ReadResult readPlainText(std::string_view bytes) {
     if (bars.full()) break;
     std::string_view line = trim(raw);
     if (line.empty() || line.starts_with("//") || line.starts_with("#")) continue;
-    if (line.find('|') != std::string_view::npos) {
+    // Headers first: a title may hold a bar line.
+    auto h = header(line);
+    if (!h && line.find('|') != std::string_view::npos) {
       bars.readBarLine(line);
       continue;
     }
-    if (auto h = header(line)) {
+    if (h) {
       const auto& [name, value] = *h;
       if (name == "title") {
         sheet.title = std::string(value);

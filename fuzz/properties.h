@@ -41,6 +41,19 @@ std::string checkPerformance(std::string_view input);
 // as .mxl reads back as the same song, without a warning.
 std::string checkMusicXml(std::string_view input);
 
+// The chart readers (iReal Pro links, ChordPro, plain text): any bytes give
+// an error and no song, or songs whose chords stand in order in their bars;
+// every fitted song keeps the marker rules and the entry lists; the first
+// one written back in its format, when nothing was lost, reads back as the
+// same chart, END, tempo row and key.
+std::string checkIReal(std::string_view input);
+std::string checkChordPro(std::string_view input);
+std::string checkPlainText(std::string_view input);
+
+// The chord name reader: no chord, or a cell inside the entry lists whose
+// name in either spelling reads back to it.
+std::string checkChordName(std::string_view input);
+
 inline constexpr std::string_view kBankSeparator = "\r\n--rhythmp--\r\n";
 
 }  // namespace kov::fuzz

@@ -10,7 +10,8 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/fuzz"
 seconds=${KOV_FUZZ_SECONDS:-30}
-targets=(song_file pattern_file chord_symbol play_order performance musicxml)
+targets=(song_file pattern_file chord_symbol play_order performance musicxml ireal chordpro plain_text
+  chord_name)
 
 bash "$src/scripts/deps.sh" clang libclang-rt-14-dev
 export CC=clang CXX=clang++

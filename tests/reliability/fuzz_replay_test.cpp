@@ -22,9 +22,16 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"song_file", checkSongFile},       {"pattern_file", checkPatternFile},
-    {"chord_symbol", checkChordSymbol}, {"play_order", checkPlayOrder},
-    {"performance", checkPerformance},  {"musicxml", checkMusicXml},
+    {"song_file", checkSongFile},
+    {"pattern_file", checkPatternFile},
+    {"chord_symbol", checkChordSymbol},
+    {"play_order", checkPlayOrder},
+    {"performance", checkPerformance},
+    {"musicxml", checkMusicXml},
+    {"ireal", checkIReal},
+    {"chordpro", checkChordPro},
+    {"plain_text", checkPlainText},
+    {"chord_name", checkChordName},
 };
 
 // Seeds live in fuzz/<target>, inputs of past findings in reliability/<target>.
