@@ -343,6 +343,67 @@
     </message>
 </context>
 <context>
+    <name>MidiOut</name>
+    <message>
+        <source>GMサウンドフォントがありません: KOV_SOUNDFONT を設定するか、一つ入れてください(apt-get install timgm6mb-soundfont)。探した場所:%1</source>
+        <translation>no General MIDI soundfont: set KOV_SOUNDFONT or install one (apt-get install timgm6mb-soundfont); looked in%1</translation>
+    </message>
+    <message>
+        <source>サウンドフォントが見つかりません: %1</source>
+        <translation>soundfont not found: %1</translation>
+    </message>
+    <message>
+        <source>FluidSynth の設定を作れませんでした</source>
+        <translation>FluidSynth settings could not be made</translation>
+    </message>
+    <message>
+        <source>FluidSynth のシンセサイザーを作れませんでした</source>
+        <translation>FluidSynth synthesizer could not be made</translation>
+    </message>
+    <message>
+        <source>サウンドフォントを読み込めません: %1</source>
+        <translation>soundfont does not load: %1</translation>
+    </message>
+    <message>
+        <source>内蔵の FluidSynth シンセサイザー(KOV_SOUNDFONT、KOV_AUDIO_DRIVER、KOV_AUDIO_DEVICE、KOV_AUDIO_PERIOD)</source>
+        <translation>built-in FluidSynth synthesizer (KOV_SOUNDFONT, KOV_AUDIO_DRIVER, KOV_AUDIO_DEVICE, KOV_AUDIO_PERIOD)</translation>
+    </message>
+    <message>
+        <source>ALSA シーケンサーのポート &quot;KOV&quot;(alsa:CLIENT:PORT でつなぐ)</source>
+        <translation>ALSA sequencer port &quot;KOV&quot; (alsa:CLIENT:PORT connects it)</translation>
+    </message>
+    <message>
+        <source>音なし</source>
+        <translation>no sound</translation>
+    </message>
+    <message>
+        <source>MIDI出力 &quot;%1&quot; はありません。このビルドにあるもの:</source>
+        <translation>no MIDI output &quot;%1&quot;; this build has:</translation>
+    </message>
+    <message>
+        <source>オーディオドライバー %1 はデバイスを取りません</source>
+        <translation>the audio driver %1 takes no device</translation>
+    </message>
+    <message>
+        <source>オーディオドライバー &quot;%1&quot; はありません(KOV_AUDIO_DRIVER)。この FluidSynth にあるもの: %2</source>
+        <translation>no audio driver &quot;%1&quot; (KOV_AUDIO_DRIVER); this FluidSynth has: %2</translation>
+    </message>
+    <message>
+        <source>%1(KOV_AUDIO_DEVICE は &quot;%2&quot;)</source>
+        <translation>%1 (KOV_AUDIO_DEVICE is &quot;%2&quot;)</translation>
+    </message>
+    <message>
+        <source>、デバイス %1</source>
+        <translation>, device %1</translation>
+    </message>
+    <message>
+        <source>音を出せません: サウンドサーバーもオーディオデバイスも応えませんでした(試したもの %1%2、周期 %3 フレーム)
+サウンドフォント: %4</source>
+        <translation>no audio output: no sound server or audio device answered (tried %1%2, period %3 frames)
+soundfont: %4</translation>
+    </message>
+</context>
+<context>
     <name>Notation</name>
     <message>
         <source>半音は♯で表示</source>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/catalogue.h"
 #include "playback/midi/synth_port.h"
 
 namespace kov::midi {
@@ -70,13 +71,18 @@ std::string resolveSoundfont(const std::string& requested, OpenError& error) {
     std::string places;
     for (const auto& p : debianSoundfonts()) places += "\n  " + p;
     error = {kNoSoundfont,
-             "no General MIDI soundfont: set KOV_SOUNDFONT or install one "
-             "(apt-get install timgm6mb-soundfont); looked in" +
-                 places};
+             platform::fillIn(
+                 platform::translate(
+                     "MidiOut",
+                     "GMサウンドフォントがありません: KOV_SOUNDFONT を設定するか、一つ入れて"
+                     "ください(apt-get install timgm6mb-soundfont)。探した場所:%1"),
+                 {places})};
     return {};
   }
   if (!isFile(font)) {
-    error = {kNoSoundfont, "soundfont not found: " + font};
+    error = {kNoSoundfont,
+             platform::fillIn(
+                 platform::translate("MidiOut", "サウンドフォントが見つかりません: %1"), {font})};
     return {};
   }
   error = {};
@@ -90,7 +96,7 @@ std::unique_ptr<FluidInstance> newFluidInstance(
   auto fluid = std::make_unique<FluidInstance>();
   fluid->settings = new_fluid_settings();
   if (!fluid->settings) {
-    error = {kSynthCreate, "FluidSynth settings could not be made"};
+    error = {kSynthCreate, platform::translate("MidiOut", "FluidSynth の設定を作れませんでした")};
     return nullptr;
   }
   fluid_settings_setnum(fluid->settings, "synth.sample-rate", sampleRate);
@@ -98,11 +104,15 @@ std::unique_ptr<FluidInstance> newFluidInstance(
   if (configure) configure(fluid->settings);
   fluid->synth = new_fluid_synth(fluid->settings);
   if (!fluid->synth) {
-    error = {kSynthCreate, "FluidSynth synthesizer could not be made"};
+    error = {kSynthCreate,
+             platform::translate("MidiOut", "FluidSynth のシンセサイザーを作れませんでした")};
     return nullptr;
   }
   if (fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-    error = {kSoundfontLoad, "soundfont does not load: " + soundfont};
+    error = {
+        kSoundfontLoad,
+        platform::fillIn(platform::translate("MidiOut", "サウンドフォントを読み込めません: %1"),
+                         {soundfont})};
     return nullptr;
   }
   error = {};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/catalogue.h"
 #include "playback/midi/alsa_seq_port.h"
 #include "playback/midi/null_port.h"
 #include "playback/midi/synth_port.h"
@@ -48,11 +49,13 @@ OpenResult openNull(std::string_view argument) {
 
 constexpr std::array<MidiBackend, 3> kBackends = {{
     {"synth",
-     "built-in FluidSynth synthesizer (KOV_SOUNDFONT, KOV_AUDIO_DRIVER, KOV_AUDIO_DEVICE, "
-     "KOV_AUDIO_PERIOD)",
+     KOV_TR_NOOP("MidiOut",
+                 "内蔵の FluidSynth シンセサイザー(KOV_SOUNDFONT、KOV_AUDIO_DRIVER、"
+                 "KOV_AUDIO_DEVICE、KOV_AUDIO_PERIOD)"),
      openSynth},
-    {"alsa", "ALSA sequencer port \"KOV\" (alsa:CLIENT:PORT connects it)", openAlsa},
-    {"null", "no sound", openNull},
+    {"alsa", KOV_TR_NOOP("MidiOut", "ALSA シーケンサーのポート \"KOV\"(alsa:CLIENT:PORT でつなぐ)"),
+     openAlsa},
+    {"null", KOV_TR_NOOP("MidiOut", "音なし"), openNull},
 }};
 
 }  // namespace
@@ -70,9 +73,12 @@ OpenResult openMidiOutPort(std::string_view choice) {
   for (const MidiBackend& backend : kBackends) {
     if (backend.id == id) return backend.factory(argument);
   }
-  std::string detail = "no MIDI output \"" + std::string(choice) + "\"; this build has:";
+  std::string detail = platform::fillIn(
+      platform::translate("MidiOut", "MIDI出力 \"%1\" はありません。このビルドにあるもの:"),
+      {choice});
   for (const MidiBackend& backend : kBackends) {
-    detail += "\n  " + std::string(backend.id) + "  " + std::string(backend.name);
+    detail += "\n  " + std::string(backend.id) + "  " +
+              platform::translate("MidiOut", std::string(backend.name).c_str());
   }
   return wrap<MidiOutPort>(nullptr, {kUnknownBackend, detail});
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/catalogue.h"
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 
@@ -68,7 +69,9 @@ bool configureDriver(fluid_settings_t* settings, const std::string& driver,
   if (!device.empty()) {
     const std::string name = deviceSetting(driver);
     if (fluid_settings_get_type(settings, name.c_str()) != FLUID_STR_TYPE) {
-      reason = "the audio driver " + driver + " takes no device";
+      reason = platform::fillIn(
+          platform::translate("MidiOut", "オーディオドライバー %1 はデバイスを取りません"),
+          {driver});
       return false;
     }
     fluid_settings_setstr(settings, name.c_str(), device.c_str());
@@ -129,8 +132,12 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
   if (options.audioDevice && !options.driver.empty()) {
     const std::vector<std::string> built = builtAudioDrivers();
     if (std::find(built.begin(), built.end(), options.driver) == built.end()) {
-      error = {kAudioSettings, "no audio driver \"" + options.driver +
-                                   "\" (KOV_AUDIO_DRIVER); this FluidSynth has: " + joined(built)};
+      error = {kAudioSettings,
+               platform::fillIn(
+                   platform::translate("MidiOut",
+                                       "オーディオドライバー \"%1\" はありません"
+                                       "(KOV_AUDIO_DRIVER)。この FluidSynth にあるもの: %2"),
+                   {options.driver, joined(built)})};
       return nullptr;
     }
   }
@@ -154,18 +161,26 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
     for (const std::string& driver : drivers) {
       std::string reason;
       if (!configureDriver(settings, driver, options.device, reason)) {
-        error = {kAudioSettings, reason + " (KOV_AUDIO_DEVICE is \"" + options.device + "\")"};
+        error = {kAudioSettings,
+                 platform::fillIn(platform::translate("MidiOut", "%1(KOV_AUDIO_DEVICE は \"%2\")"),
+                                  {reason, options.device})};
         return nullptr;
       }
       engine->driver = new_fluid_audio_driver(settings, engine->fluid->synth);
       if (engine->driver) break;
     }
     if (!engine->driver) {
-      std::string detail =
-          "no audio output: no sound server or audio device answered (tried " + joined(drivers);
-      if (!options.device.empty()) detail += ", device " + options.device;
-      detail += ", period " + std::to_string(period) + " frames)\nsoundfont: " + engine->soundfont;
-      error = {kAudioOutput, detail};
+      const std::string device =
+          options.device.empty()
+              ? std::string()
+              : platform::fillIn(platform::translate("MidiOut", "、デバイス %1"), {options.device});
+      error = {
+          kAudioOutput,
+          platform::fillIn(platform::translate(
+                               "MidiOut",
+                               "音を出せません: サウンドサーバーもオーディオデバイスも応えません"
+                               "でした(試したもの %1%2、周期 %3 フレーム)\nサウンドフォント: %4"),
+                           {joined(drivers), device, std::to_string(period), engine->soundfont})};
       return nullptr;
     }
   }

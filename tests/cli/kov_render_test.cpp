@@ -296,13 +296,13 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
       // Without a soundfont installed the synthesizer fails first.
       {{songPath, "-o", dir_ / "no/out.wav", "--patterns", bank_, "--soundfont",
         font.empty() ? dir_ / "none.sf2" : font},
-       font.empty() ? "soundfont not found" : "フォルダがありません (76)",
+       font.empty() ? "サウンドフォントが見つかりません" : "フォルダがありません (76)",
        dir_ / "no"},
       {{songPath, "-o", dir_ / "folder.mid", "--patterns", bank_},
        "書き込めません(読み取り専用",
        ""},
       {{songPath, "-o", wav, "--patterns", bank_, "--soundfont", dir_ / "none.sf2"},
-       "soundfont not found: " + dir_ / "none.sf2",
+       "サウンドフォントが見つかりません: " + dir_ / "none.sf2",
        wav},
   };
   const std::vector<std::string> before = dir_.names();
