@@ -241,6 +241,24 @@ TEST_F(FileBoundary, InterruptSignalsRemoveTheTemporaryAndEndAsTheSignalWould) {
   }
 }
 
+TEST_F(FileBoundary, AStreamedFileReadsBackWhatWasWrittenAndOverwritten) {
+  // Encoders read their header back: what readAt gives is the file so far.
+  const fs::path target = dir / "out.flac";
+  AtomicFile file;
+  ASSERT_EQ(file.open(target), kOk);
+  ASSERT_EQ(file.write("header--body"), kOk);
+  ASSERT_EQ(file.writeAt(6, "++"), kOk);
+  char buffer[32] = {};
+  EXPECT_EQ(file.readAt(0, buffer, sizeof buffer), 12u);
+  EXPECT_EQ(std::string(buffer, 12), "header++body");
+  EXPECT_EQ(file.readAt(8, buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "bo");
+  EXPECT_EQ(file.readAt(12, buffer, sizeof buffer), 0u);
+  EXPECT_FALSE(fs::exists(target));  // not before the commit
+  EXPECT_EQ(file.commit(), kOk);
+  EXPECT_EQ(slurp(target), "header++body");
+}
+
 TEST_F(FileBoundary, AnIgnoredHangupStaysIgnored) {
   const fs::path target = dir / "out.wav";
   const pid_t child = fork();
