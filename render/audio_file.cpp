@@ -98,7 +98,7 @@ struct AudioFileWriter::Impl {
   std::vector<int32_t> pcm32;
 
   // libsndfile's file access, on the temporary file.
-  static sf_count_t length_(void* self) {
+  static sf_count_t fileLength(void* self) {
     return static_cast<sf_count_t>(static_cast<Impl*>(self)->length);
   }
   static sf_count_t seek(sf_count_t offset, int whence, void* self) {
@@ -155,7 +155,8 @@ int AudioFileWriter::open(const std::string& path, const AudioFileSpec& spec) {
   info.samplerate = spec.sampleRate;
   info.channels = 2;
   info.format = sndfileFormat(spec);
-  static SF_VIRTUAL_IO io = {&Impl::length_, &Impl::seek, &Impl::read, &Impl::write, &Impl::tell};
+  static SF_VIRTUAL_IO io = {&Impl::fileLength, &Impl::seek, &Impl::read, &Impl::write,
+                             &Impl::tell};
   m.sound = sf_open_virtual(&io, SFM_WRITE, &info, &m);
   if (!m.sound) {
     m.encoderMessage = sf_strerror(nullptr);
