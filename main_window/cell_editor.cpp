@@ -23,6 +23,8 @@ class ChordLineEdit : public QLineEdit {
  Q_SIGNALS:
   void enterPressed();
   void cancelled();
+  // The focus went to another control of the window.
+  void leftBehind();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -44,7 +46,7 @@ class ChordLineEdit : public QLineEdit {
     // decision of the user's; a click elsewhere in the window is.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
         isVisible()) {
-      Q_EMIT cancelled();
+      Q_EMIT leftBehind();
     }
   }
 };
@@ -128,6 +130,7 @@ CellEditor::CellEditor(QWidget& form) : QObject(&form), form_(form) {
   connect(edit_, &ChordLineEdit::enterPressed, this,
           [this] { Q_EMIT entered(cell_, edit_->text()); });
   connect(edit_, &ChordLineEdit::cancelled, this, &CellEditor::close);
+  connect(edit_, &ChordLineEdit::leftBehind, this, [this] { finish(false); });
   connect(edit_, &QLineEdit::textEdited, problem_, &QLabel::hide);
 }
 
@@ -147,12 +150,17 @@ void CellEditor::open(int cell, const QRect& labelRect, const QString& text, boo
 }
 
 void CellEditor::close() {
+  finish(true);
+}
+
+void CellEditor::finish(bool focusChart) {
   if (!edit_->isVisible()) return;
   problem_->hide();
   edit_->hide();
   cell_ = -1;
-  // The keys go back to the chart.
-  form_.setFocus(Qt::OtherFocusReason);
+  // After Enter or Escape the keys go back to the chart; a control clicked
+  // meanwhile keeps the focus it took.
+  if (focusChart) form_.setFocus(Qt::OtherFocusReason);
   Q_EMIT closed();
 }
 

@@ -60,6 +60,8 @@ class CellEditor : public QObject {
   void closed();
 
  private:
+  void finish(bool focusChart);
+
   QWidget& form_;
   ChordLineEdit* edit_ = nullptr;
   QLabel* problem_ = nullptr;

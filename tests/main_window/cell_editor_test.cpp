@@ -155,6 +155,13 @@ TEST_F(CellEditorTest, EscapeAndAClickElsewhereCancel) {
   EXPECT_FALSE(editor()->isVisible());
   EXPECT_TRUE(cell(4).empty());
   EXPECT_EQ(h.cellText(40), "C");
+
+  // A list clicked while the editor is open keeps the focus it took.
+  typeKeys(QStringLiteral("D"));
+  ASSERT_TRUE(editor()->isVisible());
+  h.list("L_3d")->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(editor()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), h.list("L_3d"));
 }
 
 TEST_F(CellEditorTest, AnUnreadableNameSaysWhyAndStaysForCorrection) {
