@@ -18,9 +18,9 @@ std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSi
     if (chord.at < barTicks) {
       out.push_back(chord);
     } else {
-      warnings.push_back(
-          {barNumber, chord.text + " of the repeated bar is past the end of this one: left out",
-           song});
+      warnings.push_back({barNumber,
+                          chord.text + " of the repeated bar is past the end of this one: left out",
+                          song});
     }
   }
   return out;
