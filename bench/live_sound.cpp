@@ -1,0 +1,218 @@
+// Plays a long song live in the main window through the default output, the
+// built-in synthesizer, into a PulseAudio daemon of its own while every other
+// core spins, records the null sink's monitor and prints the dropouts (gaps
+// of exact silence inside held chords; the target is none) and how far each
+// strike's onset lies from its tick, the constant latency removed.
+//
+//   QT_QPA_PLATFORM=offscreen live_sound [--bars N] [--choruses C] [--tempo-row R] [--idle]
+//
+// Default: the longest song a chart holds, 72 bars six times at tempo 50
+// (about 14 minutes). --idle leaves the other cores alone.
+
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui_support/selector_list.h"
+#include "live_sound.h"
+#include "main_window/f_main.h"
+#include "main_window/performance.h"
+#include "main_window/settings_panel.h"
+#include "patterns/pattern_bank.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "playback/midi/midi_backends.h"
+#include "test_soundfont.h"
+
+namespace {
+
+using namespace kov;
+using namespace kov::test;
+
+class QuietPrompter final : public platform::Prompter {
+ public:
+  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  bool askYesNo(const std::string&) override { return false; }
+  std::string askOpenPath(const std::string&, const std::string&) override { return {}; }
+  std::string askSavePath(const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+};
+
+bool chordNoteOn(uint32_t w) {
+  return (w & 0xFF) == 0x90 && ((w >> 16) & 0xFF) > 0;
+}
+bool chordNoteOff(uint32_t w) {
+  return (w & 0xFF) == 0x80;
+}
+
+double percentileOf(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  int bars = 72, choruses = 6, tempoRow = 0;
+  bool busy = true;
+  for (int i = 1; i < argc; ++i) {
+    const bool more = i + 1 < argc;
+    if (std::strcmp(argv[i], "--bars") == 0 && more) {
+      bars = std::clamp(std::atoi(argv[++i]) / 4 * 4, 4, 72);
+    } else if (std::strcmp(argv[i], "--choruses") == 0 && more) {
+      choruses = std::clamp(std::atoi(argv[++i]), 1, 6);
+    } else if (std::strcmp(argv[i], "--tempo-row") == 0 && more) {
+      tempoRow = std::clamp(std::atoi(argv[++i]), 0, 45);
+    } else if (std::strcmp(argv[i], "--idle") == 0) {
+      busy = false;
+    } else {
+      std::fprintf(stderr,
+                   "usage: live_sound [--bars N] [--choruses C] [--tempo-row R] [--idle]\n");
+      return 2;
+    }
+  }
+  const std::string font = testSoundfont();
+  if (font.empty()) {
+    std::fprintf(stderr, "no General MIDI soundfont installed\n");
+    return 1;
+  }
+  PulseDaemon daemon;
+  if (!daemon.failure().empty()) {
+    std::fprintf(stderr, "no PulseAudio daemon: %s\n", daemon.failure().c_str());
+    return 1;
+  }
+  daemon.useForThisProcess();
+  ::setenv("KOV_SOUNDFONT", font.c_str(), 1);
+  MonitorRecorder recorder(daemon);
+  if (!recorder.started()) {
+    std::fprintf(stderr, "the recorder did not start\n");
+    return 1;
+  }
+  midi::OpenResult opened = midi::openMidiOutPort("synth");
+  if (!opened.ok()) {
+    std::fprintf(stderr, "%s\n", opened.error.detail.c_str());
+    return 1;
+  }
+  StampingPort port(opened.port.get());
+
+  QuietPrompter prompter;
+  patterns::PatternBank bank;
+  platform::SteadyClock clock;
+  gui::MainWindowServices services;
+  services.prompter = &prompter;
+  services.bank = &bank;
+  services.patternFilePath = "/nonexistent/rhythmp";
+  services.port = &port;
+  services.clock = &clock;
+  gui::FMain window(std::move(services));
+  window.startUp();
+
+  // As the live test: a drawbar organ struck on beats 1 and 3, released half
+  // a beat before the next strike.
+  patterns::BackingPattern& p = bank.slots[0];
+  p.name = "live";
+  p.count = 4;
+  for (int bar = 0; bar < 2; ++bar) {
+    for (int beat : {0, 2}) {
+      p.steps[static_cast<size_t>(bar * 48 + beat * 12)] = 100;
+      p.steps[static_cast<size_t>(bar * 48 + beat * 12 + 18)] = patterns::kRest;
+    }
+  }
+  song::Song& s = window.song();
+  s.settings.pattern = 0;
+  s.settings.instrument = 16;
+  s.settings.endBar = static_cast<int16_t>(bars);
+  s.settings.playFrom = 1;
+  s.settings.playTo = static_cast<int16_t>(bars);
+  s.settings.choruses = static_cast<int16_t>(choruses);
+  for (int bar = 0; bar < bars; ++bar) {
+    s.chart.cells[static_cast<size_t>(bar * 4)] =
+        harmony::ChordCell{static_cast<uint8_t>(1 + (bar * 5) % 12), 0, 0, 0, 0, 0, 0, 0};
+  }
+  window.settings().tempoList()->selectRow(tempoRow);
+  window.settings().instrumentList()->selectRow(16);
+  window.show();
+  QApplication::processEvents();
+
+  // Every other core spins at ordinary priority.
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> spinners;
+  if (busy) {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned c = 0; c + 1 < cores; ++c) {
+      spinners.emplace_back([&spinning] {
+        volatile unsigned long n = 0;
+        while (spinning.load(std::memory_order_relaxed)) n = n + 1;
+      });
+    }
+  }
+
+  window.findChild<QPushButton*>(QStringLiteral("Cmd_start"))->click();
+  while (window.performance().playing())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const auto end = LiveClock::now() + std::chrono::milliseconds(2500);
+  while (LiveClock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinning = false;
+  for (std::thread& t : spinners) t.join();
+  recorder.stop();
+
+  const std::vector<float>& rec = recorder.samples();
+  const double perMs = MonitorRecorder::kRate / 1000.0;
+  std::vector<size_t> strikes;
+  for (size_t i = 0; i < port.sent.size(); ++i) {
+    if (chordNoteOn(port.sent[i].word) && (i == 0 || !chordNoteOn(port.sent[i - 1].word)))
+      strikes.push_back(i);
+  }
+  const double first = onsetIn(rec, 0, static_cast<double>(recorder.frames()), 1e-2f);
+  if (strikes.empty() || first < 0 || !recorder.firstFrameTime()) {
+    std::fprintf(stderr, "nothing was heard\n");
+    return 1;
+  }
+  // The first sound is the first count click, sent first.
+  const double offset = first - recorder.frameAt(port.sent.front().at);
+  size_t dropouts = 0, silentFrames = 0, missing = 0;
+  std::vector<double> errors;
+  for (size_t n : strikes) {
+    size_t off = n;
+    while (off < port.sent.size() && !chordNoteOff(port.sent[off].word)) ++off;
+    const double at = recorder.frameAt(port.sent[n].at) + offset;
+    const double onset = onsetIn(rec, at - 50 * perMs, at + 50 * perMs, 1e-2f);
+    if (onset < 0) {
+      ++missing;
+    } else {
+      errors.push_back(std::abs(onset - at) / perMs);
+    }
+    if (off < port.sent.size()) {
+      const size_t gap =
+          longestSilentRun(rec, at + 20 * perMs, recorder.frameAt(port.sent[off].at) + offset);
+      if (gap >= 32) {
+        ++dropouts;
+        silentFrames += gap;
+      }
+    }
+  }
+  std::printf("song: %d bars x %d at tempo row %d, %zu strikes, %.1f s recorded, %s\n", bars,
+              choruses, tempoRow, strikes.size(),
+              static_cast<double>(recorder.frames()) / MonitorRecorder::kRate,
+              busy ? "every other core busy" : "other cores idle");
+  std::printf("dropouts: %zu held chords with a gap, their longest gaps %.1f ms together\n",
+              dropouts, static_cast<double>(silentFrames) / perMs);
+  std::printf(
+      "onset error (constant latency removed): p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
+      "%zu strikes not found within 50 ms\n",
+      percentileOf(errors, 0.5), percentileOf(errors, 0.99),
+      errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end()), missing);
+  window.close();
+  return 0;
+}
