@@ -24,6 +24,8 @@ class QtTickDriver final : public QObject {
   // Cancels the wake; the loop's own state is left to its owner.
   void stop();
   bool active() const { return timer_.isActive(); }
+  // The timeout the timer was last armed with, in ms; -1 when not armed.
+  int armedMs() const { return timer_.isActive() ? timer_.interval() : -1; }
   // Wakes the timer up to `ms` (at most 2) ahead of the millisecond a tick
   // can be due and sleeps the rest precisely, so the tick lands on the
   // millisecond's start whatever fraction of a millisecond the last pass
