@@ -2,6 +2,7 @@
 // approximations told once.
 #include <gtest/gtest.h>
 
+#include "charts/musicxml/mxl_archive.h"
 #include "platform/text_file.h"
 #include "window_harness.h"
 
@@ -60,6 +61,28 @@ TEST_F(ChartImportTest, AChartLoadsAsANewSongAndItsApproximationsAreShownOnce) {
   h.press("Cmd_save");
   ASSERT_EQ(h.prompter.saveDialogs.size(), 1u);
   EXPECT_EQ(h.prompter.saveDialogs[0].initialPath, "");
+}
+
+TEST_F(ChartImportTest, ACompressedMusicXmlScoreLoads) {
+  const std::string score =
+      "<?xml version=\"1.0\"?><score-partwise><work><work-title>Packed</work-title></work>"
+      "<part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure>"
+      "<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>"
+      "<harmony><root><root-step>G</root-step></root><kind>major-seventh</kind></harmony>"
+      "<note><rest/><duration>2</duration></note>"
+      "<harmony><root><root-step>E</root-step></root><kind>power</kind></harmony>"
+      "<note><rest/><duration>2</duration></note></measure></part></score-partwise>";
+  std::string mxl;
+  std::string error;
+  ASSERT_TRUE(charts::packMxlScore(score, mxl, error)) << error;
+  read(writeChart("packed.mxl", mxl));
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  EXPECT_NE(h.prompter.messages[0].find("bar 1: E5 became E"), std::string::npos)
+      << h.prompter.messages[0];
+  EXPECT_EQ(h.window->song().settings.title, "Packed");
+  EXPECT_EQ(h.window->song().settings.key, 7);
+  EXPECT_EQ(h.cellText(0), "GM7");
+  EXPECT_EQ(h.cellText(2), "E");
 }
 
 TEST_F(ChartImportTest, APlaylistGivesItsFirstSongAndSaysSo) {
