@@ -65,9 +65,12 @@ class PulseDaemon {
     }
     daemon_.setProcessEnvironment(environment());
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    // It leaves by itself a few seconds after its last client, so that a
+    // test killed half way leaves no daemon behind; the recorder stays
+    // connected all through.
     daemon_.start(pulseaudio,
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                   QStringLiteral("--exit-idle-time=5"), QStringLiteral("--use-pid-file=no"),
                    QStringLiteral("--log-target=stderr"), QStringLiteral("--realtime=yes"),
                    QStringLiteral("--high-priority=yes"),
                    QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
