@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/render_song.h"
 #include "cli/kov_render.h"
 #include "cli/offline_render.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
 #include "playback/midi/synth_port.h"
 #include "render/offline_synth.h"
+#include "render_song.h"
 #include "song/song_file.h"
 #include "song/song_lists.h"
 
