@@ -1,0 +1,108 @@
+// A file written piece by piece: what a failure in the middle of the stream
+// leaves, and what an output that is never committed leaves.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/error_codes.h"
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+using namespace kov::platform;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AtomicFileStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kov-atomic-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    target = dir / "out.wav";
+    ASSERT_EQ(writeFileAtomic(target, "earlier"), kOk);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // The names in the folder: the target alone means no temporary is left.
+  std::vector<std::string> names() const {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename());
+    return n;
+  }
+  fs::path dir;
+  fs::path target;
+};
+
+TEST_F(AtomicFileStream, AnUncommittedFileIsRemovedAndTheTargetKept) {
+  {
+    AtomicFile file;
+    ASSERT_EQ(file.open(target), kOk);
+    ASSERT_EQ(file.write("new audio"), kOk);
+    ASSERT_EQ(file.writeAt(0, "NEW"), kOk);
+    EXPECT_EQ(names().size(), 2u);  // the target and the temporary
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(slurp(target), "earlier");
+}
+
+// Writes 3000 bytes twice under a 4096-byte file size limit; returns 0 when
+// every step gives what it should, else the number of the step that did not.
+int streamPastTheLimit(const fs::path& target) {
+  AtomicFile file;
+  if (file.open(target) != kOk) return 11;
+  const std::string block(3000, 'x');
+  if (file.write(block) != kOk) return 12;        // 3000 bytes: fits
+  if (file.write(block) != kDiskFull) return 13;  // 6000: past the limit
+  // The first error stays: later writes and the commit give it back.
+  if (file.writeAt(0, "RIFF") != kDiskFull) return 14;
+  if (file.write("y") != kDiskFull) return 15;
+  if (file.error() != kDiskFull) return 16;
+  if (file.commit() != kDiskFull) return 17;
+  return 0;
+}
+
+TEST_F(AtomicFileStream, AFailureMidStreamSticksAndTheCommitIsRefused) {
+  // A file size limit stands in for a disk that fills up part of the way:
+  // the write that crosses it fails as a full disk would. It runs in a child,
+  // whose limit ends with it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+    _exit(streamPastTheLimit(target));
+  }
+
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " gave another result";
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(slurp(target), "earlier");
+}
+
+TEST_F(AtomicFileStream, NothingIsWrittenAfterAFailedOpen) {
+  AtomicFile file;
+  EXPECT_EQ(file.open(dir / "no-such-folder" / "out.wav"), kPathNotFound);
+  EXPECT_NE(file.write("x"), kOk);
+  EXPECT_NE(file.commit(), kOk);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+}
+
+}  // namespace
