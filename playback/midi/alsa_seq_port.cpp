@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "playback/midi/alsa_seq_event.h"
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
@@ -58,9 +59,8 @@ std::unique_ptr<AlsaSeqPort> AlsaSeqPort::open(std::string_view destination, Ope
   return std::unique_ptr<AlsaSeqPort>(new AlsaSeqPort(std::move(seq)));
 }
 
-void AlsaSeqPort::send(uint32_t word) {
+bool buildSeqEvent(uint32_t word, int sourcePort, snd_seq_event_t& ev) {
   const ShortMessage m = decodeShortMessage(word);
-  snd_seq_event_t ev;
   snd_seq_ev_clear(&ev);
   switch (m.kind) {
     case ShortMessage::kNoteOn:
@@ -73,12 +73,17 @@ void AlsaSeqPort::send(uint32_t word) {
       snd_seq_ev_set_pgmchange(&ev, m.channel, m.data1);
       break;
     case ShortMessage::kOther:
-      return;
+      return false;
   }
-  snd_seq_ev_set_source(&ev, seq_->port);
+  snd_seq_ev_set_source(&ev, sourcePort);
   snd_seq_ev_set_subs(&ev);
   snd_seq_ev_set_direct(&ev);
-  snd_seq_event_output_direct(seq_->handle, &ev);
+  return true;
+}
+
+void AlsaSeqPort::send(uint32_t word) {
+  snd_seq_event_t ev;
+  if (buildSeqEvent(word, seq_->port, ev)) snd_seq_event_output_direct(seq_->handle, &ev);
 }
 
 int AlsaSeqPort::client() const {
