@@ -351,6 +351,8 @@ TEST_F(PlayTest, StopTakesEffectAtTheNextBeat) {
   h.press("Cmd_start");
   for (int t = 0; t < 48 + 17; ++t) h.playTick();  // bar 1, 5 ticks into beat 2
   ASSERT_EQ(h.transport().tick(), 17);
+  const std::vector<uint8_t> sounding = notesLeftSounding(h.port.words, 0);
+  ASSERT_FALSE(sounding.empty());
   h.port.clear();
   h.press("Cmd_start");
   EXPECT_TRUE(h.transport().playing());
@@ -366,7 +368,7 @@ TEST_F(PlayTest, StopTakesEffectAtTheNextBeat) {
   EXPECT_TRUE(h.find<QWidget>("Cmd_read")->isVisible());
   EXPECT_EQ(h.bigLabel(), "C");
   // The chord is released at the stop.
-  for (uint8_t note : h.transport().SoundingChord()) {
+  for (uint8_t note : sounding) {
     const uint32_t off = midi::shortMessage(0x80, note, 0);
     EXPECT_NE(std::find(h.port.words.begin(), h.port.words.end(), off), h.port.words.end());
   }

@@ -37,8 +37,8 @@ class QuitMendTest : public ::testing::Test {
 
   std::vector<uint32_t> expectedNoteOffs() const {
     std::vector<uint32_t> offs;
-    for (uint8_t note : h.transport().SoundingChord()) {
-      if (note != 0) offs.push_back(midi::shortMessage(0x80, note, 0));
+    for (uint8_t note : notesLeftSounding(h.port.words, 0)) {
+      offs.push_back(midi::shortMessage(0x80, note, 0));
     }
     return offs;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +30,23 @@ class RecordingPort final : public midi::MidiOutPort {
  private:
   platform::Clock* clock_ = nullptr;
 };
+
+// The notes of `channel` left sounding by `words`, in the order they were
+// struck: a Note On with a velocity, not followed by a Note Off or a Note On
+// with velocity 0 of the same note. Read from the stream itself, so a test
+// does not take them from the code it checks.
+inline std::vector<uint8_t> notesLeftSounding(const std::vector<uint32_t>& words, int channel) {
+  std::vector<uint8_t> sounding;
+  for (uint32_t w : words) {
+    const uint32_t status = w & 0xF0;
+    if ((w & 0x0F) != static_cast<uint32_t>(channel) || (status != 0x80 && status != 0x90))
+      continue;
+    const auto note = static_cast<uint8_t>((w >> 8) & 0x7F);
+    const bool on = status == 0x90 && ((w >> 16) & 0x7F) != 0;
+    sounding.erase(std::remove(sounding.begin(), sounding.end(), note), sounding.end());
+    if (on) sounding.push_back(note);
+  }
+  return sounding;
+}
 
 }  // namespace kov::test
