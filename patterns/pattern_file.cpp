@@ -33,7 +33,7 @@ int flagsWord(const BackingPattern& pattern) {
          (pattern.halfBeatAhead ? kHalfBeatBit : 0);
 }
 
-int unpackFlags(int16_t word, BackingPattern& pattern) {
+platform::ErrorCode unpackFlags(int16_t word, BackingPattern& pattern) {
   // Whole-number division truncates towards zero, so -255..-1 still give 0.
   int count = word / 256;
   if (count < 0) return platform::kOverflow;
@@ -44,7 +44,7 @@ int unpackFlags(int16_t word, BackingPattern& pattern) {
   return platform::kOk;
 }
 
-int writePatternBank(const PatternBank& bank, std::string& bytes) {
+platform::ErrorCode writePatternBank(const PatternBank& bank, std::string& bytes) {
   platform::TextWriter out;
   for (const BackingPattern& pattern : bank.slots) {
     int word = flagsWord(pattern);
@@ -66,20 +66,20 @@ int writePatternBank(const PatternBank& bank, std::string& bytes) {
   return platform::kOk;
 }
 
-int readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead) {
+platform::ErrorCode readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead) {
   bank = PatternBank{};
   slotsRead = 0;
   platform::TextReader in(std::move(bytes));
   for (BackingPattern& pattern : bank.slots) {
-    if (int rc = in.readLine(pattern.name); rc != platform::kOk) return rc;
+    if (const platform::ErrorCode rc = in.readLine(pattern.name); rc != platform::kOk) return rc;
     for (uint8_t& step : pattern.steps) {
-      if (int rc = in.readByte(step); rc != platform::kOk) return rc;
+      if (const platform::ErrorCode rc = in.readByte(step); rc != platform::kOk) return rc;
     }
     int16_t word = 0;
-    if (int rc = in.readInt16(word); rc != platform::kOk) return rc;
+    if (const platform::ErrorCode rc = in.readInt16(word); rc != platform::kOk) return rc;
     // Whatever follows the flags word on its line goes with it.
     in.skipRestOfLine();
-    if (int rc = unpackFlags(word, pattern); rc != platform::kOk) return rc;
+    if (const platform::ErrorCode rc = unpackFlags(word, pattern); rc != platform::kOk) return rc;
     ++slotsRead;
   }
   return platform::kOk;

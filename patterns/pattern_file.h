@@ -6,6 +6,7 @@
 
 #include "patterns/pattern_bank.h"
 #include "platform/catalogue.h"
+#include "platform/file_result.h"
 #include "platform/list_box.h"
 
 namespace kov::patterns {
@@ -35,27 +36,23 @@ void fillPatternList(const PatternBank& bank, int slots, platform::ListBox& list
 // Splits a flags word read from the file into count and the two flags; bits
 // 0-5 carry nothing. A word below -255 would give a negative count, which the
 // byte cannot hold: kOverflow, and the pattern is left unchanged.
-int unpackFlags(int16_t word, BackingPattern& pattern);
+platform::ErrorCode unpackFlags(int16_t word, BackingPattern& pattern);
 
 // The whole file as CP932 bytes with CR LF line ends: 40 records of a name
 // line and a line of the 96 steps and the flags word. Returns kOk, or
 // kOverflow (bytes left empty) if a count does not fit the flags word.
-int writePatternBank(const PatternBank& bank, std::string& bytes);
+platform::ErrorCode writePatternBank(const PatternBank& bank, std::string& bytes);
 
 // Reads the records of `bytes` into `bank`, which is emptied first. Stops at
 // the first failure and returns its code; `slotsRead` is the number of
 // records read completely. The record being read when the failure came keeps
 // what was read of it, later slots stay empty. Anything after the 40th
 // record is ignored. The names stay as the file holds them.
-int readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead);
+platform::ErrorCode readPatternBank(std::string bytes, PatternBank& bank, int& slotsRead);
 
 // The outcome of a load or a save: the error code and the text to show the
 // user (empty on success).
-struct PatternFileResult {
-  int code = 0;
-  std::string message;
-  bool ok() const { return code == 0; }
-};
+using PatternFileResult = platform::FileResult;
 
 std::string loadFailureMessage(int code);
 std::string saveFailureMessage(int code);

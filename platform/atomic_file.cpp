@@ -57,7 +57,7 @@ extern "C" void removeTemporariesAndEnd(int signal) {
 
 // Follows symbolic links to the file they lead to, which need not exist yet
 // (a dangling link names the file to create, as editors treat it).
-int resolveLinks(const std::string& path, std::string& resolved) {
+ErrorCode resolveLinks(const std::string& path, std::string& resolved) {
   resolved = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
@@ -128,11 +128,11 @@ AtomicFile::~AtomicFile() {
   discard();
 }
 
-int AtomicFile::open(const std::string& requested) {
+ErrorCode AtomicFile::open(const std::string& requested) {
   if (fd_ >= 0 || error_ != kOk) return error_ = kDeviceIo;
   if (requested.empty()) return error_ = kFileNotFound;
   std::string path;
-  if (const int code = resolveLinks(requested, path); code != kOk) return error_ = code;
+  if (const ErrorCode code = resolveLinks(requested, path); code != kOk) return error_ = code;
   std::string folder = ".";
   std::string base = path;
   if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
@@ -184,7 +184,7 @@ int AtomicFile::open(const std::string& requested) {
   return kOk;
 }
 
-int AtomicFile::write(std::string_view bytes) {
+ErrorCode AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
   size_t done = 0;
   while (error_ == kOk && done < bytes.size()) {
@@ -198,7 +198,7 @@ int AtomicFile::write(std::string_view bytes) {
   return error_;
 }
 
-int AtomicFile::writeAt(uint64_t offset, std::string_view bytes) {
+ErrorCode AtomicFile::writeAt(uint64_t offset, std::string_view bytes) {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
   size_t done = 0;
   while (error_ == kOk && done < bytes.size()) {
@@ -228,7 +228,7 @@ size_t AtomicFile::readAt(uint64_t offset, char* out, size_t size) {
   return error_ == kOk ? done : 0;
 }
 
-int AtomicFile::commit() {
+ErrorCode AtomicFile::commit() {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
   // Best effort: only root may give a file away, and some file systems keep
   // no owners; the new contents matter more. Set before the mode, since a

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_codes.h"
+
 namespace kov::platform {
 
 // An output file written piece by piece, for exports too large to build in
@@ -27,17 +29,17 @@ class AtomicFile {
 
   // Makes the temporary file. Refuses a target the user may not write, as
   // writing it in place would, and a folder that does not exist.
-  int open(const std::string& path);
-  int write(std::string_view bytes);
+  ErrorCode open(const std::string& path);
+  ErrorCode write(std::string_view bytes);
   // Overwrites bytes already written, for a header whose sizes are known last.
-  int writeAt(uint64_t offset, std::string_view bytes);
+  ErrorCode writeAt(uint64_t offset, std::string_view bytes);
   // Reads back bytes already written, for encoders that read their own
   // header again. Returns how many were read: fewer at the end of the file,
   // 0 after an error.
   size_t readAt(uint64_t offset, char* out, size_t size);
   // Flushes the file and renames it over the target.
-  int commit();
-  int error() const { return error_; }
+  ErrorCode commit();
+  ErrorCode error() const { return error_; }
 
  private:
   void discard();
@@ -45,7 +47,7 @@ class AtomicFile {
   std::string path_;
   std::string temp_;
   int fd_ = -1;
-  int error_ = 0;
+  ErrorCode error_ = kOk;
   unsigned mode_ = 0;
   bool keepOwner_ = false;
   unsigned owner_ = 0;

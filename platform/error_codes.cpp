@@ -6,7 +6,7 @@
 
 namespace kov::platform {
 
-int errorFromErrno(int err) {
+ErrorCode errorFromErrno(int err) {
   switch (err) {
     case 0:
       return kOk;

@@ -22,7 +22,7 @@ enum ErrorCode : int {
 };
 
 // Maps an errno value to the code family above.
-int errorFromErrno(int err);
+ErrorCode errorFromErrno(int err);
 
 // A short description of an error code, in the language of the catalogue,
 // for the messages that append one.

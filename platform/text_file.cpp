@@ -27,7 +27,7 @@ bool isLineEnd(char c) {
 
 }  // namespace
 
-int TextReader::readLine(std::string& out) {
+ErrorCode TextReader::readLine(std::string& out) {
   if (pos_ >= data_.size()) return kInputPastEnd;
   size_t start = pos_;
   while (pos_ < data_.size() && !isLineEnd(data_[pos_])) ++pos_;
@@ -40,7 +40,7 @@ int TextReader::readLine(std::string& out) {
   return kOk;
 }
 
-int TextReader::readNumber(long long& value) {
+ErrorCode TextReader::readNumber(long long& value) {
   while (pos_ < data_.size() && (isBlank(data_[pos_]) || isLineEnd(data_[pos_]))) ++pos_;
   if (pos_ >= data_.size()) return kInputPastEnd;
   size_t start = pos_;
@@ -97,17 +97,17 @@ void TextReader::skipRestOfLine() {
   atLineStart_ = true;
 }
 
-int TextReader::readInt16(int16_t& out) {
+ErrorCode TextReader::readInt16(int16_t& out) {
   long long v = 0;
-  if (int rc = readNumber(v); rc != kOk) return rc;
+  if (const ErrorCode rc = readNumber(v); rc != kOk) return rc;
   if (v < INT16_MIN || v > INT16_MAX) return kOverflow;
   out = static_cast<int16_t>(v);
   return kOk;
 }
 
-int TextReader::readByte(uint8_t& out) {
+ErrorCode TextReader::readByte(uint8_t& out) {
   long long v = 0;
-  if (int rc = readNumber(v); rc != kOk) return rc;
+  if (const ErrorCode rc = readNumber(v); rc != kOk) return rc;
   if (v < 0 || v > 255) return kOverflow;
   out = static_cast<uint8_t>(v);
   return kOk;
@@ -133,7 +133,7 @@ std::string printForm(long long value) {
   return out;
 }
 
-int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+ErrorCode readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errorFromErrno(errno);
@@ -147,7 +147,7 @@ int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) 
     return kFileTooLarge;
   }
   std::string data;
-  int code = kOk;
+  ErrorCode code = kOk;
   try {
     data.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
@@ -174,9 +174,9 @@ int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes) 
   return code;
 }
 
-int writeFileAtomic(const std::string& path, std::string_view bytes) {
+ErrorCode writeFileAtomic(const std::string& path, std::string_view bytes) {
   AtomicFile file;
-  if (const int code = file.open(path); code != kOk) return code;
+  if (const ErrorCode code = file.open(path); code != kOk) return code;
   file.write(bytes);
   return file.commit();
 }

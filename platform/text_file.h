@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_codes.h"
+
 namespace kov::platform {
 
 // Reads CP932 text with CR LF line ends the way the song and pattern files
@@ -18,13 +20,13 @@ class TextReader {
 
   // One line up to CR LF (a lone CR or LF also ends it), converted to UTF-8.
   // At the end of the data: kInputPastEnd.
-  int readLine(std::string& out);
+  ErrorCode readLine(std::string& out);
 
   // A numeric field: blanks and line ends before it are skipped; it ends at a
   // comma, a blank or a line end; blanks after it are skipped, then one comma
   // or one line end belongs to it.
-  int readInt16(int16_t& out);
-  int readByte(uint8_t& out);
+  ErrorCode readInt16(int16_t& out);
+  ErrorCode readByte(uint8_t& out);
   // Skips what is left of the line the last number stood on, its line end
   // included; nothing when that number already ended its line.
   void skipRestOfLine();
@@ -32,7 +34,7 @@ class TextReader {
   bool atEnd() const { return pos_ >= data_.size(); }
 
  private:
-  int readNumber(long long& value);
+  ErrorCode readNumber(long long& value);
 
   std::string data_;
   size_t pos_ = 0;
@@ -70,13 +72,14 @@ inline constexpr size_t kMaxInputBytes = size_t{1} << 20;
 // `maxBytes`. Anything else (a folder, a FIFO, a device) is refused with
 // kAccessDenied without blocking, and a larger file with kFileTooLarge before
 // it is read. Returns an error code from the family in error_codes.h.
-int readWholeFile(const std::string& path, std::string& bytes, size_t maxBytes = kMaxInputBytes);
+ErrorCode readWholeFile(const std::string& path, std::string& bytes,
+                        size_t maxBytes = kMaxInputBytes);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that is
 // flushed and renamed over the target, so a failure never leaves a broken
 // file behind: the old file stays untouched and the temporary one is removed.
 // An existing target that the user may not write is refused (kAccessDenied),
 // as overwriting it in place would be.
-int writeFileAtomic(const std::string& path, std::string_view bytes);
+ErrorCode writeFileAtomic(const std::string& path, std::string_view bytes);
 
 }  // namespace kov::platform

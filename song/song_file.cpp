@@ -88,40 +88,40 @@ std::string formatSongFile(const Song& song) {
   return w.bytes();
 }
 
-int parseSongFile(std::string bytes, SongFileContent& out) {
+platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out) {
   platform::TextReader r(std::move(bytes));
   SongFileContent c;
 
   std::string line;
-  if (int rc = r.readLine(line); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readLine(line); rc != kOk) return rc;
   splitTitleLine(line, c);
 
   int16_t pattern = 0;
-  if (int rc = r.readInt16(c.instrument); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readInt16(c.instrument); rc != kOk) return rc;
   if (!inRange(c.instrument, 0, kInstruments - 1)) return kInvalidValue;
-  if (int rc = r.readInt16(pattern); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readInt16(pattern); rc != kOk) return rc;
   c.patternSlot = pattern - 1;
-  if (int rc = r.readInt16(c.tempoIndex); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readInt16(c.tempoIndex); rc != kOk) return rc;
   if (!inRange(c.tempoIndex, 0, kTempoRows - 1)) return kInvalidValue;
 
   int16_t relative = 0;
-  if (int rc = r.readInt16(relative); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readInt16(relative); rc != kOk) return rc;
   if (!inRange(relative, 0, 1)) return kInvalidValue;
   c.relative = relative == 1;
-  if (int rc = r.readInt16(c.key); rc != kOk) return rc;
+  if (const platform::ErrorCode rc = r.readInt16(c.key); rc != kOk) return rc;
   if (!inRange(c.key, 0, 11)) return kInvalidValue;
 
   for (harmony::ChordCell& cell : c.cells) {
     std::array<uint8_t, 8> b{};
     for (uint8_t& v : b) {
-      if (int rc = r.readByte(v); rc != kOk) return rc;
+      if (const platform::ErrorCode rc = r.readByte(v); rc != kOk) return rc;
     }
     cell = harmony::ChordCell::fromBytes(b);
   }
 
   Markers& m = c.markers;
   for (int16_t* v : {&m.endBar, &m.introBars, &m.endingBars, &m.playFrom, &m.playTo, &m.choruses}) {
-    if (int rc = r.readInt16(*v); rc != kOk) return rc;
+    if (const platform::ErrorCode rc = r.readInt16(*v); rc != kOk) return rc;
   }
   // Markers off their rules would send the shading and the play order outside
   // the chart; such a song loads with the markers of a cleared song instead.
@@ -213,7 +213,7 @@ void applySongFile(const SongFileContent& c, const std::string& path, SongLoadTa
 
 SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
   std::string bytes;
-  int code = platform::readWholeFile(path, bytes);
+  platform::ErrorCode code = platform::readWholeFile(path, bytes);
   SongFileContent content;
   if (code == kOk) code = parseSongFile(std::move(bytes), content);
   if (code != kOk) return {code, failureMessage(code, true)};
@@ -227,7 +227,7 @@ SongFileResult LoadSong(Song& song, const std::string& path, const std::vector<i
 }
 
 SongFileResult SaveSong(Song& song, const std::string& path) {
-  const int code = platform::writeFileAtomic(path, formatSongFile(song));
+  const platform::ErrorCode code = platform::writeFileAtomic(path, formatSongFile(song));
   if (code != kOk) return {code, failureMessage(code, false)};
   song.filePath = path;
   return {};

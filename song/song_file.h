@@ -10,6 +10,7 @@
 
 #include "harmony/chord_cell.h"
 #include "platform/catalogue.h"
+#include "platform/file_result.h"
 #include "song/markers.h"
 #include "song/song.h"
 
@@ -29,11 +30,7 @@ inline constexpr std::string_view kBadFileNameMessage =
 
 // The outcome of a load or save: kOk, or the error code with the message the
 // caller shows ("読み取り専用です" for kAccessDenied).
-struct SongFileResult {
-  int code = 0;
-  std::string message;
-  bool ok() const { return code == 0; }
-};
+using SongFileResult = platform::FileResult;
 
 // A song file read completely and checked, before anything is applied.
 struct SongFileContent {
@@ -60,7 +57,7 @@ std::string formatSongFile(const Song& song);
 // field that is not a number, kOverflow for one that does not fit its type,
 // kInvalidValue for an instrument, tempo row, key or relative flag that its
 // list cannot select. `out` is complete only on kOk.
-int parseSongFile(std::string bytes, SongFileContent& out);
+platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out);
 
 // The row of the pattern list that a song's pattern slot selects, the list
 // given as the slot of each row in row order: the first row holding `slot`,
