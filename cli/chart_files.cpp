@@ -84,22 +84,23 @@ SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& 
     paths.push_back(path);
     existed.push_back(there);
   }
-  for (size_t i = 0; i < songs.size(); ++i) {
-    const int code = platform::writeFileAtomic(paths[i], song::formatSongFile(songs[i]));
-    if (code != platform::kOk) {
-      // Take back the files this split made; one that --force replaced
-      // holds its new song (the old one is gone either way).
-      for (size_t k = 0; k < result.written.size(); ++k) {
-        if (!existed[k]) ::unlink(result.written[k].c_str());
-      }
-      result.written.clear();
-      result.failure = SplitResult::Failure::Write;
-      result.code = code;
-      result.path = paths[i];
-      return result;
+  std::vector<platform::FileWrite> files;
+  for (size_t i = 0; i < songs.size(); ++i)
+    files.push_back({paths[i], song::formatSongFile(songs[i])});
+  size_t committed = 0;
+  const int code = platform::writeFilesAtomic(files, committed);
+  if (code != platform::kOk) {
+    // Take back the files this split made; one that --force replaced
+    // holds its new song (the old one is gone either way).
+    for (size_t k = 0; k < committed; ++k) {
+      if (!existed[k]) ::unlink(paths[k].c_str());
     }
-    result.written.push_back(paths[i]);
+    result.failure = SplitResult::Failure::Write;
+    result.code = code;
+    result.path = paths[committed];
+    return result;
   }
+  result.written = paths;
   return result;
 }
 

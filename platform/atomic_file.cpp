@@ -24,7 +24,7 @@ struct TemporarySlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
   char path[PATH_MAX]{};
 };
-constexpr int kTemporarySlots = 16;
+constexpr int kTemporarySlots = 64;
 TemporarySlot temporaries[kTemporarySlots];
 
 int claimSlot(const std::string& path) {
@@ -228,7 +228,11 @@ size_t AtomicFile::readAt(uint64_t offset, char* out, size_t size) {
   return error_ == kOk ? done : 0;
 }
 
-ErrorCode AtomicFile::commit() {
+ErrorCode AtomicFile::closeUnflushed() {
+  return finish(false);
+}
+
+ErrorCode AtomicFile::finish(bool flush) {
   if (fd_ < 0 && error_ == kOk) error_ = kDeviceIo;
   // Best effort: only root may give a file away, and some file systems keep
   // no owners; the new contents matter more. Set before the mode, since a
@@ -237,17 +241,37 @@ ErrorCode AtomicFile::commit() {
   if (error_ == kOk && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
     error_ = errorFromErrno(errno);
   }
-  if (error_ == kOk && ::fsync(fd_) != 0) error_ = errorFromErrno(errno);
+  if (flush && error_ == kOk && ::fsync(fd_) != 0) error_ = errorFromErrno(errno);
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && error_ == kOk) error_ = errorFromErrno(errno);
     fd_ = -1;
   }
+  // Nothing more is written: a size limit may end the process again.
+  if (signalSaved_) {
+    ::sigaction(SIGXFSZ, &previousXfsz_, nullptr);
+    signalSaved_ = false;
+  }
+  closedUnflushed_ = error_ == kOk;
+  return error_;
+}
+
+ErrorCode AtomicFile::commit() {
+  if (!closedUnflushed_) finish(true);
   if (error_ == kOk && ::rename(temp_.c_str(), path_.c_str()) != 0) {
     error_ = errorFromErrno(errno);
   }
   if (error_ == kOk) temp_.clear();
+  closedUnflushed_ = false;
   discard();
   return error_;
+}
+
+ErrorCode flushFileSystemOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errorFromErrno(errno);
+  const ErrorCode code = ::syncfs(fd) == 0 ? kOk : errorFromErrno(errno);
+  ::close(fd);
+  return code;
 }
 
 void AtomicFile::discard() {

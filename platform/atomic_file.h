@@ -39,9 +39,16 @@ class AtomicFile {
   size_t readAt(uint64_t offset, char* out, size_t size);
   // Flushes the file and renames it over the target.
   ErrorCode commit();
+  // For a writer of many files: sets the file's mode and closes it without
+  // flushing it. The writer then flushes the file system once for all of
+  // them (flushFileSystemOf), and commit() only renames.
+  ErrorCode closeUnflushed();
   ErrorCode error() const { return error_; }
+  // The file that commit() replaces: the path opened, its links followed.
+  const std::string& target() const { return path_; }
 
  private:
+  ErrorCode finish(bool flush);
   void discard();
 
   std::string path_;
@@ -53,9 +60,13 @@ class AtomicFile {
   unsigned owner_ = 0;
   unsigned group_ = 0;
   int signalSlot_ = -1;
+  bool closedUnflushed_ = false;
   bool signalSaved_ = false;
   struct sigaction previousXfsz_ {};
 };
+
+// Flushes the file system that holds `path` (a file or folder) to disk.
+ErrorCode flushFileSystemOf(const std::string& path);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of the AtomicFiles
 // still open before the process ends of the signal as it would have; an

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/atomic_file.h"
@@ -179,6 +181,42 @@ ErrorCode writeFileAtomic(const std::string& path, std::string_view bytes) {
   if (const ErrorCode code = file.open(path); code != kOk) return code;
   file.write(bytes);
   return file.commit();
+}
+
+ErrorCode writeFilesAtomic(const std::vector<FileWrite>& files, size_t& committed) {
+  // A group stays within the temporaries an interrupt can remove.
+  constexpr size_t kGroup = 32;
+  committed = 0;
+  for (size_t start = 0; start < files.size(); start += kGroup) {
+    const size_t end = std::min(files.size(), start + kGroup);
+    std::vector<std::unique_ptr<AtomicFile>> group;
+    std::vector<std::string> folders;
+    ErrorCode failure = kOk;
+    for (size_t i = start; i < end && failure == kOk; ++i) {
+      auto file = std::make_unique<AtomicFile>();
+      file->open(files[i].path);
+      file->write(files[i].bytes);
+      failure = file->closeUnflushed();
+      if (failure != kOk) break;
+      const std::string& target = file->target();
+      const size_t slash = target.rfind('/');
+      const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(folder);
+      }
+      group.push_back(std::move(file));
+    }
+    // The files before a failure are put in place, as one at a time would be.
+    for (const std::string& folder : folders) {
+      if (const ErrorCode code = flushFileSystemOf(folder); code != kOk) return code;
+    }
+    for (const auto& file : group) {
+      if (const ErrorCode code = file->commit(); code != kOk) return code;
+      ++committed;
+    }
+    if (failure != kOk) return failure;
+  }
+  return kOk;
 }
 
 }  // namespace kov::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_codes.h"
 
@@ -81,5 +82,14 @@ ErrorCode readWholeFile(const std::string& path, std::string& bytes,
 // An existing target that the user may not write is refused (kAccessDenied),
 // as overwriting it in place would be.
 ErrorCode writeFileAtomic(const std::string& path, std::string_view bytes);
+
+// Writes many files as writeFileAtomic writes one, in order, flushing the
+// file system once for a group of files instead of once for each. Stops at
+// the first failure; `committed` tells how many files were put in place.
+struct FileWrite {
+  std::string path;
+  std::string bytes;
+};
+ErrorCode writeFilesAtomic(const std::vector<FileWrite>& files, size_t& committed);
 
 }  // namespace kov::platform

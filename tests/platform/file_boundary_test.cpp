@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
@@ -277,6 +278,32 @@ TEST_F(FileBoundary, AnIgnoredHangupStaysIgnored) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(slurp(target), "done");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileBoundary, ManyFilesAreWrittenInGroupsAndAFailureStopsWhereItIs) {
+  std::vector<FileWrite> files;
+  for (int i = 0; i < 70; ++i) {
+    files.push_back({(dir / ("song " + std::to_string(i) + ".kov")).string(), std::to_string(i)});
+  }
+  size_t committed = 0;
+  ASSERT_EQ(writeFilesAtomic(files, committed), kOk);
+  EXPECT_EQ(committed, files.size());
+  EXPECT_EQ(entries(), files.size());  // no temporary left beside them
+  EXPECT_EQ(slurp(files[69].path), "69");
+
+  // The file in a missing folder fails; the ones before it are in place, the
+  // ones after it are not written.
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  files[40].path = (dir / "missing" / "song.kov").string();
+  EXPECT_EQ(writeFilesAtomic(files, committed), kPathNotFound);
+  EXPECT_EQ(committed, 40u);
+  EXPECT_EQ(entries(), 40u);
+  EXPECT_EQ(slurp(files[39].path), "39");
 }
 
 }  // namespace
