@@ -88,7 +88,7 @@ SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& 
   for (size_t i = 0; i < songs.size(); ++i)
     files.push_back({paths[i], song::formatSongFile(songs[i])});
   size_t committed = 0;
-  const int code = platform::writeFilesAtomic(files, committed);
+  const platform::ErrorCode code = platform::writeFilesAtomic(files, committed);
   if (code != platform::kOk) {
     // Take back the files this split made; one that --force replaced
     // holds its new song (the old one is gone either way).
