@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 
@@ -18,9 +19,13 @@ std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSi
     if (chord.at < barTicks) {
       out.push_back(chord);
     } else {
-      warnings.push_back({barNumber,
-                          chord.text + " of the repeated bar is past the end of this one: left out",
-                          song});
+      warnings.push_back(
+          {barNumber,
+           platform::fillIn(
+               platform::translate("Charts",
+                                   "繰り返す小節の%1はこの小節の終わりを越えるので除きました"),
+               {chord.text}),
+           song});
     }
   }
   return out;
@@ -39,7 +44,11 @@ std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, in
   for (const Chord& chord : bar.chords) {
     const int cell = std::clamp(chord.at * n / barTicks, 0, n - 1);
     if (chord.at * n % barTicks != 0 || cells[static_cast<size_t>(cell)] != nullptr) {
-      warnings.push_back({barNumber, chord.text + " has no cell of its own: left out", song});
+      warnings.push_back(
+          {barNumber,
+           platform::fillIn(platform::translate("Charts", "%1は自分のマスがないので除きました"),
+                            {chord.text}),
+           song});
       continue;
     }
     cells[static_cast<size_t>(cell)] = &chord;
@@ -74,9 +83,11 @@ std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
 
   const int k = static_cast<int>(where.size());
   if (k > beats) {
-    warnings.push_back({barNumber, std::to_string(k) + " chords in a bar of " +
-                                       std::to_string(beats) + " beats: the first " +
-                                       std::to_string(beats) + " are kept"});
+    warnings.push_back(
+        {barNumber,
+         platform::fillIn(platform::translate(
+                              "Charts", "%2拍の小節にコードが%1個あります: 最初の%2個を使います"),
+                          {std::to_string(k), std::to_string(beats)})});
     where.resize(static_cast<size_t>(beats));
   }
   const int kept = static_cast<int>(where.size());

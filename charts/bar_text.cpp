@@ -5,6 +5,7 @@
 #include "charts/bar_cells.h"
 #include "charts/chord_name.h"
 #include "charts/text_util.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -117,28 +118,36 @@ std::optional<Chord> BarTextReader::cellChord(std::string_view token, bool& repe
   }
   const std::string lowered = lowerAscii(token);
   if (lowered == "n.c." || lowered == "nc" || lowered == "n.c" || lowered == "z") {
-    warnings_.push_back({barNumber(), "N.C. has no cell: the chord before it is held"});
+    warnings_.push_back(
+        {barNumber(),
+         platform::translate("Charts", "N.C.はマスに入りません: 前のコードを伸ばします")});
     return std::nullopt;
   }
   std::string_view name = token;
   const size_t tilde = token.find('~');
   if (tilde != std::string_view::npos) {
     name = token.substr(0, tilde);
-    warnings_.push_back({barNumber(), std::string(token) +
-                                          ": one chord to a cell, the ones after \"~\" are "
-                                          "left out"});
+    warnings_.push_back(
+        {barNumber(),
+         platform::fillIn(
+             platform::translate("Charts", "%1: 1マスに1コードなので\"~\"より後は除きました"),
+             {token})});
   }
   auto parsed = parseChordName(name);
   if (!parsed) {
     warnings_.push_back(
-        {barNumber(), "\"" + std::string(name) + "\" is no chord name: the cell is left empty"});
+        {barNumber(),
+         platform::fillIn(
+             platform::translate("Charts", "\"%1\"はコード名ではありません: マスを空けます"),
+             {name})});
     return std::nullopt;
   }
   if (!parsed->approximation.empty()) {
     warnings_.push_back(
-        {barNumber(), std::string(name) + " became " +
-                          chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman) + " (" +
-                          parsed->approximation + ")"});
+        {barNumber(),
+         platform::fillIn(platform::translate("Charts", "%1は%2にしました(%3)"),
+                          {name, chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman),
+                           parsed->approximation})});
   }
   return Chord{parsed->cell, 0, std::string(name), parsed->roman};
 }

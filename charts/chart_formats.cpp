@@ -6,6 +6,7 @@
 #include "charts/musicxml/musicxml_writer.h"
 #include "charts/plain_text.h"
 #include "charts/text_util.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -79,16 +80,19 @@ WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& song
   WriteResult result;
   const auto format = formatForPath(path);
   if (!format) {
-    result.error = "no chart format has the extension of " + std::string(path);
+    result.error = platform::fillIn(
+        platform::translate("Charts", "%1の拡張子に合うチャート形式がありません"), {path});
     return result;
   }
   if (songs.empty()) {
-    result.error = "no song to write";
+    result.error = platform::translate("Charts", "書き出す曲がありません");
     return result;
   }
   if (songs.size() > 1 && *format != ChartFormat::IReal) {
-    result.error = std::string(formatName(*format)) + " holds one song; write the " +
-                   std::to_string(songs.size()) + " songs as .html or one by one";
+    result.error = platform::fillIn(
+        platform::translate(
+            "Charts", "%1には1曲しか入りません: %2曲は.htmlにするか1曲ずつ書き出してください"),
+        {formatName(*format), std::to_string(songs.size())});
     return result;
   }
   switch (*format) {

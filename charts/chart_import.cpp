@@ -1,6 +1,7 @@
 #include "charts/chart_import.h"
 
 #include "charts/fitter.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 
@@ -25,7 +26,10 @@ ImportResult importChart(std::string_view path, std::string_view bytes) {
       }
       // One song of a playlist that cannot be played does not cost the others.
       result.warnings.push_back(
-          {0, "\"" + read.songs[i].title + "\" is left out: " + fit.error, number});
+          {0,
+           platform::fillIn(platform::translate("Charts", "\"%1\"を除きました: %2"),
+                            {read.songs[i].title, fit.error}),
+           number});
       continue;
     }
     for (Warning& w : fit.warnings) {

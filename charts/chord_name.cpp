@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harmony/chord_symbol.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -124,9 +125,9 @@ struct Quality {
 
 // Sets one tension; a second, different value for the same degree cannot be
 // held by the cell and is reported.
-void setTension(int& field, int value, std::string_view what, Quality& q) {
+void setTension(int& field, int value, const char* what, Quality& q) {
   if (field != 0 && field != value) {
-    q.dropped.push_back(std::string(what));
+    q.dropped.push_back(platform::translate("Charts", what));
     return;
   }
   field = value;
@@ -139,12 +140,16 @@ bool applyDegree(int accidental, int degree, Quality& q) {
     case 9:
       if (q.softNinth) q.ninth = 0;
       q.softNinth = false;
-      setTension(q.ninth, accidental < 0 ? 2 : accidental > 0 ? 3 : 1, "second ninth", q);
+      setTension(q.ninth,
+                 accidental < 0   ? 2
+                 : accidental > 0 ? 3
+                                  : 1,
+                 KOV_TR_NOOP("Charts", "重複した9th"), q);
       return true;
     case 4:
     case 11:
       if (accidental < 0) return false;
-      setTension(q.eleventh, accidental > 0 ? 2 : 1, "second eleventh", q);
+      setTension(q.eleventh, accidental > 0 ? 2 : 1, KOV_TR_NOOP("Charts", "重複した11th"), q);
       return true;
     case 6:
     case 13:
@@ -153,11 +158,11 @@ bool applyDegree(int accidental, int degree, Quality& q) {
         q.seventh = 3;
         return true;
       }
-      setTension(q.thirteenth, accidental < 0 ? 2 : 1, "second thirteenth", q);
+      setTension(q.thirteenth, accidental < 0 ? 2 : 1, KOV_TR_NOOP("Charts", "重複した13th"), q);
       return true;
     case 5:
       if (accidental == 0) return true;  // a natural fifth adds nothing
-      setTension(q.fifth, accidental < 0 ? 1 : 2, "second fifth", q);
+      setTension(q.fifth, accidental < 0 ? 1 : 2, KOV_TR_NOOP("Charts", "重複した5th"), q);
       return true;
     case 7:
       if (accidental < 0 && q.seventh == 0) {  // "b7": the minor seventh
@@ -354,13 +359,15 @@ void fitQuality(Quality& q, ChordCell& cell) {
     cell.thirteenth = static_cast<uint8_t>(q.thirteenth);
   };
   auto ignoredTensions = [&] {
-    if (q.ninth || q.eleventh || q.thirteenth || q.fifth) q.dropped.push_back("tensions");
+    if (q.ninth || q.eleventh || q.thirteenth || q.fifth) {
+      q.dropped.push_back(platform::translate("Charts", "テンション"));
+    }
   };
   switch (q.kind) {
     case Quality::Diminished:
       cell.third = 3;
       if (seventh == 1) q.dropped.push_back("dim7");
-      if (seventh == 2 || seventh == 3) q.dropped.push_back("seventh");
+      if (seventh == 2 || seventh == 3) q.dropped.push_back(platform::translate("Charts", "7th"));
       ignoredTensions();
       return;
     case Quality::Augmented:
@@ -370,7 +377,8 @@ void fitQuality(Quality& q, ChordCell& cell) {
         return;
       }
       // An augmented seventh chord is a seventh chord with a sharp fifth.
-      q.dropped.push_back(seventh == 2 ? "augmented major seventh" : "aug7");
+      q.dropped.push_back(seventh == 2 ? platform::translate("Charts", "オーグメント・メジャー7th")
+                                       : "aug7");
       cell.third = 0;
       cell.fifth = 2;
       cell.seventh = static_cast<uint8_t>(seventh);
@@ -398,7 +406,7 @@ void fitQuality(Quality& q, ChordCell& cell) {
     if (q.thirteenth == 0) q.thirteenth = 2;
   }
   if (q.sus4 || q.sus2) {
-    if (cell.third == 1) q.dropped.push_back("minor third");
+    if (cell.third == 1) q.dropped.push_back(platform::translate("Charts", "短3度"));
     cell.third = 2;
     if (q.sus2) {
       // No second in the cell: keep the ninth over a suspended fourth.
@@ -406,7 +414,7 @@ void fitQuality(Quality& q, ChordCell& cell) {
       if (q.ninth == 0) q.ninth = 1;
     }
   }
-  if (q.power) q.dropped.push_back("power chord");
+  if (q.power) q.dropped.push_back(platform::translate("Charts", "パワーコード"));
   tensions();
 }
 

@@ -6,6 +6,7 @@
 #include "charts/chord_name.h"
 #include "charts/text_util.h"
 #include "harmony/note_names.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -75,8 +76,9 @@ bool looksLikeChordPro(std::string_view bytes) {
 ReadResult readChordPro(std::string_view bytes) {
   ReadResult result;
   if (bytes.size() > kChordProMaxBytes) {
-    result.error = "the file is larger than " + std::to_string(kChordProMaxBytes >> 20) +
-                   " MiB, too large for a chart";
+    result.error = platform::fillIn(
+        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
+        {std::to_string(kChordProMaxBytes >> 20)});
     return result;
   }
   LeadSheet sheet;
@@ -111,7 +113,10 @@ ReadResult readChordPro(std::string_view bytes) {
           sheet.key = k->first;
           sheet.minorKey = k->second;
         } else {
-          warnings.push_back({0, "key \"" + d->value + "\" is not a key: C is used"});
+          warnings.push_back(
+              {0, platform::fillIn(
+                      platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"),
+                      {d->value})});
         }
       } else if (n == "tempo") {
         if (auto t = leadingNumber(d->value); t && *t > 0) sheet.tempo = std::min(*t, 999);
@@ -119,7 +124,10 @@ ReadResult readChordPro(std::string_view bytes) {
         if (auto t = parseTimeText(d->value)) {
           bars.setTime(*t);
         } else {
-          warnings.push_back({0, "time \"" + d->value + "\" is not a meter: 4/4 is used"});
+          warnings.push_back(
+              {0, platform::fillIn(
+                      platform::translate("Charts", "拍子\"%1\"は読めません: 4/4を使います"),
+                      {d->value})});
         }
       } else if (n == "meta") {
         const std::string v = lowerAscii(d->value);
@@ -159,8 +167,15 @@ ReadResult readChordPro(std::string_view bytes) {
         pending.push_back(line.substr(open + 1, close - open - 1));
         if (!inlineSaid) {
           warnings.push_back(
-              {0, "chords in lyrics give only their order: " + std::to_string(chordsPerBar) +
-                      (chordsPerBar == 1 ? " chord" : " chords") + " to a bar"});
+              {0,
+               chordsPerBar == 1
+                   ? platform::translate(
+                         "Charts", "歌詞の中のコードは順番しか分かりません: 1小節に1コードとします")
+                   : platform::fillIn(
+                         platform::translate(
+                             "Charts",
+                             "歌詞の中のコードは順番しか分かりません: 1小節に%1コードとします"),
+                         {std::to_string(chordsPerBar)})});
           inlineSaid = true;
         }
       }
@@ -168,10 +183,15 @@ ReadResult readChordPro(std::string_view bytes) {
     }
   }
   flushInline(true);
-  if (bars.full()) warnings.push_back({0, "more than 2048 bars: the rest is left out"});
+  if (bars.full()) {
+    warnings.push_back({0, platform::fillIn(platform::translate(
+                                                "Charts", "%1小節を超えています: 残りは除きました"),
+                                            {"2048"})});
+  }
   if (sheet.bars.empty()) {
     result.warnings.clear();
-    result.error = "no chords found: neither a grid section nor chords in brackets";
+    result.error = platform::translate(
+        "Charts", "コードが見つかりません: グリッドの段も角括弧のコードもありません");
     return result;
   }
   result.songs.push_back(std::move(sheet));
@@ -204,7 +224,8 @@ std::string writeChordPro(const LeadSheet& sheet, Warnings& warnings) {
     }
     if (bar.time && !(*bar.time == meter)) {
       meter = *bar.time;
-      warnings.push_back({static_cast<int>(b) + 1, "a change of meter is not written"});
+      warnings.push_back(
+          {static_cast<int>(b) + 1, platform::translate("Charts", "拍子の変更は書き出しません")});
     }
     out += inLine == 0 ? "| " : " ";
     out += barCellsText(bar, meter, static_cast<int>(b) + 1, warnings) + " |";

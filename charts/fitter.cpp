@@ -6,6 +6,7 @@
 
 #include "charts/chord_name.h"
 #include "charts/song_style.h"
+#include "platform/catalogue.h"
 #include "song/markers.h"
 
 namespace kov::charts {
@@ -121,7 +122,8 @@ std::vector<int> unrollBars(const LeadSheet& sheet, Warnings& warnings, size_t l
         target = JumpTarget::End;
         continue;
       }
-      warnings.push_back({i + 1, "\"To Coda\" without a coda: played on"});
+      warnings.push_back(
+          {i + 1, platform::translate("Charts", "コーダのない\"To Coda\": そのまま先へ進みます")});
     }
     if (bar.repeatEnd > 0 && !jumped) {
       const int times = std::max(bar.repeatEnd, runMax[i] > 0 ? runMax[i] : 0);
@@ -146,7 +148,9 @@ std::vector<int> unrollBars(const LeadSheet& sheet, Warnings& warnings, size_t l
           }
         }
         if (to < 0) {
-          warnings.push_back({i + 1, "D.S. without a segno: played from the first bar"});
+          warnings.push_back(
+              {i + 1,
+               platform::translate("Charts", "セーニョのないD.S.: 最初の小節から演奏します")});
           to = 0;
         }
       }
@@ -165,7 +169,7 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   FitResult result;
   Warnings& warnings = result.warnings;
   if (sheet.bars.empty()) {
-    result.error = "the chart holds no bars";
+    result.error = platform::translate("Charts", "チャートに小節がありません");
     return result;
   }
 
@@ -182,8 +186,11 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
     meterAt[i] = meter;
     kindAt[i] = kind;
     if (meterOf(meter) == Meter::Other) {
-      result.error = "bar " + std::to_string(i + 1) + ": " + meterText(meter) +
-                     " cannot be played: the chart has bars of 4/4, 3/4, 6/8, 12/8 and 2/4 only";
+      result.error = platform::fillIn(
+          platform::translate(
+              "Charts",
+              "%1小節目: %2は演奏できません(チャートの小節は4/4, 3/4, 6/8, 12/8, 2/4だけです)"),
+          {std::to_string(i + 1), meterText(meter)});
       return result;
     }
   }
@@ -192,12 +199,14 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   std::vector<int> order = unrollBars(sheet, warnings, kLimit);
   if (order.empty()) {
     // Every bar lies under an ending no pass reaches.
-    result.error = "no bar of the chart is ever played";
+    result.error = platform::translate("Charts", "演奏される小節がひとつもありません");
     return result;
   }
   if (order.size() >= kLimit) {
     warnings.push_back(
-        {0, "the form does not come to an end: cut after " + std::to_string(kLimit) + " bars"});
+        {0, platform::fillIn(
+                platform::translate("Charts", "曲の構成が終わりません: %1小節で打ち切ります"),
+                {std::to_string(kLimit)})});
   }
 
   // The song's meter is the one most of its bars are in.
@@ -236,30 +245,40 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
       continue;
     }
     if (openHalf) {
-      warnings.push_back({chartBars.back().front().written + 1,
-                          "a lone 2/4 bar takes a whole bar; its last chord is held"});
+      warnings.push_back(
+          {chartBars.back().front().written + 1,
+           platform::translate("Charts", "単独の2/4小節に1小節を使い、最後のコードを伸ばします")});
       openHalf = false;
     }
     if (m != songMeter && !(songMeter == Meter::Duple && m == Meter::Quadruple)) {
       if (m == Meter::Duple || barQuarters(m) < barQuarters(songMeter)) {
-        warnings.push_back({b + 1, "a " + meterText(meterAt[b]) +
-                                       " bar takes a whole bar; its last chord is held"});
+        warnings.push_back(
+            {b + 1,
+             platform::fillIn(
+                 platform::translate("Charts", "%1の小節に1小節を使い、最後のコードを伸ばします"),
+                 {meterText(meterAt[b])})});
       } else {
-        warnings.push_back({b + 1, "a " + meterText(meterAt[b]) + " bar in a " +
-                                       meterText(songTime) + " song is cut to a bar of " +
-                                       meterText(songTime)});
+        warnings.push_back(
+            {b + 1, platform::fillIn(
+                        platform::translate("Charts", "%2の曲の%1の小節は%2の1小節に切り詰めます"),
+                        {meterText(meterAt[b]), meterText(songTime)})});
       }
     }
     chartBars.push_back({{b, 0}});
   }
   if (openHalf && chartBars.size() > 1) {
-    warnings.push_back({chartBars.back().front().written + 1,
-                        "a lone 2/4 bar at the end takes a whole bar; its last chord is held"});
+    warnings.push_back(
+        {chartBars.back().front().written + 1,
+         platform::translate("Charts",
+                             "最後の単独の2/4小節に1小節を使い、最後のコードを伸ばします")});
   }
 
   if (chartBars.size() > static_cast<size_t>(song::kBars)) {
-    warnings.push_back({0, "the chart has " + std::to_string(chartBars.size()) +
-                               " bars when played through; the first 72 are kept"});
+    warnings.push_back(
+        {0,
+         platform::fillIn(platform::translate(
+                              "Charts", "通して演奏すると%1小節あります: 最初の72小節を使います"),
+                          {std::to_string(chartBars.size())})});
     chartBars.resize(song::kBars);
   }
 
@@ -275,10 +294,10 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   const bool relative = romanChords > 0 && letterChords == 0;
   const int key = sheet.key.value_or(0);
   if (romanChords > 0 && letterChords > 0) {
-    warnings.push_back({0,
-                        "the chart mixes degrees and letter names: degrees are named in the "
-                        "key of " +
-                            harmony::PitchName(key, {})});
+    warnings.push_back(
+        {0, platform::fillIn(platform::translate(
+                                 "Charts", "度数と音名が混在しています: 度数は%1のキーで読みます"),
+                             {harmony::PitchName(key, {})})});
   }
 
   song::Song& out = result.song;
@@ -310,8 +329,11 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
         const int cell = std::clamp(tick / kTicksPerQuarter, 0, 3);
         const int unit = std::max(t.beatTicks(), 1);
         if (chord.at % unit != 0 || chord.at >= barTicks) {
-          warnings.push_back({barNumber, label(chord) + " off the beat starts with beat " +
-                                             std::to_string(cell + 1) + " of the chart bar"});
+          warnings.push_back(
+              {barNumber,
+               platform::fillIn(platform::translate(
+                                    "Charts", "拍から外れた%1はチャートの小節の%2拍目から始めます"),
+                                {label(chord), std::to_string(cell + 1)})});
         }
         harmony::ChordCell value = chord.cell;
         if (chord.roman && !relative) {
@@ -320,7 +342,11 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
         }
         harmony::ChordCell& target = out.chart.cells[c * 4 + static_cast<size_t>(cell)];
         if (!target.empty()) {
-          warnings.push_back({barNumber, label(chord) + " dropped: no free beat left in the bar"});
+          warnings.push_back(
+              {barNumber,
+               platform::fillIn(
+                   platform::translate("Charts", "%1を除きました: 小節に空いた拍がありません"),
+                   {label(chord)})});
           continue;
         }
         target = value;
@@ -332,8 +358,12 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   const int used = static_cast<int>(chartBars.size());
   const int endBar = std::min(song::kBars, (used + 3) / 4 * 4);
   if (endBar != used) {
-    warnings.push_back({0, "the chart has " + std::to_string(used) + " bars; END is set to bar " +
-                               std::to_string(endBar) + " and the last chord is held to it"});
+    warnings.push_back(
+        {0, platform::fillIn(
+                platform::translate(
+                    "Charts",
+                    "チャートは%1小節です: ENDを%2小節目に置き、最後のコードをそこまで伸ばします"),
+                {std::to_string(used), std::to_string(endBar)})});
   }
 
   // Intro and ending: the leading and trailing chart bars whose written bars
@@ -360,18 +390,23 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
     if (intro % 4 == 0 && endBar - intro >= 4) {
       markers.introBars = static_cast<int16_t>(intro);
     } else {
-      warnings.push_back({0, "the intro of " + std::to_string(intro) +
-                                 " bars is not a whole number of rows: it is played as part of "
-                                 "every chorus"});
+      warnings.push_back(
+          {0, platform::fillIn(
+                  platform::translate(
+                      "Charts",
+                      "%1小節のイントロは行の単位に合いません: 毎コーラスの一部として演奏します"),
+                  {std::to_string(intro)})});
     }
   }
   if (ending > 0) {
     if (ending % 4 == 0 && endBar - markers.introBars - 2 * ending >= 4) {
       markers.endingBars = static_cast<int16_t>(ending);
     } else {
-      warnings.push_back({0, "the ending of " + std::to_string(ending) +
-                                 " bars does not fit the ending marker: it is played as part "
-                                 "of every chorus"});
+      warnings.push_back(
+          {0, platform::fillIn(platform::translate("Charts",
+                                                   "%1小節のエンディングはエンディングの印に合いま"
+                                                   "せん: 毎コーラスの一部として演奏します"),
+                               {std::to_string(ending)})});
     }
   }
   song::setMarkers(out.settings, markers);
@@ -380,12 +415,17 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   int pattern = sheet.style.empty() ? -1 : patternForStyle(sheet.style);
   if (!sheet.style.empty() && pattern < 0) {
     pattern = defaultPatternFor(songTime);
-    warnings.push_back({0, "style \"" + sheet.style + "\" has no matching pattern: " +
-                               styleForPattern(pattern) + " is used"});
+    warnings.push_back(
+        {0,
+         platform::fillIn(platform::translate(
+                              "Charts", "スタイル\"%1\"に合うパターンがありません: %2を使います"),
+                          {sheet.style, styleForPattern(pattern)})});
   } else if (pattern >= 0 && pattern < 18 && !countFitsMeter(factoryCount(pattern), songTime)) {
     const int chosen = defaultPatternFor(songTime);
-    warnings.push_back({0, "style \"" + sheet.style + "\" does not play " + meterText(songTime) +
-                               ": " + styleForPattern(chosen) + " is used"});
+    warnings.push_back(
+        {0, platform::fillIn(
+                platform::translate("Charts", "スタイル\"%1\"は%2を演奏しません: %3を使います"),
+                {sheet.style, meterText(songTime), styleForPattern(chosen)})});
     pattern = chosen;
   } else if (pattern < 0) {
     pattern = defaultPatternFor(songTime);
@@ -399,8 +439,10 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
     const int row = nearestTempoRow(rowTempo);
     out.settings.tempoIndex = static_cast<int16_t>(row);
     if (std::abs(rowTempo - tempoRowValue(row)) > 0.5) {
-      warnings.push_back({0, "tempo " + std::to_string(*sheet.tempo) + " plays as tempo " +
-                                 std::to_string(tempoRowValue(row))});
+      warnings.push_back(
+          {0,
+           platform::fillIn(platform::translate("Charts", "テンポ%1はテンポ%2で演奏します"),
+                            {std::to_string(*sheet.tempo), std::to_string(tempoRowValue(row))})});
     }
   } else {
     out.settings.tempoIndex = static_cast<int16_t>(nearestTempoRow(120));

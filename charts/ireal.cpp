@@ -9,6 +9,7 @@
 #include "charts/chord_name.h"
 #include "charts/text_util.h"
 #include "harmony/note_names.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -169,7 +170,7 @@ class MusicParser {
           break;
         case 'n':
           if (!noChordSaid_) {
-            warn("N.C. has no cell: the chord before it is held");
+            warn(platform::translate("Charts", "N.C.はマスに入りません: 前のコードを伸ばします"));
             noChordSaid_ = true;
           }
           cells_.emplace_back();
@@ -190,7 +191,10 @@ class MusicParser {
     }
     if (full()) {
       warnings_.push_back(
-          {0, "more than " + std::to_string(kMaxSongBars) + " bars: the rest is left out", song_});
+          {0,
+           platform::fillIn(platform::translate("Charts", "%1小節を超えています: 残りは除きました"),
+                            {std::to_string(kMaxSongBars)}),
+           song_});
     } else {
       closeBar();
     }
@@ -333,13 +337,15 @@ class MusicParser {
     const std::string_view text = music.substr(i, end - i);
     auto parsed = parseChordName(text);
     if (!parsed) {
-      warn("\"" + std::string(text) + "\" is no chord name: the cell is left empty");
+      warn(platform::fillIn(
+          platform::translate("Charts", "\"%1\"はコード名ではありません: マスを空けます"), {text}));
       cells_.emplace_back();
     } else {
       Chord c{parsed->cell, 0, std::string(text), false};
       if (!parsed->approximation.empty()) {
-        warn(std::string(text) + " became " + chordName(parsed->cell, ChordSpelling::Symbol) +
-             " (" + parsed->approximation + ")");
+        warn(platform::fillIn(
+            platform::translate("Charts", "%1は%2にしました(%3)"),
+            {text, chordName(parsed->cell, ChordSpelling::Symbol), parsed->approximation}));
       }
       cells_.push_back(std::move(c));
     }
@@ -409,7 +415,11 @@ LeadSheet readSong(std::string_view title, std::string_view composer, std::strin
     sheet.key = k->first;
     sheet.minorKey = k->second;
   } else if (!key.empty()) {
-    warnings.push_back({0, "key \"" + std::string(key) + "\" is not a key: C is used", songNumber});
+    warnings.push_back(
+        {0,
+         platform::fillIn(platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"),
+                          {key}),
+         songNumber});
   }
   if (auto bpm = leadingNumber(tempo); bpm && *bpm > 0) sheet.tempo = std::min(*bpm, 999);
   if (scrambled) {
@@ -429,13 +439,15 @@ void readScrambled(std::string_view body, ReadResult& result) {
     if (fields[i].starts_with(kMusicPrefix)) music.push_back(i);
   }
   if (music.empty()) {
-    result.error = "the irealb:// link holds no song (no music field)";
+    result.error =
+        platform::translate("Charts", "irealb://のリンクに曲がありません(musicの欄がありません)");
     return;
   }
   if (music.size() > kMaxPlaylistSongs) {
-    result.warnings.push_back({0, "the playlist has " + std::to_string(music.size()) +
-                                      " songs: the first " + std::to_string(kMaxPlaylistSongs) +
-                                      " are read"});
+    result.warnings.push_back(
+        {0, platform::fillIn(
+                platform::translate("Charts", "プレイリストに%1曲あります: 最初の%2曲を読みます"),
+                {std::to_string(music.size()), std::to_string(kMaxPlaylistSongs)})});
     music.resize(kMaxPlaylistSongs);
   }
   size_t floor = 0;
@@ -468,14 +480,16 @@ void readScrambled(std::string_view body, ReadResult& result) {
 void readBook(std::string_view body, ReadResult& result) {
   const auto fields = splitFields(body);
   if (fields.size() < 6) {
-    result.error = "the irealbook:// link holds no song (fewer than six fields)";
+    result.error =
+        platform::translate("Charts", "irealbook://のリンクに曲がありません(欄が6つに足りません)");
     return;
   }
   size_t count = fields.size() / 6;
   if (count > kMaxPlaylistSongs) {
-    result.warnings.push_back({0, "the playlist has " + std::to_string(count) +
-                                      " songs: the first " + std::to_string(kMaxPlaylistSongs) +
-                                      " are read"});
+    result.warnings.push_back(
+        {0, platform::fillIn(
+                platform::translate("Charts", "プレイリストに%1曲あります: 最初の%2曲を読みます"),
+                {std::to_string(count), std::to_string(kMaxPlaylistSongs)})});
     count = kMaxPlaylistSongs;
   }
   for (size_t s = 0; s < count; ++s) {
@@ -517,13 +531,15 @@ std::string unscrambleIRealMusic(std::string_view music) {
 ReadResult readIReal(std::string_view bytes) {
   ReadResult result;
   if (bytes.size() > kIRealMaxBytes) {
-    result.error = "the file is larger than " + std::to_string(kIRealMaxBytes >> 20) +
-                   " MiB, too large for a chart";
+    result.error = platform::fillIn(
+        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
+        {std::to_string(kIRealMaxBytes >> 20)});
     return result;
   }
   const auto links = findLinks(bytes);
   if (links.empty()) {
-    result.error = "no irealb:// or irealbook:// link found";
+    result.error =
+        platform::translate("Charts", "irealb://またはirealbook://のリンクが見つかりません");
     return result;
   }
   for (const Link& link : links) {
@@ -531,8 +547,9 @@ ReadResult readIReal(std::string_view bytes) {
     size_t bad = 0;
     if (!percentDecode(link.body, body, bad)) {
       result = ReadResult{};
-      result.error =
-          "broken percent escape at character " + std::to_string(bad + 1) + " of the link";
+      result.error = platform::fillIn(
+          platform::translate("Charts", "リンクの%1文字目のパーセントエスケープが壊れています"),
+          {std::to_string(bad + 1)});
       return result;
     }
     ReadResult one;
@@ -629,7 +646,8 @@ std::string writeIRealBookLink(const std::vector<LeadSheet>& songs, std::string_
     const LeadSheet& sheet = songs[s];
     if (s > 0) body += "=";
     if (sheet.title.find('=') != std::string::npos) {
-      warnings.push_back({0, "\"=\" in the title is written as \"-\""});
+      warnings.push_back(
+          {0, platform::translate("Charts", "タイトルの\"=\"は\"-\"として書き出します")});
     }
     body += fieldText(sheet.title) + "=" + fieldText(sheet.composer) + "=" +
             fieldText(sheet.style) + "=" + keyName(sheet) +

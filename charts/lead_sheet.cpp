@@ -1,11 +1,16 @@
 #include "charts/lead_sheet.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 
 std::string describe(const Warning& warning) {
   std::string text;
-  if (warning.song > 0) text += "song " + std::to_string(warning.song) + ": ";
-  if (warning.bar > 0) text += "bar " + std::to_string(warning.bar) + ": ";
+  if (warning.song > 0)
+    text +=
+        platform::fillIn(platform::translate("Charts", "%1曲目: "), {std::to_string(warning.song)});
+  if (warning.bar > 0)
+    text += platform::fillIn(platform::translate("Charts", "%1小節目: "),
+                             {std::to_string(warning.bar)});
   return text + warning.text;
 }
 

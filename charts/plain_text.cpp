@@ -6,6 +6,7 @@
 #include "charts/chord_name.h"
 #include "charts/text_util.h"
 #include "harmony/note_names.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -79,8 +80,9 @@ bool mmaLine(std::string_view line, std::vector<std::string_view>& cells, int& t
 ReadResult readPlainText(std::string_view bytes) {
   ReadResult result;
   if (bytes.size() > kPlainTextMaxBytes) {
-    result.error = "the file is larger than " + std::to_string(kPlainTextMaxBytes >> 20) +
-                   " MiB, too large for a chart";
+    result.error = platform::fillIn(
+        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
+        {std::to_string(kPlainTextMaxBytes >> 20)});
     return result;
   }
   LeadSheet sheet;
@@ -110,7 +112,10 @@ ReadResult readPlainText(std::string_view bytes) {
           sheet.key = k->first;
           sheet.minorKey = k->second;
         } else {
-          warnings.push_back({0, "key \"" + std::string(value) + "\" is not a key: C is used"});
+          warnings.push_back(
+              {0,
+               platform::fillIn(
+                   platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"), {value})});
         }
       } else if (name == "tempo") {
         if (auto t = leadingNumber(value); t && *t > 0) sheet.tempo = std::min(*t, 999);
@@ -141,14 +146,22 @@ ReadResult readPlainText(std::string_view bytes) {
     }
     ++skipped;
   }
-  if (bars.full()) warnings.push_back({0, "more than 2048 bars: the rest is left out"});
+  if (bars.full()) {
+    warnings.push_back({0, platform::fillIn(platform::translate(
+                                                "Charts", "%1小節を超えています: 残りは除きました"),
+                                            {"2048"})});
+  }
   if (skipped > 0) {
-    warnings.push_back({0, std::to_string(skipped) + (skipped == 1 ? " line is" : " lines are") +
-                               " neither bars nor chords and left out"});
+    warnings.push_back(
+        {0, skipped == 1 ? platform::translate("Charts", "小節でもコードでもない1行を除きました")
+                         : platform::fillIn(platform::translate(
+                                                "Charts", "小節でもコードでもない%1行を除きました"),
+                                            {std::to_string(skipped)})});
   }
   if (sheet.bars.empty()) {
     result.warnings.clear();
-    result.error = "no bars found: no line holds chords between \"|\" or a chord line";
+    result.error = platform::translate(
+        "Charts", "小節が見つかりません: \"|\"で区切ったコードの行もコードだけの行もありません");
     return result;
   }
   result.songs.push_back(std::move(sheet));
@@ -177,7 +190,8 @@ std::string writePlainText(const LeadSheet& sheet, Warnings& warnings) {
     }
     if (bar.time && !(*bar.time == meter)) {
       meter = *bar.time;
-      warnings.push_back({static_cast<int>(b) + 1, "a change of meter is not written"});
+      warnings.push_back(
+          {static_cast<int>(b) + 1, platform::translate("Charts", "拍子の変更は書き出しません")});
     }
     out += inLine == 0 ? "| " : " ";
     out += barCellsText(bar, meter, static_cast<int>(b) + 1, warnings) + " |";

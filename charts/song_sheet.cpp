@@ -6,6 +6,7 @@
 
 #include "charts/chord_name.h"
 #include "charts/song_style.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 
@@ -40,7 +41,10 @@ LeadSheet sheetFromSong(const song::Song& song, Warnings& warnings, int patternC
       if (cell.empty()) continue;
       const std::string name = chordName(cell, ChordSpelling::Symbol, s.relative);
       if (threeBeats && beat == 3) {
-        warnings.push_back({b + 1, name + " in the fourth cell has no beat in 3/4: left out"});
+        warnings.push_back(
+            {b + 1, platform::fillIn(platform::translate(
+                                         "Charts", "4つ目のマスの%1は3/4に拍がないので除きました"),
+                                     {name})});
         continue;
       }
       bar.chords.push_back(Chord{cell, cellAt[static_cast<size_t>(beat)], name, s.relative});
@@ -60,7 +64,9 @@ LeadSheet sheetFromSong(const song::Song& song, Warnings& warnings, int patternC
     for (int beat = 0; beat < 4; ++beat) {
       if (!song.chart.cells[static_cast<size_t>(b * 4 + beat)].empty()) {
         warnings.push_back(
-            {0, "the chords after END (bar " + std::to_string(endBar) + ") are not written"});
+            {0, platform::fillIn(
+                    platform::translate("Charts", "END(%1小節目)より後のコードは書き出しません"),
+                    {std::to_string(endBar)})});
         return sheet;
       }
     }

@@ -57,6 +57,393 @@
     </message>
 </context>
 <context>
+    <name>Charts</name>
+    <message>
+        <source>繰り返す小節の%1はこの小節の終わりを越えるので除きました</source>
+        <translation>%1 of the repeated bar is past the end of this one: left out</translation>
+    </message>
+    <message>
+        <source>%1は自分のマスがないので除きました</source>
+        <translation>%1 has no cell of its own: left out</translation>
+    </message>
+    <message>
+        <source>%2拍の小節にコードが%1個あります: 最初の%2個を使います</source>
+        <translation>%1 chords in a bar of %2 beats: the first %2 are kept</translation>
+    </message>
+    <message>
+        <source>N.C.はマスに入りません: 前のコードを伸ばします</source>
+        <translation>N.C. has no cell: the chord before it is held</translation>
+    </message>
+    <message>
+        <source>%1: 1マスに1コードなので&quot;~&quot;より後は除きました</source>
+        <translation>%1: one chord to a cell, the ones after &quot;~&quot; are left out</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;はコード名ではありません: マスを空けます</source>
+        <translation>&quot;%1&quot; is no chord name: the cell is left empty</translation>
+    </message>
+    <message>
+        <source>%1は%2にしました(%3)</source>
+        <translation>%1 became %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1の拡張子に合うチャート形式がありません</source>
+        <translation>no chart format has the extension of %1</translation>
+    </message>
+    <message>
+        <source>書き出す曲がありません</source>
+        <translation>no song to write</translation>
+    </message>
+    <message>
+        <source>%1には1曲しか入りません: %2曲は.htmlにするか1曲ずつ書き出してください</source>
+        <translation>%1 holds one song; write the %2 songs as .html or one by one</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;を除きました: %2</source>
+        <translation>&quot;%1&quot; is left out: %2</translation>
+    </message>
+    <message>
+        <source>重複した9th</source>
+        <translation>second ninth</translation>
+    </message>
+    <message>
+        <source>重複した11th</source>
+        <translation>second eleventh</translation>
+    </message>
+    <message>
+        <source>重複した13th</source>
+        <translation>second thirteenth</translation>
+    </message>
+    <message>
+        <source>重複した5th</source>
+        <translation>second fifth</translation>
+    </message>
+    <message>
+        <source>テンション</source>
+        <translation>tensions</translation>
+    </message>
+    <message>
+        <source>7th</source>
+        <translation>seventh</translation>
+    </message>
+    <message>
+        <source>オーグメント・メジャー7th</source>
+        <translation>augmented major seventh</translation>
+    </message>
+    <message>
+        <source>短3度</source>
+        <translation>minor third</translation>
+    </message>
+    <message>
+        <source>パワーコード</source>
+        <translation>power chord</translation>
+    </message>
+    <message>
+        <source>ファイルが%1 MiBを超えています: チャートには大きすぎます</source>
+        <translation>the file is larger than %1 MiB, too large for a chart</translation>
+    </message>
+    <message>
+        <source>キー&quot;%1&quot;は読めません: Cを使います</source>
+        <translation>key &quot;%1&quot; is not a key: C is used</translation>
+    </message>
+    <message>
+        <source>拍子&quot;%1&quot;は読めません: 4/4を使います</source>
+        <translation>time &quot;%1&quot; is not a meter: 4/4 is used</translation>
+    </message>
+    <message>
+        <source>歌詞の中のコードは順番しか分かりません: 1小節に1コードとします</source>
+        <translation>chords in lyrics give only their order: 1 chord to a bar</translation>
+    </message>
+    <message>
+        <source>歌詞の中のコードは順番しか分かりません: 1小節に%1コードとします</source>
+        <translation>chords in lyrics give only their order: %1 chords to a bar</translation>
+    </message>
+    <message>
+        <source>%1小節を超えています: 残りは除きました</source>
+        <translation>more than %1 bars: the rest is left out</translation>
+    </message>
+    <message>
+        <source>コードが見つかりません: グリッドの段も角括弧のコードもありません</source>
+        <translation>no chords found: neither a grid section nor chords in brackets</translation>
+    </message>
+    <message>
+        <source>拍子の変更は書き出しません</source>
+        <translation>a change of meter is not written</translation>
+    </message>
+    <message>
+        <source>コーダのない&quot;To Coda&quot;: そのまま先へ進みます</source>
+        <translation>&quot;To Coda&quot; without a coda: played on</translation>
+    </message>
+    <message>
+        <source>セーニョのないD.S.: 最初の小節から演奏します</source>
+        <translation>D.S. without a segno: played from the first bar</translation>
+    </message>
+    <message>
+        <source>チャートに小節がありません</source>
+        <translation>the chart holds no bars</translation>
+    </message>
+    <message>
+        <source>%1小節目: %2は演奏できません(チャートの小節は4/4, 3/4, 6/8, 12/8, 2/4だけです)</source>
+        <translation>bar %1: %2 cannot be played: the chart has bars of 4/4, 3/4, 6/8, 12/8 and 2/4 only</translation>
+    </message>
+    <message>
+        <source>演奏される小節がひとつもありません</source>
+        <translation>no bar of the chart is ever played</translation>
+    </message>
+    <message>
+        <source>曲の構成が終わりません: %1小節で打ち切ります</source>
+        <translation>the form does not come to an end: cut after %1 bars</translation>
+    </message>
+    <message>
+        <source>単独の2/4小節に1小節を使い、最後のコードを伸ばします</source>
+        <translation>a lone 2/4 bar takes a whole bar; its last chord is held</translation>
+    </message>
+    <message>
+        <source>%1の小節に1小節を使い、最後のコードを伸ばします</source>
+        <translation>a %1 bar takes a whole bar; its last chord is held</translation>
+    </message>
+    <message>
+        <source>%2の曲の%1の小節は%2の1小節に切り詰めます</source>
+        <translation>a %1 bar in a %2 song is cut to a bar of %2</translation>
+    </message>
+    <message>
+        <source>最後の単独の2/4小節に1小節を使い、最後のコードを伸ばします</source>
+        <translation>a lone 2/4 bar at the end takes a whole bar; its last chord is held</translation>
+    </message>
+    <message>
+        <source>通して演奏すると%1小節あります: 最初の72小節を使います</source>
+        <translation>the chart has %1 bars when played through; the first 72 are kept</translation>
+    </message>
+    <message>
+        <source>度数と音名が混在しています: 度数は%1のキーで読みます</source>
+        <translation>the chart mixes degrees and letter names: degrees are named in the key of %1</translation>
+    </message>
+    <message>
+        <source>拍から外れた%1はチャートの小節の%2拍目から始めます</source>
+        <translation>%1 off the beat starts with beat %2 of the chart bar</translation>
+    </message>
+    <message>
+        <source>%1を除きました: 小節に空いた拍がありません</source>
+        <translation>%1 dropped: no free beat left in the bar</translation>
+    </message>
+    <message>
+        <source>チャートは%1小節です: ENDを%2小節目に置き、最後のコードをそこまで伸ばします</source>
+        <translation>the chart has %1 bars; END is set to bar %2 and the last chord is held to it</translation>
+    </message>
+    <message>
+        <source>%1小節のイントロは行の単位に合いません: 毎コーラスの一部として演奏します</source>
+        <translation>the intro of %1 bars is not a whole number of rows: it is played as part of every chorus</translation>
+    </message>
+    <message>
+        <source>%1小節のエンディングはエンディングの印に合いません: 毎コーラスの一部として演奏します</source>
+        <translation>the ending of %1 bars does not fit the ending marker: it is played as part of every chorus</translation>
+    </message>
+    <message>
+        <source>スタイル&quot;%1&quot;に合うパターンがありません: %2を使います</source>
+        <translation>style &quot;%1&quot; has no matching pattern: %2 is used</translation>
+    </message>
+    <message>
+        <source>スタイル&quot;%1&quot;は%2を演奏しません: %3を使います</source>
+        <translation>style &quot;%1&quot; does not play %2: %3 is used</translation>
+    </message>
+    <message>
+        <source>テンポ%1はテンポ%2で演奏します</source>
+        <translation>tempo %1 plays as tempo %2</translation>
+    </message>
+    <message>
+        <source>irealb://のリンクに曲がありません(musicの欄がありません)</source>
+        <translation>the irealb:// link holds no song (no music field)</translation>
+    </message>
+    <message>
+        <source>プレイリストに%1曲あります: 最初の%2曲を読みます</source>
+        <translation>the playlist has %1 songs: the first %2 are read</translation>
+    </message>
+    <message>
+        <source>irealbook://のリンクに曲がありません(欄が6つに足りません)</source>
+        <translation>the irealbook:// link holds no song (fewer than six fields)</translation>
+    </message>
+    <message>
+        <source>irealb://またはirealbook://のリンクが見つかりません</source>
+        <translation>no irealb:// or irealbook:// link found</translation>
+    </message>
+    <message>
+        <source>リンクの%1文字目のパーセントエスケープが壊れています</source>
+        <translation>broken percent escape at character %1 of the link</translation>
+    </message>
+    <message>
+        <source>タイトルの&quot;=&quot;は&quot;-&quot;として書き出します</source>
+        <translation>&quot;=&quot; in the title is written as &quot;-&quot;</translation>
+    </message>
+    <message>
+        <source>%1曲目: </source>
+        <translation>song %1: </translation>
+    </message>
+    <message>
+        <source>%1小節目: </source>
+        <translation>bar %1: </translation>
+    </message>
+    <message>
+        <source>小節でもコードでもない1行を除きました</source>
+        <translation>1 line is neither bars nor chords and left out</translation>
+    </message>
+    <message>
+        <source>小節でもコードでもない%1行を除きました</source>
+        <translation>%1 lines are neither bars nor chords and left out</translation>
+    </message>
+    <message>
+        <source>小節が見つかりません: &quot;|&quot;で区切ったコードの行もコードだけの行もありません</source>
+        <translation>no bars found: no line holds chords between &quot;|&quot; or a chord line</translation>
+    </message>
+    <message>
+        <source>4つ目のマスの%1は3/4に拍がないので除きました</source>
+        <translation>%1 in the fourth cell has no beat in 3/4: left out</translation>
+    </message>
+    <message>
+        <source>END(%1小節目)より後のコードは書き出しません</source>
+        <translation>the chords after END (bar %1) are not written</translation>
+    </message>
+    <message>
+        <source>N.C.は入れられません: 前のコードが続きます</source>
+        <translation>N.C. cannot be held: the chord before it goes on</translation>
+    </message>
+    <message>
+        <source>コードの種類&quot;%1&quot;は分かりません: %2はメジャーコードとして読みます</source>
+        <translation>the chord kind &quot;%1&quot; is unknown; %2 is read as a major chord</translation>
+    </message>
+    <message>
+        <source>%1は小節の終わりより後にあるので除きました</source>
+        <translation>%1 lies past the end of the bar and is left out</translation>
+    </message>
+    <message>
+        <source>%1を最も近い4分音符の12分の1の位置へ動かしました</source>
+        <translation>%1 is moved to the nearest twelfth of a quarter note</translation>
+    </message>
+    <message>
+        <source>%1は%2にしました</source>
+        <translation>%1 became %2</translation>
+    </message>
+    <message>
+        <source>同じ位置にコードが2つあります: %1を除きました</source>
+        <translation>two chords at one place: %1 is left out</translation>
+    </message>
+    <message>
+        <source>コードのない短い小節%1を除きました</source>
+        <translation>the short bar %1 without chords is left out</translation>
+    </message>
+    <message>
+        <source>短い小節%1を1小節として読みます</source>
+        <translation>the short bar %1 is read as a whole bar</translation>
+    </message>
+    <message>
+        <source>テンポが%1に変わります: チャートは最初のテンポのままです</source>
+        <translation>the tempo changes to %1; the chart keeps the first tempo</translation>
+    </message>
+    <message>
+        <source>MusicXML: チャートに入れられるコードが楽譜にありません</source>
+        <translation>MusicXML: the score has no chord the chart can hold</translation>
+    </message>
+    <message>
+        <source>調が変わります: チャートは最初の調のままです</source>
+        <translation>the key changes; the chart keeps the first key</translation>
+    </message>
+    <message>
+        <source>拍子のない部分は4/4として読みます</source>
+        <translation>a passage without metre is read as 4/4</translation>
+    </message>
+    <message>
+        <source>読めない拍子記号は無視します</source>
+        <translation>a time signature that cannot be read is ignored</translation>
+    </message>
+    <message>
+        <source>重ねたコードは最初のコードだけを読みます</source>
+        <translation>of a stacked chord only the first chord is read</translation>
+    </message>
+    <message>
+        <source>機能だけで書かれたコード(%1)は除きました</source>
+        <translation>chords given only as functions (%1) are left out</translation>
+    </message>
+    <message>
+        <source>根音のないコードは除きました</source>
+        <translation>a chord without a root is left out</translation>
+    </message>
+    <message>
+        <source>ファイルが%1 MiBを超えています: チャートにこれほどは要りません</source>
+        <translation>the file is larger than %1 MiB, more than any chart needs</translation>
+    </message>
+    <message>
+        <source>MusicXMLのopusは楽譜の一覧で、楽譜そのものはありません: そのひとつを開いてください</source>
+        <translation>a MusicXML opus lists scores but holds none; open one of them</translation>
+    </message>
+    <message>
+        <source>MusicXMLの楽譜ではありません(文書は&lt;%1&gt;です)</source>
+        <translation>not a MusicXML score (the document is &lt;%1&gt;)</translation>
+    </message>
+    <message>
+        <source>パート%1のコードは除きました: コードのある最初のパートだけを読みます</source>
+        <translation>the chords of part %1 are left out; only the first part with chords is read</translation>
+    </message>
+    <message>
+        <source>楽譜にコードネーム(&lt;harmony&gt;)がありません</source>
+        <translation>the score has no chord symbols (&lt;harmony&gt;)</translation>
+    </message>
+    <message>
+        <source>アーカイブの項目を開けません: %1</source>
+        <translation>cannot open an entry of the archive: %1</translation>
+    </message>
+    <message>
+        <source>アーカイブの項目が壊れています: %1</source>
+        <translation>damaged entry in the archive: %1</translation>
+    </message>
+    <message>
+        <source>アーカイブの項目を展開すると%1 MiBを超えます</source>
+        <translation>an entry of the archive unpacks to more than %1 MiB</translation>
+    </message>
+    <message>
+        <source>META-INF/container.xmlに楽譜の指定がありません</source>
+        <translation>META-INF/container.xml names no score</translation>
+    </message>
+    <message>
+        <source>META-INF/container.xmlが指す楽譜%1がアーカイブにありません</source>
+        <translation>the score %1 named by META-INF/container.xml is not in the archive</translation>
+    </message>
+    <message>
+        <source>アーカイブにMusicXMLの楽譜がありません</source>
+        <translation>the archive holds no MusicXML score</translation>
+    </message>
+    <message>
+        <source>アーカイブを読めません: %1</source>
+        <translation>cannot read the archive: %1</translation>
+    </message>
+    <message>
+        <source>使えるzipアーカイブではありません: %1</source>
+        <translation>not a usable zip archive: %1</translation>
+    </message>
+    <message>
+        <source>アーカイブを作れません: %1</source>
+        <translation>cannot make an archive: %1</translation>
+    </message>
+    <message>
+        <source>アーカイブに追加できません: %1</source>
+        <translation>cannot add to the archive: %1</translation>
+    </message>
+    <message>
+        <source>アーカイブを書き込めません: %1</source>
+        <translation>cannot write the archive: %1</translation>
+    </message>
+    <message>
+        <source>書いたアーカイブを読み戻せません</source>
+        <translation>cannot read back the archive</translation>
+    </message>
+    <message>
+        <source>%1バイト目でXMLの形が崩れています: %2</source>
+        <translation>not well-formed XML at byte %1: %2</translation>
+    </message>
+    <message>
+        <source>独自の宣言(エンティティ)を持つ文書型宣言は受け付けません</source>
+        <translation>a document type declaration with its own declarations (entities) is refused</translation>
+    </message>
+</context>
+<context>
     <name>EntryPanel</name>
     <message>
         <source>キー</source>

@@ -5,6 +5,7 @@
 
 #include "charts/chord_name.h"
 #include "charts/musicxml/musicxml_score.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -88,21 +89,29 @@ struct Converter {
       const std::string text = cleanText(describeXmlChord(h.chord));
       const CellFromXml mapped = cellOf(h.chord);
       if (mapped.noChord) {
-        warn(barNo, "N.C. cannot be held: the chord before it goes on");
+        warn(barNo, platform::translate("Charts", "N.C.は入れられません: 前のコードが続きます"));
         continue;
       }
       if (mapped.unknownKind) {
-        warn(barNo, "the chord kind \"" + h.chord.kind.substr(0, 30) + "\" is unknown; " + text +
-                        " is read as a major chord");
+        warn(barNo, platform::fillIn(
+                        platform::translate(
+                            "Charts",
+                            "コードの種類\"%1\"は分かりません: %2はメジャーコードとして読みます"),
+                        {h.chord.kind.substr(0, 30), text}));
       }
       const double exactTicks = h.quarters * kTicksPerQuarter;
       const long long at = std::llround(exactTicks);
       if (barTicks > 0 && at >= barTicks) {
-        warn(barNo, text + " lies past the end of the bar and is left out");
+        warn(barNo, platform::fillIn(
+                        platform::translate("Charts", "%1は小節の終わりより後にあるので除きました"),
+                        {text}));
         continue;
       }
       if (std::abs(exactTicks - static_cast<double>(at)) > 1e-6) {
-        warn(barNo, text + " is moved to the nearest twelfth of a quarter note");
+        warn(barNo,
+             platform::fillIn(
+                 platform::translate("Charts", "%1を最も近い4分音符の12分の1の位置へ動かしました"),
+                 {text}));
       }
       Chord chord;
       chord.cell = canonicalCell(mapped.cell);
@@ -118,11 +127,16 @@ struct Converter {
       chord.at = static_cast<int>(at);
       chord.text = text;
       if (!mapped.exact && !mapped.unknownKind) {
-        warn(barNo, text + " became " + chordName(chord.cell, ChordSpelling::Symbol, chord.roman));
+        warn(barNo,
+             platform::fillIn(platform::translate("Charts", "%1は%2にしました"),
+                              {text, chordName(chord.cell, ChordSpelling::Symbol, chord.roman)}));
       }
       if (!bar.chords.empty() && bar.chords.back().at == chord.at) {
         if (canonicalCell(bar.chords.back().cell) != canonicalCell(chord.cell)) {
-          warn(barNo, "two chords at one place: " + text + " is left out");
+          warn(barNo,
+               platform::fillIn(
+                   platform::translate("Charts", "同じ位置にコードが2つあります: %1を除きました"),
+                   {text}));
         }
         continue;
       }
@@ -161,10 +175,14 @@ struct Converter {
       const TimeSignature time{x.beats, x.beatType};
       if (x.implicit && x.lengthBeats < x.beats) {
         if (x.harmonies.empty()) {
-          warn(barNo, "the short bar " + x.number + " without chords is left out");
+          warn(barNo,
+               platform::fillIn(platform::translate("Charts", "コードのない短い小節%1を除きました"),
+                                {x.number}));
           continue;
         }
-        warn(barNo, "the short bar " + x.number + " is read as a whole bar");
+        warn(barNo,
+             platform::fillIn(platform::translate("Charts", "短い小節%1を1小節として読みます"),
+                              {x.number}));
       }
       Bar bar;
       if (!previous) {
@@ -197,8 +215,10 @@ struct Converter {
           sheet.tempo = bpm;
           tempoSet = true;
         } else if (bpm != sheet.tempo) {
-          warn(barNo,
-               "the tempo changes to " + std::to_string(bpm) + "; the chart keeps the first tempo");
+          warn(barNo, platform::fillIn(
+                          platform::translate(
+                              "Charts", "テンポが%1に変わります: チャートは最初のテンポのままです"),
+                          {std::to_string(bpm)}));
         }
       }
       sheet.bars.push_back(std::move(bar));
@@ -226,7 +246,8 @@ ReadResult readMusicXml(std::string_view bytes) {
   for (const Bar& bar : converter.sheet.bars) anyChord = anyChord || !bar.chords.empty();
   if (!anyChord) {
     result.warnings.clear();
-    result.error = "MusicXML: the score has no chord the chart can hold";
+    result.error =
+        platform::translate("Charts", "MusicXML: チャートに入れられるコードが楽譜にありません");
     return result;
   }
   result.songs.push_back(std::move(converter.sheet));

@@ -8,6 +8,7 @@
 
 #include "charts/musicxml/mxl_archive.h"
 #include "charts/musicxml/xml_document.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -174,7 +175,7 @@ void readAttributes(const xml_node& attrs, Reading& r) {
         r.score.fifths = fifths;
         r.score.minor = minor;
       } else if (fifths != r.score.fifths || minor != r.score.minor) {
-        r.note("the key changes; the chart keeps the first key");
+        r.note(platform::translate("Charts", "調が変わります: チャートは最初の調のままです"));
       }
       r.keyTonic = tonicOf(fifths, minor);
       r.keyMinor = minor;
@@ -182,7 +183,7 @@ void readAttributes(const xml_node& attrs, Reading& r) {
   }
   if (const xml_node time = attrs.child("time")) {
     if (time.child("senza-misura")) {
-      r.note("a passage without metre is read as 4/4");
+      r.note(platform::translate("Charts", "拍子のない部分は4/4として読みます"));
       r.beats = 4;
       r.beatType = 4;
     } else {
@@ -195,7 +196,7 @@ void readAttributes(const xml_node& attrs, Reading& r) {
         r.beats = beats;
         r.beatType = beatType;
       } else {
-        r.note("a time signature that cannot be read is ignored");
+        r.note(platform::translate("Charts", "読めない拍子記号は無視します"));
       }
     }
   }
@@ -226,7 +227,7 @@ bool readHarmony(const xml_node& h, Reading& r, XmlHarmony& out, double& offsetQ
     if (starts && sawKind) {
       inFirst = false;
       if (!r.polychordNoted) {
-        r.note("of a stacked chord only the first chord is read");
+        r.note(platform::translate("Charts", "重ねたコードは最初のコードだけを読みます"));
         r.polychordNoted = true;
       }
     }
@@ -247,8 +248,9 @@ bool readHarmony(const xml_node& h, Reading& r, XmlHarmony& out, double& offsetQ
       }
     } else if (name == "function") {
       if (!r.functionNoted) {
-        r.note("chords given only as functions (" + trim(c.child_value()).substr(0, 20) +
-               ") are left out");
+        r.note(platform::fillIn(
+            platform::translate("Charts", "機能だけで書かれたコード(%1)は除きました"),
+            {trim(c.child_value()).substr(0, 20)}));
         r.functionNoted = true;
       }
     } else if (name == "kind") {
@@ -270,7 +272,7 @@ bool readHarmony(const xml_node& h, Reading& r, XmlHarmony& out, double& offsetQ
   if (!sawKind) return false;
   if (chord.kind == "none") return true;
   if (chord.root < 0) {
-    if (!r.noRootNoted) r.note("a chord without a root is left out");
+    if (!r.noRootNoted) r.note(platform::translate("Charts", "根音のないコードは除きました"));
     r.noRootNoted = true;
     return false;
   }
@@ -488,8 +490,10 @@ void readTitle(const xml_node& root, XmlScore& score) {
 bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message) {
   score = XmlScore{};
   if (bytes.size() > kMaxMusicXmlBytes) {
-    message = "the file is larger than " + std::to_string(kMaxMusicXmlBytes >> 20) +
-              " MiB, more than any chart needs";
+    message = platform::fillIn(
+        platform::translate("Charts",
+                            "ファイルが%1 MiBを超えています: チャートにこれほどは要りません"),
+        {std::to_string(kMaxMusicXmlBytes >> 20)});
     return false;
   }
   std::string unpacked;
@@ -503,9 +507,13 @@ bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message
   const std::string_view rootName = root.name();
   const bool partwise = rootName == "score-partwise";
   if (!partwise && rootName != "score-timewise") {
-    message = rootName == "opus" ? "a MusicXML opus lists scores but holds none; open one of them"
-                                 : "not a MusicXML score (the document is <" +
-                                       std::string(rootName.substr(0, 40)) + ">)";
+    message = rootName == "opus"
+                  ? platform::translate("Charts",
+                                        "MusicXMLのopusは楽譜の一覧で、楽譜そのものはありません: "
+                                        "そのひとつを開いてください")
+                  : platform::fillIn(platform::translate(
+                                         "Charts", "MusicXMLの楽譜ではありません(文書は<%1>です)"),
+                                     {rootName.substr(0, 40)});
     return false;
   }
   readTitle(root, score);
@@ -542,12 +550,16 @@ bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message
       chosen = i;
     } else {
       const std::string name = partName(root, ids[i]);
-      score.notes.push_back({0, "the chords of part " + (name.empty() ? ids[i] : name) +
-                                    " are left out; only the first part with chords is read"});
+      score.notes.push_back(
+          {0, platform::fillIn(
+                  platform::translate(
+                      "Charts",
+                      "パート%1のコードは除きました: コードのある最初のパートだけを読みます"),
+                  {name.empty() ? ids[i] : name})});
     }
   }
   if (chosen == parts.size()) {
-    message = "the score has no chord symbols (<harmony>)";
+    message = platform::translate("Charts", "楽譜にコードネーム(<harmony>)がありません");
     return false;
   }
 

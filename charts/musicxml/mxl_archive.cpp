@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "charts/musicxml/xml_document.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -36,7 +37,8 @@ bool readEntry(zip_t* za, zip_uint64_t index, size_t limit, std::string& out,
                std::string& message) {
   zip_file_t* file = zip_fopen_index(za, index, 0);
   if (file == nullptr) {
-    message = std::string("cannot open an entry of the archive: ") + zip_strerror(za);
+    message = platform::fillIn(platform::translate("Charts", "アーカイブの項目を開けません: %1"),
+                               {zip_strerror(za)});
     return false;
   }
   out.clear();
@@ -45,14 +47,17 @@ bool readEntry(zip_t* za, zip_uint64_t index, size_t limit, std::string& out,
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
     if (n < 0) {
-      message = std::string("damaged entry in the archive: ") + zip_file_strerror(file);
+      message =
+          platform::fillIn(platform::translate("Charts", "アーカイブの項目が壊れています: %1"),
+                           {zip_file_strerror(file)});
       ok = false;
       break;
     }
     if (n == 0) break;
     if (out.size() + static_cast<size_t>(n) > limit) {
-      message =
-          "an entry of the archive unpacks to more than " + std::to_string(limit >> 20) + " MiB";
+      message = platform::fillIn(
+          platform::translate("Charts", "アーカイブの項目を展開すると%1 MiBを超えます"),
+          {std::to_string(limit >> 20)});
       ok = false;
       break;
     }
@@ -86,12 +91,15 @@ bool findScore(zip_t* za, zip_uint64_t& index, std::string& message) {
     const pugi::xml_node rootfile = doc.child("container").child("rootfiles").child("rootfile");
     const std::string path = rootfile.attribute("full-path").value();
     if (path.empty()) {
-      message = "META-INF/container.xml names no score";
+      message = platform::translate("Charts", "META-INF/container.xmlに楽譜の指定がありません");
       return false;
     }
     const zip_int64_t at = zip_name_locate(za, path.c_str(), 0);
     if (at < 0) {
-      message = "the score " + path + " named by META-INF/container.xml is not in the archive";
+      message = platform::fillIn(
+          platform::translate("Charts",
+                              "META-INF/container.xmlが指す楽譜%1がアーカイブにありません"),
+          {path});
       return false;
     }
     index = static_cast<zip_uint64_t>(at);
@@ -107,7 +115,7 @@ bool findScore(zip_t* za, zip_uint64_t& index, std::string& message) {
       return true;
     }
   }
-  message = "the archive holds no MusicXML score";
+  message = platform::translate("Charts", "アーカイブにMusicXMLの楽譜がありません");
   return false;
 }
 
@@ -123,13 +131,16 @@ bool extractMxlScore(std::string_view archive, size_t maxEntryBytes, std::string
   zip_error_init(&error);
   Source source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
   if (!source) {
-    message = "cannot read the archive: " + libzipMessage(&error);
+    message = platform::fillIn(platform::translate("Charts", "アーカイブを読めません: %1"),
+                               {libzipMessage(&error)});
     zip_error_fini(&error);
     return false;
   }
   Archive za(zip_open_from_source(source.get(), ZIP_RDONLY, &error));
   if (!za) {
-    message = "not a usable zip archive: " + libzipMessage(&error);
+    message =
+        platform::fillIn(platform::translate("Charts", "使えるzipアーカイブではありません: %1"),
+                         {libzipMessage(&error)});
     zip_error_fini(&error);
     return false;
   }
@@ -157,7 +168,8 @@ bool packMxlScore(std::string_view score, std::string& archive, std::string& mes
   zip_error_init(&error);
   Source source(zip_source_buffer_create(nullptr, 0, 0, &error));
   if (!source) {
-    message = "cannot make an archive: " + libzipMessage(&error);
+    message = platform::fillIn(platform::translate("Charts", "アーカイブを作れません: %1"),
+                               {libzipMessage(&error)});
     zip_error_fini(&error);
     return false;
   }
@@ -166,7 +178,8 @@ bool packMxlScore(std::string_view score, std::string& archive, std::string& mes
   zip_t* za = zip_open_from_source(source.get(), ZIP_TRUNCATE, &error);
   if (za == nullptr) {
     zip_source_free(source.get());  // drops the reference kept above
-    message = "cannot make an archive: " + libzipMessage(&error);
+    message = platform::fillIn(platform::translate("Charts", "アーカイブを作れません: %1"),
+                               {libzipMessage(&error)});
     zip_error_fini(&error);
     return false;
   }
@@ -184,20 +197,23 @@ bool packMxlScore(std::string_view score, std::string& archive, std::string& mes
     const zip_int64_t at = data == nullptr ? -1 : zip_file_add(za, e.name, data, ZIP_FL_ENC_UTF_8);
     if (at < 0) {
       if (data != nullptr) zip_source_free(data);
-      message = std::string("cannot add to the archive: ") + zip_strerror(za);
+      message = platform::fillIn(platform::translate("Charts", "アーカイブに追加できません: %1"),
+                                 {zip_strerror(za)});
       zip_discard(za);
       return false;
     }
     const auto index = static_cast<zip_uint64_t>(at);
     if (zip_set_file_compression(za, index, e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
         zip_file_set_mtime(za, index, kFixedDate, 0) != 0) {
-      message = std::string("cannot add to the archive: ") + zip_strerror(za);
+      message = platform::fillIn(platform::translate("Charts", "アーカイブに追加できません: %1"),
+                                 {zip_strerror(za)});
       zip_discard(za);
       return false;
     }
   }
   if (zip_close(za) != 0) {
-    message = std::string("cannot write the archive: ") + zip_strerror(za);
+    message = platform::fillIn(platform::translate("Charts", "アーカイブを書き込めません: %1"),
+                               {zip_strerror(za)});
     zip_discard(za);
     return false;
   }
@@ -205,14 +221,14 @@ bool packMxlScore(std::string_view score, std::string& archive, std::string& mes
   zip_stat_t st;
   if (zip_source_stat(source.get(), &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
       zip_source_open(source.get()) != 0) {
-    message = "cannot read back the archive";
+    message = platform::translate("Charts", "書いたアーカイブを読み戻せません");
     return false;
   }
   archive.resize(static_cast<size_t>(st.size));
   const zip_int64_t n = zip_source_read(source.get(), archive.data(), st.size);
   zip_source_close(source.get());
   if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
-    message = "cannot read back the archive";
+    message = platform::translate("Charts", "書いたアーカイブを読み戻せません");
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 #include "charts/musicxml/xml_document.h"
+#include "platform/catalogue.h"
 
 namespace kov::charts {
 namespace {
@@ -19,14 +20,16 @@ bool loadXml(std::string_view bytes, pugi::xml_document& doc, std::string& messa
   const unsigned options = pugi::parse_default | pugi::parse_doctype;
   const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), options);
   if (!result) {
-    message = "not well-formed XML at byte " + std::to_string(result.offset) + ": " +
-              result.description();
+    message =
+        platform::fillIn(platform::translate("Charts", "%1バイト目でXMLの形が崩れています: %2"),
+                         {std::to_string(result.offset), result.description()});
     return false;
   }
   for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
     if (node.type() == pugi::node_doctype &&
         std::string_view(node.value()).find('[') != std::string_view::npos) {
-      message = "a document type declaration with its own declarations (entities) is refused";
+      message =
+          platform::translate("Charts", "独自の宣言(エンティティ)を持つ文書型宣言は受け付けません");
       return false;
     }
   }

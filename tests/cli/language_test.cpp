@@ -10,6 +10,7 @@
 
 #include "cli_fixtures.h"
 #include "in_language.h"
+#include "platform/text_file.h"
 
 namespace kov::cli {
 namespace {
@@ -76,6 +77,67 @@ TEST(KovRenderLanguage, UsageErrorsAndFailuresComeInTheChosenLanguage) {
     const test::RunResult help = test::runRender({"-h"});
     EXPECT_EQ(help.out.rfind(english ? "Usage: kov-render" : "使い方: kov-render", 0), 0u);
     EXPECT_EQ(hasJapanese(help.out), !english) << help.out;
+  }
+}
+
+// What a chart import reports (the chord-name reader's approximations, the
+// fitter's warnings and refusals, the readers' errors) follows the language
+// as well, each with its song and bar.
+TEST(KovRenderLanguage, ChartImportReportsComeInTheChosenLanguage) {
+  test::TempFolder dir;
+  const std::string playlist = std::string(KOV_TEST_DATA_DIR) + "/charts/ireal_playlist.html";
+  struct Case {
+    const char* name;  // the chart file written for the case, or none for the playlist
+    const char* bytes;
+    std::vector<std::string> japanese;
+    std::vector<std::string> english;
+  };
+  const Case cases[] = {
+      {"approximations.cho",
+       "{title: A}\n{tempo: 132}\n{start_of_grid}\n"
+       "| Dm7 . G7 . | Cmaj7 . . . | Cdim7 . . . | C5 . . . |\n{end_of_grid}\n",
+       {"3小節目: Cdim7はCdimにしました(dim7)", "4小節目: C5はCにしました(パワーコード)",
+        "テンポ132はテンポ130で演奏します"},
+       {"bar 3: Cdim7 became Cdim (dim7)", "bar 4: C5 became C (power chord)",
+        "tempo 132 plays as tempo 130"}},
+      {"short.txt",
+       "| C . . . | F . . . | G . . . |\n",
+       {"チャートは3小節です: ENDを4小節目に置き、最後のコードをそこまで伸ばします"},
+       {"the chart has 3 bars; END is set to bar 4 and the last chord is held to it"}},
+      {"five.txt",
+       "Time: 5/4\n| C . . . . |\n",
+       {"1小節目: 5/4は演奏できません(チャートの小節は4/4, 3/4, 6/8, 12/8, 2/4だけです)"},
+       {"bar 1: 5/4 cannot be played: the chart has bars of 4/4, 3/4, 6/8, 12/8 and 2/4 only"}},
+      {"page.musicxml",
+       "<?xml version=\"1.0\"?><html/>",
+       {"MusicXML: MusicXMLの楽譜ではありません(文書は<html>です)"},
+       {"MusicXML: not a MusicXML score (the document is <html>)"}},
+      {nullptr,
+       nullptr,
+       {"1曲目: 6小節目: Bo7はBdimにしました(dim7)"},
+       {"song 1: bar 6: Bo7 became Bdim (dim7)"}},
+  };
+  for (const Language language : {Language::Japanese, Language::English}) {
+    const test::InLanguage chosen(language);
+    const bool english = language == Language::English;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name ? c.name : "playlist");
+      std::vector<std::string> args;
+      if (c.name) {
+        ASSERT_EQ(platform::writeFileAtomic(dir / c.name, c.bytes), 0);
+        args = {dir / c.name, "-o", dir / "out.mid"};
+      } else {
+        args = {playlist, "--split", dir / (english ? "en" : "ja")};
+      }
+      args.insert(args.end(), {"--patterns", test::factoryBank()});
+      const test::RunResult r = test::runRender(args);
+      for (const std::string& text : english ? c.english : c.japanese) {
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+      }
+      if (english) {
+        EXPECT_FALSE(hasJapanese(r.err)) << r.err;
+      }
+    }
   }
 }
 

@@ -42,8 +42,8 @@ TEST_F(ChartImportTest, AChartLoadsAsANewSongAndItsApproximationsAreShownOnce) {
   read(path);
   ASSERT_EQ(h.prompter.messages.size(), 1u);
   const std::string& message = h.prompter.messages[0];
-  EXPECT_NE(message.find("bar 3: Cdim7 became Cdim (dim7)"), std::string::npos) << message;
-  EXPECT_NE(message.find("bar 4: C5 became C (power chord)"), std::string::npos) << message;
+  EXPECT_NE(message.find("3小節目: Cdim7はCdimにしました(dim7)"), std::string::npos) << message;
+  EXPECT_NE(message.find("4小節目: C5はCにしました(パワーコード)"), std::string::npos) << message;
 
   const song::Song& song = h.window->song();
   EXPECT_EQ(song.settings.title, "Imported");
@@ -77,7 +77,7 @@ TEST_F(ChartImportTest, ACompressedMusicXmlScoreLoads) {
   ASSERT_TRUE(charts::packMxlScore(score, mxl, error)) << error;
   read(writeChart("packed.mxl", mxl));
   ASSERT_EQ(h.prompter.messages.size(), 1u);
-  EXPECT_NE(h.prompter.messages[0].find("bar 1: E5 became E"), std::string::npos)
+  EXPECT_NE(h.prompter.messages[0].find("1小節目: E5はEにしました"), std::string::npos)
       << h.prompter.messages[0];
   EXPECT_EQ(h.window->song().settings.title, "Packed");
   EXPECT_EQ(h.window->song().settings.key, 7);
@@ -100,7 +100,7 @@ TEST_F(ChartImportTest, AChartThatCannotBeReadChangesNothing) {
   const song::Song before = h.window->song();
   read(writeChart("five.txt", "Time: 5/4\n| C . . . . |\n"));
   ASSERT_EQ(h.prompter.messages.size(), 1u);
-  EXPECT_NE(h.prompter.messages[0].find("5/4 cannot be played"), std::string::npos)
+  EXPECT_NE(h.prompter.messages[0].find("1小節目: 5/4は演奏できません"), std::string::npos)
       << h.prompter.messages[0];
   EXPECT_EQ(h.window->song(), before);
 
