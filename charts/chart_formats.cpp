@@ -26,14 +26,14 @@ constexpr Extension kExtensions[] = {
 
 }  // namespace
 
-std::string_view formatName(ChartFormat format) {
+std::string formatName(ChartFormat format) {
   switch (format) {
     case ChartFormat::IReal:
       return "iReal Pro";
     case ChartFormat::ChordPro:
       return "ChordPro";
     case ChartFormat::PlainText:
-      return "plain text";
+      return platform::translate("Charts", "プレーンテキスト");
     case ChartFormat::MusicXml:
       return "MusicXML";
   }

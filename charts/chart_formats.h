@@ -12,7 +12,8 @@ namespace kov::charts {
 // The chart formats this library reads and writes.
 enum class ChartFormat { IReal, ChordPro, PlainText, MusicXml };
 
-std::string_view formatName(ChartFormat format);
+// The name a message gives the format, in the language of the interface.
+std::string formatName(ChartFormat format);
 
 // The format a file name's extension names (case does not matter):
 // .html/.htm (iReal Pro links), .cho/.chopro/.chordpro/.crd/.pro, .txt/.mma,

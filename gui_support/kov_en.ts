@@ -442,6 +442,10 @@
         <source>独自の宣言(エンティティ)を持つ文書型宣言は受け付けません</source>
         <translation>a document type declaration with its own declarations (entities) is refused</translation>
     </message>
+    <message>
+        <source>プレーンテキスト</source>
+        <translation>plain text</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

@@ -169,6 +169,26 @@ TEST(RoundTripTest, WhatAFormatCannotHoldIsSaid) {
   sheetFromSong(song, warnings);
   EXPECT_TRUE(test::hasWarning(warnings, "fourth cell has no beat in 3/4"));
   EXPECT_TRUE(test::hasWarning(warnings, "after END"));
+
+  // Only a page of links holds a playlist; the other formats refuse one, and
+  // so does a name that is no chart file.
+  const std::vector<LeadSheet> two(2, sheetFromSong(song, warnings));
+  struct Case {
+    const char* path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"two.txt", "plain text holds one song; write the 2 songs as .html or one by one"},
+      {"two.cho", "ChordPro holds one song; write the 2 songs as .html or one by one"},
+      {"two.mxl", "MusicXML holds one song; write the 2 songs as .html or one by one"},
+      {"two.doc", "no chart format has the extension of two.doc"},
+  };
+  for (const Case& c : cases) {
+    const WriteResult written = writeChart(c.path, two);
+    EXPECT_EQ(written.error, c.error);
+    EXPECT_TRUE(written.bytes.empty()) << c.path;
+  }
+  EXPECT_TRUE(writeChart("two.html", two).ok());
 }
 
 }  // namespace
