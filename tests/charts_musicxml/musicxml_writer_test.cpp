@@ -181,6 +181,34 @@ TEST(MusicXmlWriter, MeasuresAreFullAndThePartIsListed) {
   EXPECT_NE(xml.find("<bass-step>E</bass-step>"), std::string::npos);
 }
 
+// A score marks degrees for the whole song, so a sheet that mixes degrees
+// with letter names is written in letters: each degree, its bass too, as the
+// letter it has in the key, and no degree mark.
+TEST(MusicXmlWriter, DegreesBesideLetterNamesAreWrittenAsTheirLetters) {
+  LeadSheet s;
+  s.key = 2;  // D
+  s.bars.resize(2);
+  // V7/VII (A7/C#) and IVm (Gm), then C written as a letter.
+  s.bars[0].chords = {{ChordCell{8, 0, 0, 1, 0, 0, 0, 12}, 0, "", true},
+                      {ChordCell{6, 1, 0, 0, 0, 0, 0, 0}, 24, "", true}};
+  s.bars[1].chords = {{ChordCell{1, 0, 0, 0, 0, 0, 0, 0}, 0, "", false}};
+  const std::string xml = writeMusicXml(s);
+  EXPECT_EQ(xml.find("kov-relative"), std::string::npos) << xml;
+  const ReadResult r = readMusicXml(xml);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.warnings.empty()) << describe(r.warnings[0]);
+  LeadSheet letters = s;
+  letters.bars[0].chords = {{ChordCell{10, 0, 0, 1, 0, 0, 0, 2}, 0, "", false},
+                            {ChordCell{8, 1, 0, 0, 0, 0, 0, 0}, 24, "", false}};
+  EXPECT_EQ(withoutSourceTexts(r.songs[0]), letters) << xml;
+
+  // The same degrees alone keep the mark and read back as degrees.
+  s.bars.pop_back();
+  const ReadResult alone = readMusicXml(writeMusicXml(s));
+  ASSERT_TRUE(alone.ok()) << alone.error;
+  EXPECT_EQ(withoutSourceTexts(alone.songs[0]), s);
+}
+
 TEST(MusicXmlWriter, MxlStartsWithTheStoredMimetype) {
   LeadSheet s;
   s.bars.resize(1);
