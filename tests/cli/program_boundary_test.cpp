@@ -14,21 +14,12 @@
 
 #include "cli_fixtures.h"
 #include "platform/error_codes.h"
+#include "sanitizer.h"
 
 namespace kov::cli {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using test::kAddressSanitizer;
 
 using test::chord;
 

@@ -13,31 +13,21 @@
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace kov::platform;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kov::test::slurp;
 
-class AtomicFileStream : public ::testing::Test {
+class AtomicFileStream : public kov::test::TempDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kov-atomic-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    TempDir::SetUp();
     target = dir / "out.wav";
     ASSERT_EQ(writeFileAtomic(target, "earlier"), kOk);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   // The names in the folder: the target alone means no temporary is left.
   std::vector<std::string> names() const {
@@ -45,7 +35,6 @@ class AtomicFileStream : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename());
     return n;
   }
-  fs::path dir;
   fs::path target;
 };
 

@@ -20,48 +20,18 @@
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
+#include "sanitizer.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace kov::platform;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using kov::test::kAddressSanitizer;
+using kov::test::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class FileBoundary : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kov-boundary-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  size_t entries() const {
-    return static_cast<size_t>(
-        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-  }
-  fs::path dir;
-};
+class FileBoundary : public kov::test::TempDir {};
 
 // Runs `body` in a child that must exit 0 within a few seconds: a read that
 // blocks or a memory blow-up shows as a failed test, not a stuck suite.

@@ -14,35 +14,13 @@
 
 #include "platform/cp932.h"
 #include "platform/error_codes.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace kov::platform;
 
-namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kov-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-};
-
-}  // namespace
+using kov::test::slurp;
+using kov::test::TempDir;
 
 TEST(Cp932, RoundTripsJapaneseAndAscii) {
   const std::string title = "枯葉 (Autumn Leaves) ～ ①";
