@@ -264,4 +264,18 @@ std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumbe
   return out;
 }
 
+void appendBarLineCells(std::string& out, const Bar& bar, int barNumber, TimeSignature& meter,
+                        int& inLine, Warnings& warnings) {
+  if (bar.time && !(*bar.time == meter)) {
+    meter = *bar.time;
+    warnings.push_back({barNumber, platform::translate("Charts", "拍子の変更は書き出しません")});
+  }
+  out += inLine == 0 ? "| " : " ";
+  out += barCellsText(bar, meter, barNumber, warnings) + " |";
+  if (++inLine == 4) {
+    out += "\n";
+    inLine = 0;
+  }
+}
+
 }  // namespace kov::charts

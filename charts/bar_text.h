@@ -59,4 +59,10 @@ std::optional<std::pair<int, bool>> parseKeyText(std::string_view text);
 std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumber,
                          Warnings& warnings);
 
+// One bar of a written grid, four bars to a line: "| C . G7 . |". The bar's
+// own meter, if it differs, becomes the meter of the cells from here on, with
+// a warning, since neither text format writes a change of meter.
+void appendBarLineCells(std::string& out, const Bar& bar, int barNumber, TimeSignature& meter,
+                        int& inLine, Warnings& warnings);
+
 }  // namespace kov::charts

@@ -222,17 +222,7 @@ std::string writeChordPro(const LeadSheet& sheet, Warnings& warnings) {
       open = true;
       inLine = 0;
     }
-    if (bar.time && !(*bar.time == meter)) {
-      meter = *bar.time;
-      warnings.push_back(
-          {static_cast<int>(b) + 1, platform::translate("Charts", "拍子の変更は書き出しません")});
-    }
-    out += inLine == 0 ? "| " : " ";
-    out += barCellsText(bar, meter, static_cast<int>(b) + 1, warnings) + " |";
-    if (++inLine == 4) {
-      out += "\n";
-      inLine = 0;
-    }
+    appendBarLineCells(out, bar, static_cast<int>(b) + 1, meter, inLine, warnings);
   }
   if (open) out += (inLine > 0 ? "\n" : "") + std::string("{end_of_grid}\n");
   return out;

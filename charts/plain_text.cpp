@@ -188,17 +188,7 @@ std::string writePlainText(const LeadSheet& sheet, Warnings& warnings) {
       if (!bar.section.empty()) out += "[" + bar.section + "]\n";
       inLine = 0;
     }
-    if (bar.time && !(*bar.time == meter)) {
-      meter = *bar.time;
-      warnings.push_back(
-          {static_cast<int>(b) + 1, platform::translate("Charts", "拍子の変更は書き出しません")});
-    }
-    out += inLine == 0 ? "| " : " ";
-    out += barCellsText(bar, meter, static_cast<int>(b) + 1, warnings) + " |";
-    if (++inLine == 4) {
-      out += "\n";
-      inLine = 0;
-    }
+    appendBarLineCells(out, bar, static_cast<int>(b) + 1, meter, inLine, warnings);
   }
   if (inLine > 0) out += "\n";
   return out;
