@@ -27,6 +27,9 @@ std::string percentEncode(std::string_view text);
 
 // &amp; &lt; &gt; &quot; &#39; &#NN; &#xNN; as found in attribute values.
 std::string decodeHtmlReferences(std::string_view text);
+// "&", "<", ">" and '"' as &amp; &lt; &gt; &quot; added to out; false, with
+// nothing added, for any other character.
+bool appendMarkupEscape(char c, std::string& out);
 std::string escapeHtml(std::string_view text);
 
 }  // namespace kov::charts

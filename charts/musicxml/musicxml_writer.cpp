@@ -7,6 +7,7 @@
 #include "charts/musicxml/musicxml_chord.h"
 #include "charts/musicxml/musicxml_score.h"
 #include "charts/musicxml/mxl_archive.h"
+#include "charts/text_util.h"
 
 namespace kov::charts {
 namespace {
@@ -19,21 +20,8 @@ std::string escaped(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        default:
-          out += (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ? '?' : char(c);
+      if (!appendMarkupEscape(char(c), out)) {
+        out += (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ? '?' : char(c);
       }
       ++i;
       continue;
