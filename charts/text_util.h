@@ -19,6 +19,10 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // The decimal number at the start of the text (at most nine digits), if any.
 std::optional<int> leadingNumber(std::string_view text);
 
+// The length of the whole UTF-8 sequence that starts at s[i] (1 for ASCII),
+// or 0 when the bytes there are no whole sequence.
+size_t utf8SequenceAt(std::string_view s, size_t i);
+
 // %XX escapes; false, with the offset of the broken escape, when a "%" is
 // not followed by two hexadecimal digits.
 bool percentDecode(std::string_view in, std::string& out, size_t& badAt);

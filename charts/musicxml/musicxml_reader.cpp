@@ -5,6 +5,7 @@
 
 #include "charts/chord_name.h"
 #include "charts/musicxml/musicxml_score.h"
+#include "charts/text_util.h"
 #include "platform/catalogue.h"
 
 namespace kov::charts {
@@ -23,13 +24,8 @@ std::string cleanText(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size() && out.size() < 200;) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80           ? 1
-                     : (c >> 5) == 0x6  ? 2
-                     : (c >> 4) == 0xE  ? 3
-                     : (c >> 3) == 0x1E ? 4
-                                        : 0;
-    bool ok = n != 0 && i + n <= s.size() && (n > 1 || c >= 0x20) && c != 0x7F;
-    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    const size_t n = utf8SequenceAt(s, i);
+    const bool ok = n != 0 && (n > 1 || c >= 0x20) && c != 0x7F;
     if (ok) {
       out.append(s.substr(i, n));
       i += n;

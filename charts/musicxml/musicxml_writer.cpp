@@ -26,12 +26,8 @@ std::string escaped(std::string_view s) {
       ++i;
       continue;
     }
-    const size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = n != 0 && i + n <= s.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    }
-    if (ok) {
+    const size_t n = utf8SequenceAt(s, i);
+    if (n != 0) {
       out.append(s.substr(i, n));
       i += n;
     } else {
