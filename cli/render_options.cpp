@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "platform/catalogue.h"
+#include "platform/text_file.h"
 
 namespace kov::cli {
 namespace {
 
+using platform::endsWithNoCase;
 using platform::fillIn;
 using platform::translate;
-
-bool endsWithNoCase(std::string_view text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  text.remove_prefix(text.size() - tail.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
 
 // A whole number with an optional sign; nothing else on the argument.
 bool parseSemitones(std::string_view text, int& value) {

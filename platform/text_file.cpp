@@ -129,6 +129,17 @@ void appendPrintForm(std::string& out, long long value) {
   out += ' ';
 }
 
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  text.remove_prefix(text.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
 std::string printForm(long long value) {
   std::string out;
   appendPrintForm(out, value);

@@ -65,6 +65,10 @@ std::string printForm(long long value);
 // The same appended to `out`, for files that hold thousands of numbers.
 void appendPrintForm(std::string& out, long long value);
 
+// Whether text ends with tail, ASCII letters of text compared without case;
+// tail is given in lower case. For file name extensions: ".WAV" ends with ".wav".
+bool endsWithNoCase(std::string_view text, std::string_view tail);
+
 // A song file is about 10 KB and a pattern bank about 21 KB; anything much
 // larger is not one of ours.
 inline constexpr size_t kMaxInputBytes = size_t{1} << 20;

@@ -8,22 +8,14 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
+#include "platform/text_file.h"
 #include "render/block_store.h"
 #include "render/mixer.h"
 
 namespace kov::render {
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  text.remove_prefix(text.size() - tail.size());
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
+using platform::endsWithNoCase;
 
 int sndfileFormat(const AudioFileSpec& spec) {
   const int pcm = spec.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
