@@ -8,9 +8,28 @@
 #include "charts/plain_text.h"
 #include "charts/song_sheet.h"
 #include "fuzz/properties.h"
+#include "fuzz/sheet_check.h"
 #include "song/markers.h"
 
 namespace kov::fuzz {
+
+std::string checkSheetChords(const charts::LeadSheet& sheet) {
+  charts::TimeSignature time = sheet.time;
+  for (const charts::Bar& bar : sheet.bars) {
+    if (bar.time) time = *bar.time;  // a meter holds until the next one
+    int last = -1;
+    for (const charts::Chord& chord : bar.chords) {
+      if (chord.at <= last) return "chords out of order in a bar";
+      if (time.barTicks() > 0 && chord.at >= time.barTicks()) return "a chord past its bar";
+      if (chord.cell.root < 1 || chord.cell.root > 12 || chord.cell.bass > 12) {
+        return "a chord with a pitch outside 1..12";
+      }
+      last = chord.at;
+    }
+  }
+  return {};
+}
+
 namespace {
 
 using charts::ReadResult;
@@ -21,19 +40,7 @@ std::string checkRead(const ReadResult& r) {
   if (!r.ok()) return r.songs.empty() ? std::string() : "songs beside an error";
   if (r.songs.empty()) return "no error and no song";
   for (const charts::LeadSheet& sheet : r.songs) {
-    charts::TimeSignature time = sheet.time;
-    for (const charts::Bar& bar : sheet.bars) {
-      if (bar.time) time = *bar.time;
-      int last = -1;
-      for (const charts::Chord& chord : bar.chords) {
-        if (chord.at <= last) return "chords out of order in a bar";
-        if (time.barTicks() > 0 && chord.at >= time.barTicks()) return "a chord past its bar";
-        if (chord.cell.root < 1 || chord.cell.root > 12 || chord.cell.bass > 12) {
-          return "a chord with a pitch outside 1..12";
-        }
-        last = chord.at;
-      }
-    }
+    if (std::string broken = checkSheetChords(sheet); !broken.empty()) return broken;
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include "charts/musicxml/musicxml_reader.h"
 #include "charts/musicxml/musicxml_writer.h"
 #include "fuzz/properties.h"
+#include "fuzz/sheet_check.h"
 
 namespace kov::fuzz {
 namespace {
@@ -47,20 +48,7 @@ std::string checkRead(const charts::ReadResult& r) {
     return {};
   }
   if (r.songs.size() != 1) return "a score gave " + std::to_string(r.songs.size()) + " songs";
-  charts::TimeSignature time = r.songs[0].time;
-  for (const charts::Bar& bar : r.songs[0].bars) {
-    if (bar.time) time = *bar.time;  // a meter holds until the next one
-    int last = -1;
-    for (const charts::Chord& chord : bar.chords) {
-      if (chord.at <= last) return "chords out of order in a bar";
-      if (time.barTicks() > 0 && chord.at >= time.barTicks()) return "a chord past its bar";
-      if (chord.cell.root < 1 || chord.cell.root > 12 || chord.cell.bass > 12) {
-        return "a chord with a pitch outside 1..12";
-      }
-      last = chord.at;
-    }
-  }
-  return {};
+  return checkSheetChords(r.songs[0]);
 }
 
 }  // namespace
