@@ -31,6 +31,34 @@ std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSi
   return out;
 }
 
+std::vector<Chord> closingBarChords(const std::vector<Bar>& before,
+                                    const std::vector<std::optional<Chord>>& cells, int repeatBars,
+                                    std::optional<std::vector<Chord>>& secondOfTwo,
+                                    const TimeSignature& time, int song, Warnings& warnings) {
+  const size_t n = before.size();
+  const int barNumber = static_cast<int>(n) + 1;
+  bool anyChord = false;
+  for (const auto& cell : cells) anyChord = anyChord || cell.has_value();
+  auto repeated = [&](const std::vector<Chord>& chords) {
+    return repeatedChords(chords, time, barNumber, song, warnings);
+  };
+  std::vector<Chord> chords;
+  bool startsPair = false;
+  if (repeatBars == 1 && n >= 1) {
+    chords = repeated(before[n - 1].chords);
+  } else if (repeatBars == 2 && n >= 2) {
+    chords = repeated(before[n - 2].chords);
+    secondOfTwo = before[n - 1].chords;
+    startsPair = true;
+  } else if (!anyChord && secondOfTwo) {
+    chords = repeated(*secondOfTwo);
+  } else {
+    chords = spreadCells(cells, time, barNumber, warnings);
+  }
+  if (!startsPair) secondOfTwo.reset();
+  return chords;
+}
+
 int writtenCells(const TimeSignature& time) {
   if (time.beats == 12 && time.beatType == 8) return 4;
   return countedBeats(time);

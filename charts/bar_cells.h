@@ -28,6 +28,16 @@ int countedBeats(const TimeSignature& time);
 std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSignature& time,
                                   int barNumber, int song, Warnings& warnings);
 
+// The chords of the bar a reader is closing, after the bars it read before:
+// with repeatBars 1 those of the bar before again; with 2 those of the bar two
+// before, and the bar before's are kept in secondOfTwo for the next bar, which
+// takes them if it holds no chord; otherwise the cells spread over the beats.
+// secondOfTwo is let go by every bar that does not start such a pair.
+std::vector<Chord> closingBarChords(const std::vector<Bar>& before,
+                                    const std::vector<std::optional<Chord>>& cells, int repeatBars,
+                                    std::optional<std::vector<Chord>>& secondOfTwo,
+                                    const TimeSignature& time, int song, Warnings& warnings);
+
 // Cells a writer gives a bar: one to every counted beat, but four dotted
 // quarters in 12/8. spreadCells reads them back to the same positions.
 int writtenCells(const TimeSignature& time);

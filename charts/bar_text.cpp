@@ -161,25 +161,11 @@ void BarTextReader::closeBar() {
     bar.time = meter_;
     meterChanged_ = false;
   }
-  const size_t n = sheet_.bars.size();
   bool anyChord = false;
   for (const auto& c : cells_) anyChord = anyChord || c.has_value();
-  bool startsPair = false;
-  auto repeated = [&](const std::vector<Chord>& chords) {
-    return repeatedChords(chords, meter_, barNumber(), 0, warnings_);
-  };
-  if (repeatCells_ == 1 && n >= 1 && !anyChord) {
-    bar.chords = repeated(sheet_.bars[n - 1].chords);
-  } else if (repeatCells_ == 2 && n >= 2 && !anyChord) {
-    bar.chords = repeated(sheet_.bars[n - 2].chords);
-    secondOfTwo_ = sheet_.bars[n - 1].chords;
-    startsPair = true;
-  } else if (!anyChord && secondOfTwo_) {
-    bar.chords = repeated(*secondOfTwo_);
-  } else {
-    bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
-  }
-  if (!startsPair) secondOfTwo_.reset();
+  // A bar with a chord in it is read from its cells, whatever "%" stands there.
+  bar.chords = closingBarChords(sheet_.bars, cells_, anyChord ? 0 : repeatCells_, secondOfTwo_,
+                                meter_, 0, warnings_);
   if (ending_ != 0) bar.endings = {ending_};
   sheet_.bars.push_back(std::move(bar));
   cells_.clear();

@@ -239,26 +239,9 @@ class MusicParser {
       meter_ = *pendingTime_;
       pendingTime_.reset();
     }
-    const size_t n = sheet_.bars.size();
-    bool anyChord = false;
-    for (const auto& cell : cells_) anyChord = anyChord || cell.has_value();
-    bool startsPair = false;
-    auto repeated = [&](const std::vector<Chord>& chords) {
-      return repeatedChords(chords, meter_, barNumber(), song_, warnings_);
-    };
-    if (repeatBars_ == 1 && n >= 1) {
-      bar.chords = repeated(sheet_.bars[n - 1].chords);
-    } else if (repeatBars_ == 2 && n >= 2) {
-      // "r" repeats the two bars before it: this bar and the next one.
-      bar.chords = repeated(sheet_.bars[n - 2].chords);
-      secondOfTwo_ = sheet_.bars[n - 1].chords;
-      startsPair = true;
-    } else if (!anyChord && secondOfTwo_) {
-      bar.chords = repeated(*secondOfTwo_);
-    } else {
-      bar.chords = spreadCells(cells_, meter_, barNumber(), warnings_);
-    }
-    if (!startsPair) secondOfTwo_.reset();
+    // "r" repeats the two bars before it: this bar and the next one.
+    bar.chords =
+        closingBarChords(sheet_.bars, cells_, repeatBars_, secondOfTwo_, meter_, song_, warnings_);
     if (ending_ != 0) bar.endings = {ending_};
     sheet_.bars.push_back(std::move(bar));
     current_ = Bar{};
