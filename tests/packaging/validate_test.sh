@@ -3,6 +3,9 @@
 # that distributions run on them: any complaint from desktop-file-validate, a
 # warning or error from appstreamcli, or a groff warning fails the test.
 set -euo pipefail
+# The Japanese character classes below need a UTF-8 locale, which a minimal
+# system or an emptied environment may not set.
+export LC_ALL=C.UTF-8
 pkg=$1/packaging
 
 need() {
