@@ -267,10 +267,10 @@ class Run {
         error);
     if (!synth) return fail(error.detail);
 
-    render::AudioFileSpec spec = o.audio;
-    spec.sampleRate = static_cast<int>(synth->sampleRate());
+    render::AudioEncoding encoding = o.audio;
+    encoding.sampleRate = static_cast<int>(synth->sampleRate());
     render::AudioFileWriter file;
-    if (const int code = file.open(o.outPath, spec); code != platform::kOk) {
+    if (const int code = file.open(o.outPath, encoding); code != platform::kOk) {
       return audioFailure(o.outPath, code, file);
     }
     if (!o.loudness) {
@@ -284,7 +284,7 @@ class Run {
       if (const int code = spool.open(o.outPath); code != platform::kOk) {
         return writeFailure(o.outPath, code);
       }
-      render::LoudnessMeter meter(spec.sampleRate);
+      render::LoudnessMeter meter(encoding.sampleRate);
       if (!meter.ok())
         return fail(translate("kov-render", "ラウドネスメーターを用意できませんでした"));
       renderAudio(

@@ -60,7 +60,7 @@ std::string chooseOutput(RenderOptions& o, OutputKind kind) {
 // and what it does to the options. `usage` holds "LABEL\tHELP" lines, marked
 // for the catalogue and shown translated; a line with no label continues the
 // help of the line before.
-struct OptionSpec {
+struct OptionRow {
   char shortName;             // 0: no short form
   std::string_view longName;  // "": no long form
   bool takesValue;
@@ -69,7 +69,7 @@ struct OptionSpec {
   std::string (*apply)(RenderOptions& o, const std::string& value);
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {'o', "", true,
      KOV_TR_NOOP("kov-render",
                  "-o OUT.mid\t標準MIDIファイル(フォーマット0、パターンの拍子で)\n"
@@ -277,7 +277,7 @@ int codeOf(size_t row) {
   return c != 0 ? static_cast<unsigned char>(c) : kLongOnlyCode + static_cast<int>(row);
 }
 
-const OptionSpec* specOf(int code) {
+const OptionRow* rowOf(int code) {
   for (size_t row = 0; row < std::size(kOptions); ++row) {
     if (codeOf(row) == code) return &kOptions[row];
   }
@@ -299,9 +299,9 @@ std::string unknownOption(const std::string& name) {
   std::string matches;
   int count = 0;
   const std::string_view typed = std::string_view(name).substr(2);
-  for (const OptionSpec& spec : kOptions) {
-    if (!spec.longName.empty() && spec.longName.starts_with(typed) && !typed.empty()) {
-      matches += (count++ == 0 ? "" : ", ") + std::string("--") + std::string(spec.longName);
+  for (const OptionRow& entry : kOptions) {
+    if (!entry.longName.empty() && entry.longName.starts_with(typed) && !typed.empty()) {
+      matches += (count++ == 0 ? "" : ", ") + std::string("--") + std::string(entry.longName);
     }
   }
   if (count > 1) {
@@ -335,14 +335,15 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
   std::string shortNames = "-:";
   std::vector<option> longNames;
   for (size_t row = 0; row < std::size(kOptions); ++row) {
-    const OptionSpec& spec = kOptions[row];
-    if (spec.shortName != 0) {
-      shortNames += spec.shortName;
-      if (spec.takesValue) shortNames += ':';
+    const OptionRow& entry = kOptions[row];
+    if (entry.shortName != 0) {
+      shortNames += entry.shortName;
+      if (entry.takesValue) shortNames += ':';
     }
-    if (!spec.longName.empty()) {
-      longNames.push_back({spec.longName.data(), spec.takesValue ? required_argument : no_argument,
-                           nullptr, codeOf(row)});
+    if (!entry.longName.empty()) {
+      longNames.push_back({entry.longName.data(),
+                           entry.takesValue ? required_argument : no_argument, nullptr,
+                           codeOf(row)});
     }
   }
   longNames.push_back({});
@@ -373,11 +374,11 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
       note(fillIn(translate("kov-render", "%1 には値が要ります"), {writtenName(current, optopt)}));
     } else if (code == '?') {
       const std::string name = writtenName(current, optopt);
-      note(optopt != 0 && specOf(optopt) != nullptr
+      note(optopt != 0 && rowOf(optopt) != nullptr
                ? fillIn(translate("kov-render", "%1 は値をとりません"), {name})
                : unknownOption(name));
-    } else if (const OptionSpec* spec = specOf(code)) {
-      note(spec->apply(o, optarg != nullptr ? optarg : ""));
+    } else if (const OptionRow* entry = rowOf(code)) {
+      note(entry->apply(o, optarg != nullptr ? optarg : ""));
     }
   }
   // After "--" every argument is a song name, even one starting with "-".
@@ -442,8 +443,8 @@ std::string usageText() {
       "SONG は .kov ファイルかコード譜: iReal Pro のリンクかそれを入れたページ、\n"
       "MusicXML(.musicxml、.xml、.mxl)、ChordPro、テキスト。中身と拡張子で見分けます。\n"
       "\n");
-  for (const OptionSpec& spec : kOptions) {
-    const std::string usage = translate("kov-render", std::string(spec.usage).c_str());
+  for (const OptionRow& entry : kOptions) {
+    const std::string usage = translate("kov-render", std::string(entry.usage).c_str());
     std::string_view rest = usage;
     while (!rest.empty()) {
       const size_t end = rest.find('\n');

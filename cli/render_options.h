@@ -41,7 +41,7 @@ struct RenderOptions {
   std::string patternsPath = patterns::kPatternFileName;
   std::string soundfont;  // "" = found as the program finds one
   // For kAudio: the file kind from the name, --bits and --quality.
-  render::AudioFileSpec audio;
+  render::AudioEncoding audio;
   bool bitsGiven = false;
   bool qualityGiven = false;
   // Integrated loudness an audio export is brought to; nullopt keeps the

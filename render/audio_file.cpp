@@ -17,11 +17,11 @@ namespace {
 
 using platform::endsWithNoCase;
 
-int sndfileFormat(const AudioFileSpec& spec) {
-  const int pcm = spec.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
-                  : spec.samples == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
-                                                           : SF_FORMAT_PCM_16;
-  switch (spec.format) {
+int sndfileFormat(const AudioEncoding& encoding) {
+  const int pcm = encoding.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
+                  : encoding.samples == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
+                                                               : SF_FORMAT_PCM_16;
+  switch (encoding.format) {
     case AudioFormat::kWav:
       return SF_FORMAT_WAV | pcm;
     case AudioFormat::kFlac:
@@ -81,7 +81,7 @@ struct AudioFileWriter::Impl {
   uint64_t position = 0;
   uint64_t length = 0;
   SNDFILE* sound = nullptr;
-  AudioFileSpec spec;
+  AudioEncoding encoding;
   uint64_t frames = 0;
   int error = platform::kOk;
   std::string encoderMessage;
@@ -137,16 +137,16 @@ AudioFileWriter::~AudioFileWriter() {
   if (impl_->sound) sf_close(impl_->sound);
 }
 
-int AudioFileWriter::open(const std::string& path, const AudioFileSpec& spec) {
+int AudioFileWriter::open(const std::string& path, const AudioEncoding& encoding) {
   Impl& m = *impl_;
   if (m.sound || m.error != platform::kOk) return m.fail(platform::kDeviceIo);
-  m.spec = spec;
+  m.encoding = encoding;
   if (const int code = m.file.open(path); code != platform::kOk) return m.fail(code);
 
   SF_INFO info{};
-  info.samplerate = spec.sampleRate;
+  info.samplerate = encoding.sampleRate;
   info.channels = 2;
-  info.format = sndfileFormat(spec);
+  info.format = sndfileFormat(encoding);
   static SF_VIRTUAL_IO io = {&Impl::fileLength, &Impl::seek, &Impl::read, &Impl::write,
                              &Impl::tell};
   m.sound = sf_open_virtual(&io, SFM_WRITE, &info, &m);
@@ -154,13 +154,13 @@ int AudioFileWriter::open(const std::string& path, const AudioFileSpec& spec) {
     m.encoderMessage = sf_strerror(nullptr);
     return m.encoderFailed();
   }
-  if (isLossy(spec.format)) {
+  if (isLossy(encoding.format)) {
     // libsndfile's level runs the other way: 0 is the best. Its Opus level
     // is a bitrate from about 500 kb/s down; the upper half of that range
     // is left out, so that a quality means about what it means for Vorbis.
-    const double q = std::clamp(spec.quality, 0.0, 10.0) / 10.0;
-    double level = 1.0 - (spec.format == AudioFormat::kOpus ? q / 2 : q);
-    if (spec.format != AudioFormat::kOgg) {
+    const double q = std::clamp(encoding.quality, 0.0, 10.0) / 10.0;
+    double level = 1.0 - (encoding.format == AudioFormat::kOpus ? q / 2 : q);
+    if (encoding.format != AudioFormat::kOgg) {
       int mode = SF_BITRATE_MODE_VARIABLE;
       sf_command(m.sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
     }
@@ -176,9 +176,9 @@ int AudioFileWriter::write(std::span<const float> interleaved) {
   if (m.error != platform::kOk) return m.error;
   const auto frames = static_cast<sf_count_t>(interleaved.size() / 2);
   sf_count_t written = 0;
-  if (isLossy(m.spec.format) || m.spec.samples == SampleFormat::kFloat32) {
+  if (isLossy(m.encoding.format) || m.encoding.samples == SampleFormat::kFloat32) {
     written = sf_writef_float(m.sound, interleaved.data(), frames);
-  } else if (m.spec.samples == SampleFormat::kPcm16) {
+  } else if (m.encoding.samples == SampleFormat::kPcm16) {
     m.pcm16.resize(interleaved.size());
     m.dither.to16(interleaved.data(), interleaved.size(), m.pcm16.data());
     written = sf_writef_short(m.sound, m.pcm16.data(), frames);

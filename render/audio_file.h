@@ -18,7 +18,7 @@ enum class SampleFormat { kPcm16, kPcm24, kFloat32 };
 
 inline constexpr double kDefaultQuality = 6;  // of 0..10, for the lossy formats
 
-struct AudioFileSpec {
+struct AudioEncoding {
   AudioFormat format = AudioFormat::kWav;
   SampleFormat samples = SampleFormat::kPcm16;
   int sampleRate = 44100;
@@ -43,7 +43,7 @@ class AudioFileWriter {
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-  int open(const std::string& path, const AudioFileSpec& spec);
+  int open(const std::string& path, const AudioEncoding& encoding);
   // Interleaved stereo frames, full scale at 1.0. 16 and 24-bit samples get
   // triangular dither of one step; 16-bit files take the same dither
   // sequence from every open, so the same render gives the same file.

@@ -99,9 +99,9 @@ std::vector<float> noise(int rate) {
   return s;
 }
 
-int write(const std::string& path, const AudioFileSpec& spec, const std::vector<float>& s) {
+int write(const std::string& path, const AudioEncoding& encoding, const std::vector<float>& s) {
   AudioFileWriter w;
-  if (const int rc = w.open(path, spec); rc != platform::kOk) return rc;
+  if (const int rc = w.open(path, encoding); rc != platform::kOk) return rc;
   // In pieces of an odd size, as a render does not.
   for (size_t at = 0; at < s.size(); at += 2 * 1001) {
     const size_t n = std::min<size_t>(2 * 1001, s.size() - at);
