@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "charts/text_util.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 #include "song/song_file.h"
@@ -17,13 +18,6 @@ constexpr size_t kMaxNameBytes = 100;
 bool unsafe(unsigned char c) {
   static constexpr std::string_view kUnsafe = "/\\:*?\"<>|";
   return c < 0x20 || c == 0x7f || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace
@@ -51,10 +45,10 @@ std::vector<std::string> songFileNames(const std::vector<song::Song>& songs) {
   for (size_t i = 0; i < songs.size(); ++i) {
     const std::string base = songFileName(songs[i].settings.title, static_cast<int>(i) + 1);
     std::string name = base;
-    for (int n = 2; taken.count(lowerAscii(name)) != 0; ++n) {
+    for (int n = 2; taken.count(charts::lowerAscii(name)) != 0; ++n) {
       name = base.substr(0, base.size() - 4) + " (" + std::to_string(n) + ").kov";
     }
-    taken.insert(lowerAscii(name));
+    taken.insert(charts::lowerAscii(name));
     names.push_back(name);
   }
   return names;

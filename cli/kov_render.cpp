@@ -30,11 +30,7 @@ using platform::fillIn;
 using platform::translate;
 
 bool isSongFile(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string ext(path.substr(dot));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".kov";
+  return platform::endsWithNoCase(path, ".kov");
 }
 
 std::string writeFailureReason(int code) {

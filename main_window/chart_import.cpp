@@ -20,10 +20,7 @@ constexpr size_t kShownWarnings = 20;
 }  // namespace
 
 bool isSongFilePath(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".kov";
+  return platform::endsWithNoCase(path, ".kov");
 }
 
 WindowChartImport importChartFile(const std::string& path) {

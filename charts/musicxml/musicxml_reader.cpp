@@ -11,13 +11,6 @@
 namespace kov::charts {
 namespace {
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Texts go into song titles and messages: broken UTF-8 and control
 // characters become "?", and a line is cut at 200 bytes.
 std::string cleanText(std::string_view s) {
