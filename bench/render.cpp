@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
   patterns::PatternBank bank;
   std::string bankBytes;
   int slots = 0;
-  if (platform::readWholeFile(bankPath, bankBytes) != 0 ||
-      patterns::readPatternBank(bankBytes, bank, slots) != 0) {
+  if (platform::readWholeFile(bankPath, bankBytes) != platform::kOk ||
+      patterns::readPatternBank(bankBytes, bank, slots) != platform::kOk) {
     std::fprintf(stderr, "cannot read %s\n", bankPath.c_str());
     return 1;
   }

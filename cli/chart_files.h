@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_codes.h"
 #include "song/song.h"
 
 namespace kov::cli {
@@ -22,7 +23,7 @@ std::vector<std::string> songFileNames(const std::vector<song::Song>& songs);
 struct SplitResult {
   enum class Failure { None, NotAFolder, Taken, Write };
   Failure failure = Failure::None;
-  int code = 0;                      // for Write: an error code of error_codes.h
+  platform::ErrorCode code = platform::kOk;  // for Write
   std::string path;                  // the folder, the name that is taken, or the file that failed
   std::vector<std::string> written;  // the paths, in order
   bool ok() const { return failure == Failure::None; }

@@ -13,6 +13,7 @@
 #include "patterns/pattern_file.h"
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
+#include "platform/file_messages.h"
 #include "platform/text_file.h"
 #include "playback/play_order.h"
 #include "playback/transport.h"
@@ -31,21 +32,6 @@ using platform::translate;
 
 bool isSongFile(std::string_view path) {
   return platform::endsWithNoCase(path, ".kov");
-}
-
-std::string writeFailureReason(int code) {
-  switch (code) {
-    case platform::kAccessDenied:
-      return translate(
-          "kov-render",
-          "書き込めません(読み取り専用のファイルかフォルダ、または同じ名前のフォルダ)");
-    case platform::kPathNotFound:
-      return translate("kov-render", "フォルダがありません");
-    case platform::kDiskFull:
-      return translate("kov-render", "ディスクがいっぱいです");
-    default:
-      return translate("kov-render", "書き込みエラー");
-  }
 }
 
 // Sets up `song` and `performance` as the practice options ask. Returns why
@@ -103,9 +89,8 @@ class Run {
     err_ << "kov-render: " << message << "\n";
     return kExitFailure;
   }
-  int writeFailure(const std::string& path, int code) {
-    return fail(fillIn(translate("kov-render", "%1 に書き込めません: %2 (%3)"),
-                       {path, writeFailureReason(code), std::to_string(code)}));
+  int writeFailure(const std::string& path, platform::ErrorCode code) {
+    return fail(platform::fileFailureMessage({platform::FileOperation::kWriteExport, code, path}));
   }
 
   int run(const RenderOptions& o) {
@@ -191,14 +176,13 @@ class Run {
   int importCharts(const std::string& path, const std::vector<int>& listed,
                    charts::ImportResult& imported) {
     std::string bytes;
-    if (const int code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
+    if (const platform::ErrorCode code =
+            platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
         code != platform::kOk) {
-      if (code == platform::kFileTooLarge) {
-        return fail(fillIn(
-            translate("kov-render", "%1: %2 MiB より大きく、コード譜としては大きすぎます (%3)"),
-            {path, std::to_string(charts::kChartMaxBytes >> 20), std::to_string(code)}));
-      }
-      return fail(path + ": " + platform::describeError(code) + " (" + std::to_string(code) + ")");
+      return fail(platform::fileFailureMessage({.operation = platform::FileOperation::kReadChart,
+                                                .code = code,
+                                                .path = path,
+                                                .limitBytes = charts::kChartMaxBytes}));
     }
     imported = charts::importChart(path, bytes);
     if (!imported.ok()) return fail(path + ": " + imported.error);
@@ -247,7 +231,7 @@ class Run {
   }
 
   int writeWhole(const std::string& path, const std::string& bytes) {
-    const int code = platform::writeFileAtomic(path, bytes);
+    const platform::ErrorCode code = platform::writeFileAtomic(path, bytes);
     return code == platform::kOk ? kExitOk : writeFailure(path, code);
   }
 
@@ -266,7 +250,7 @@ class Run {
     render::AudioEncoding encoding = o.audio;
     encoding.sampleRate = static_cast<int>(synth->sampleRate());
     render::AudioFileWriter file;
-    if (const int code = file.open(o.outPath, encoding); code != platform::kOk) {
+    if (const platform::ErrorCode code = file.open(o.outPath, encoding); code != platform::kOk) {
       return audioFailure(o.outPath, code, file);
     }
     if (!o.loudness) {
@@ -277,7 +261,7 @@ class Run {
       // The gain is known only once the whole song has been measured: the
       // render waits in a spool beside the output until then.
       render::SampleSpool spool;
-      if (const int code = spool.open(o.outPath); code != platform::kOk) {
+      if (const platform::ErrorCode code = spool.open(o.outPath); code != platform::kOk) {
         return writeFailure(o.outPath, code);
       }
       render::LoudnessMeter meter(encoding.sampleRate);
@@ -299,15 +283,15 @@ class Run {
       }
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
     }
-    const int code = file.finish();
+    const platform::ErrorCode code = file.finish();
     return code == platform::kOk ? kExitOk : audioFailure(o.outPath, code, file);
   }
 
-  int audioFailure(const std::string& path, int code, const render::AudioFileWriter& file) {
+  int audioFailure(const std::string& path, platform::ErrorCode code,
+                   const render::AudioFileWriter& file) {
     if (file.encoderMessage().empty()) return writeFailure(path, code);
-    return fail(
-        fillIn(translate("kov-render", "%1 に書き込めません: エンコーダーが断りました: %2 (%3)"),
-               {path, file.encoderMessage(), std::to_string(code)}));
+    return fail(platform::fileFailureMessage(
+        {platform::FileOperation::kEncodeAudio, code, path, file.encoderMessage()}));
   }
 
   std::ostream& out_;

@@ -34,7 +34,7 @@ std::string afterRoundTrip(std::string text) {
   return text;
 }
 
-bool isReaderCode(int code) {
+bool isReaderCode(platform::ErrorCode code) {
   return code == platform::kInputPastEnd || code == platform::kTypeMismatch ||
          code == platform::kOverflow || code == platform::kInvalidValue;
 }
@@ -113,10 +113,11 @@ std::string checkOrderShape(const playback::PlayOrder& order, int& endIndex) {
 
 std::string checkSongFile(std::string_view input) {
   song::SongFileContent first;
-  const int rc = song::parseSongFile(std::string(input), first);
+  const platform::ErrorCode rc = song::parseSongFile(std::string(input), first);
   if (rc != kOk) {
-    return isReaderCode(rc) ? std::string()
-                            : "the reader failed with the unexpected code " + num(rc);
+    return isReaderCode(rc)
+               ? std::string()
+               : "the reader failed with the unexpected code " + num(platform::number(rc));
   }
   if (!song::markersValid(first.markers)) return "accepted markers break the marker rules";
   if (first.instrument < 0 || first.instrument >= song::kInstruments || first.tempoIndex < 0 ||
@@ -130,8 +131,9 @@ std::string checkSongFile(std::string_view input) {
     return "the written file does not have 292 lines ending in CR LF";
   }
   song::SongFileContent second;
-  if (const int rc2 = song::parseSongFile(bytes, second); rc2 != kOk) {
-    return "the file written from an accepted song does not read back (code " + num(rc2) + ")";
+  if (const platform::ErrorCode rc2 = song::parseSongFile(bytes, second); rc2 != kOk) {
+    return "the file written from an accepted song does not read back (code " +
+           num(platform::number(rc2)) + ")";
   }
   if (second.markersReplaced) return "the written markers were replaced when read back";
   song::Song expected = a;
@@ -147,10 +149,10 @@ std::string checkSongFile(std::string_view input) {
 std::string checkPatternFile(std::string_view input) {
   patterns::PatternBank bank;
   int slotsRead = -1;
-  const int rc = patterns::readPatternBank(std::string(input), bank, slotsRead);
+  const platform::ErrorCode rc = patterns::readPatternBank(std::string(input), bank, slotsRead);
   if (rc != kOk) {
     if (!isReaderCode(rc) || rc == platform::kInvalidValue) {
-      return "the reader failed with the unexpected code " + num(rc);
+      return "the reader failed with the unexpected code " + num(platform::number(rc));
     }
     if (slotsRead < 0 || slotsRead >= patterns::kSlots) {
       return "a failed read reports " + num(slotsRead) + " complete records";
@@ -166,14 +168,15 @@ std::string checkPatternFile(std::string_view input) {
     return "a complete read reports " + num(slotsRead) + " records";
 
   std::string bytes;
-  if (const int wrc = patterns::writePatternBank(bank, bytes); wrc != kOk) {
-    return "a bank read from a file cannot be written (code " + num(wrc) + ")";
+  if (const platform::ErrorCode wrc = patterns::writePatternBank(bank, bytes); wrc != kOk) {
+    return "a bank read from a file cannot be written (code " + num(platform::number(wrc)) + ")";
   }
   if (countLines(bytes) != 2 * patterns::kSlots) return "the written bank does not have 80 lines";
   patterns::PatternBank again;
   int slotsAgain = 0;
-  if (const int rc2 = patterns::readPatternBank(bytes, again, slotsAgain); rc2 != kOk) {
-    return "the written bank does not read back (code " + num(rc2) + ")";
+  if (const platform::ErrorCode rc2 = patterns::readPatternBank(bytes, again, slotsAgain);
+      rc2 != kOk) {
+    return "the written bank does not read back (code " + num(platform::number(rc2)) + ")";
   }
   patterns::PatternBank expected = bank;
   for (auto& slot : expected.slots) slot.name = afterRoundTrip(slot.name);

@@ -564,10 +564,6 @@
         <translation>Chord charts (*.html *.htm *.musicxml *.xml *.mxl *.cho *.chopro *.chordpro *.crd *.pro *.txt *.mma)</translation>
     </message>
     <message>
-        <source>エラーが発生しました(%1)%2</source>
-        <translation>An error occurred (%1): %2</translation>
-    </message>
-    <message>
         <source>コード譜を読み込めませんでした: %1</source>
         <translation>Could not read the chart: %1</translation>
     </message>
@@ -665,6 +661,53 @@
     <message>
         <source>現在編集中のバッキング情報は破棄されます</source>
         <translation>The pattern being edited will be discarded.</translation>
+    </message>
+</context>
+<context>
+    <name>FileMessages</name>
+    <message>
+        <source>読み取り専用です</source>
+        <translation>The file is read-only.</translation>
+    </message>
+    <message>
+        <source>エラーが発生しました(%1)</source>
+        <translation>An error occurred (%1).</translation>
+    </message>
+    <message>
+        <source>エラーが発生しました(%1)%2</source>
+        <translation>An error occurred (%1): %2</translation>
+    </message>
+    <message>
+        <source>バッキングパターンファイル(rhythmp)が見つかりません(%1)</source>
+        <translation>The pattern file (rhythmp) was not found (%1).</translation>
+    </message>
+    <message>
+        <source>%1: %2 MiB より大きく、コード譜としては大きすぎます (%3)</source>
+        <translation>%1: larger than %2 MiB, too large for a chart (%3)</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: %2 (%3)</source>
+        <translation>cannot write %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: エンコーダーが断りました: %2 (%3)</source>
+        <translation>cannot write %1: the encoder refused: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>書き込めません(読み取り専用のファイルかフォルダ、または同じ名前のフォルダ)</source>
+        <translation>access denied (a read-only file or folder, or a folder of that name)</translation>
+    </message>
+    <message>
+        <source>フォルダがありません</source>
+        <translation>no such folder</translation>
+    </message>
+    <message>
+        <source>ディスクがいっぱいです</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>書き込みエラー</source>
+        <translation>write error</translation>
     </message>
 </context>
 <context>
@@ -816,18 +859,6 @@ soundfont: %4</translation>
 <context>
     <name>PatternFile</name>
     <message>
-        <source>読み取り専用です</source>
-        <translation>The file is read-only.</translation>
-    </message>
-    <message>
-        <source>バッキングパターンファイル(rhythmp)が見つかりません(%1)</source>
-        <translation>The pattern file (rhythmp) was not found (%1).</translation>
-    </message>
-    <message>
-        <source>エラーが発生しました(%1)</source>
-        <translation>An error occurred (%1).</translation>
-    </message>
-    <message>
         <source>バッキングなし</source>
         <translation>No backing</translation>
     </message>
@@ -874,24 +905,12 @@ soundfont: %4</translation>
 <context>
     <name>SongFile</name>
     <message>
-        <source>読み取り専用です</source>
-        <translation>The file is read-only.</translation>
-    </message>
-    <message>
-        <source>エラーが発生しました(%1)</source>
-        <translation>An error occurred (%1).</translation>
-    </message>
-    <message>
         <source>KOVファイル(*.kov)</source>
         <translation>KOV songs (*.kov)</translation>
     </message>
     <message>
         <source>正しいファイル名を指定して下さい</source>
         <translation>Please give a valid file name.</translation>
-    </message>
-    <message>
-        <source>エラーが発生しました(%1)%2</source>
-        <translation>An error occurred (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -930,28 +949,8 @@ soundfont: %4</translation>
 <context>
     <name>kov-render</name>
     <message>
-        <source>書き込めません(読み取り専用のファイルかフォルダ、または同じ名前のフォルダ)</source>
-        <translation>access denied (a read-only file or folder, or a folder of that name)</translation>
-    </message>
-    <message>
-        <source>フォルダがありません</source>
-        <translation>no such folder</translation>
-    </message>
-    <message>
-        <source>ディスクがいっぱいです</source>
-        <translation>the disk is full</translation>
-    </message>
-    <message>
         <source>書き込みエラー</source>
         <translation>write error</translation>
-    </message>
-    <message>
-        <source>%1 に書き込めません: %2 (%3)</source>
-        <translation>cannot write %1: %2 (%3)</translation>
-    </message>
-    <message>
-        <source>%1 に書き込めません: エンコーダーが断りました: %2 (%3)</source>
-        <translation>cannot write %1: the encoder refused: %2 (%3)</translation>
     </message>
     <message>
         <source>コード情報がありません中止します</source>
@@ -1245,10 +1244,6 @@ text, told apart by content and extension.
     <message>
         <source>%1 には %2 曲あります: 一曲ずつ .kov にするには --split DIR を、一つのページにするには -o OUT.html を指定してください</source>
         <translation>%1 holds %2 songs: give --split DIR for one .kov each, or -o OUT.html</translation>
-    </message>
-    <message>
-        <source>%1: %2 MiB より大きく、コード譜としては大きすぎます (%3)</source>
-        <translation>%1: larger than %2 MiB, too large for a chart (%3)</translation>
     </message>
     <message>
         <source>%1 はフォルダではありません</source>

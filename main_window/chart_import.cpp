@@ -5,6 +5,7 @@
 #include "charts/chart_import.h"
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
+#include "platform/file_messages.h"
 #include "platform/text_file.h"
 
 namespace kov::gui {
@@ -26,11 +27,9 @@ bool isSongFilePath(const std::string& path) {
 WindowChartImport importChartFile(const std::string& path) {
   WindowChartImport result;
   std::string bytes;
-  const int code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
+  const platform::ErrorCode code = platform::readWholeFile(path, bytes, charts::kChartMaxBytes);
   if (code != platform::kOk) {
-    result.failure =
-        platform::fillIn(shown(QT_TRANSLATE_NOOP("F_main", "エラーが発生しました(%1)%2")),
-                         {std::to_string(code), platform::describeError(code)});
+    result.failure = platform::fileFailureMessage({platform::FileOperation::kOpenChart, code});
     return result;
   }
   charts::ImportResult imported = charts::importChart(path, bytes);

@@ -4,6 +4,7 @@
 
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
+#include "platform/file_messages.h"
 #include "platform/text_file.h"
 
 namespace kov::patterns {
@@ -91,21 +92,6 @@ std::string shownName(int slot, const std::string& name) {
   return name;
 }
 
-std::string loadFailureMessage(int code) {
-  if (code == platform::kAccessDenied)
-    return platform::translate("PatternFile", "読み取り専用です");
-  return platform::fillIn(
-      platform::translate("PatternFile", "バッキングパターンファイル(rhythmp)が見つかりません(%1)"),
-      {std::to_string(code)});
-}
-
-std::string saveFailureMessage(int code) {
-  if (code == platform::kAccessDenied)
-    return platform::translate("PatternFile", "読み取り専用です");
-  return platform::fillIn(platform::translate("PatternFile", "エラーが発生しました(%1)"),
-                          {std::to_string(code)});
-}
-
 namespace {
 
 // Reads the bank file; `opened` is called with the number of slots read
@@ -122,7 +108,10 @@ PatternFileResult loadBank(PatternBank& bank, const std::string& path, Opened op
     opened(slotsRead);
   }
   bank.slots[0].name = kNoBackingName;
-  if (!result.ok()) result.message = loadFailureMessage(result.code);
+  if (!result.ok()) {
+    result.message =
+        platform::fileFailureMessage({platform::FileOperation::kLoadPatternBank, result.code});
+  }
   return result;
 }
 
@@ -151,7 +140,10 @@ PatternFileResult SavePatternBank(const PatternBank& bank, platform::ListBox& li
   std::string bytes;
   result.code = writePatternBank(bank, bytes);
   if (result.ok()) result.code = platform::writeFileAtomic(path, bytes);
-  if (!result.ok()) result.message = saveFailureMessage(result.code);
+  if (!result.ok()) {
+    result.message =
+        platform::fileFailureMessage({platform::FileOperation::kSavePatternBank, result.code});
+  }
 
   // The list follows the bank even when the file could not be replaced: the
   // bank is what the player uses, and the next good save writes it whole.

@@ -54,9 +54,6 @@ platform::ErrorCode readPatternBank(std::string bytes, PatternBank& bank, int& s
 // user (empty on success).
 using PatternFileResult = platform::FileResult;
 
-std::string loadFailureMessage(int code);
-std::string saveFailureMessage(int code);
-
 // Reads the bank file and fills `list` with a row for every named slot (its
 // slot index as row data), then names slot 0 "バッキングなし". If the file
 // cannot be opened, neither the bank's slots nor the list are touched; a

@@ -1,6 +1,7 @@
 #include "platform/error_codes.h"
 
 #include <cerrno>
+#include <ostream>
 
 #include "platform/catalogue.h"
 
@@ -31,7 +32,11 @@ ErrorCode errorFromErrno(int err) {
   }
 }
 
-std::string describeError(int code) {
+std::ostream& operator<<(std::ostream& out, ErrorCode code) {
+  return out << number(code);
+}
+
+std::string describeError(ErrorCode code) {
   switch (code) {
     case kOverflow:
       return translate("Errors", "オーバーフローしました。");

@@ -83,7 +83,7 @@ struct AudioFileWriter::Impl {
   SNDFILE* sound = nullptr;
   AudioEncoding encoding;
   uint64_t frames = 0;
-  int error = platform::kOk;
+  platform::ErrorCode error = platform::kOk;
   std::string encoderMessage;
   Dither dither;
   std::vector<int16_t> pcm16;
@@ -119,12 +119,12 @@ struct AudioFileWriter::Impl {
     return static_cast<sf_count_t>(static_cast<Impl*>(self)->position);
   }
 
-  int fail(int code) {
+  platform::ErrorCode fail(platform::ErrorCode code) {
     if (error == platform::kOk) error = code;
     return error;
   }
   // The file's own error when writing it failed, else the encoder's refusal.
-  int encoderFailed() {
+  platform::ErrorCode encoderFailed() {
     if (file.error() != platform::kOk) return fail(file.error());
     if (encoderMessage.empty()) encoderMessage = sf_strerror(sound);
     return fail(platform::kDeviceIo);
@@ -137,11 +137,12 @@ AudioFileWriter::~AudioFileWriter() {
   if (impl_->sound) sf_close(impl_->sound);
 }
 
-int AudioFileWriter::open(const std::string& path, const AudioEncoding& encoding) {
+platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEncoding& encoding) {
   Impl& m = *impl_;
   if (m.sound || m.error != platform::kOk) return m.fail(platform::kDeviceIo);
   m.encoding = encoding;
-  if (const int code = m.file.open(path); code != platform::kOk) return m.fail(code);
+  if (const platform::ErrorCode code = m.file.open(path); code != platform::kOk)
+    return m.fail(code);
 
   SF_INFO info{};
   info.samplerate = encoding.sampleRate;
@@ -170,7 +171,7 @@ int AudioFileWriter::open(const std::string& path, const AudioEncoding& encoding
   return platform::kOk;
 }
 
-int AudioFileWriter::write(std::span<const float> interleaved) {
+platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
   if (m.error != platform::kOk) return m.error;
@@ -192,7 +193,7 @@ int AudioFileWriter::write(std::span<const float> interleaved) {
   return platform::kOk;
 }
 
-int AudioFileWriter::finish() {
+platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
   // Closing writes what the encoder still holds and the final header.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_codes.h"
+
 namespace kov::render {
 
 // The audio files an export writes, chosen by the name's extension.
@@ -35,7 +37,7 @@ int requiredSampleRate(AudioFormat format);
 // An audio file written through libsndfile, streamed under a temporary
 // name beside the target and renamed into place by finish(); until then an
 // earlier file of that name stays as it was, and a file never finished is
-// removed. Errors are codes of platform/error_codes.h; the first one sticks.
+// removed. The first error sticks.
 class AudioFileWriter {
  public:
   AudioFileWriter();
@@ -43,12 +45,12 @@ class AudioFileWriter {
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-  int open(const std::string& path, const AudioEncoding& encoding);
+  platform::ErrorCode open(const std::string& path, const AudioEncoding& encoding);
   // Interleaved stereo frames, full scale at 1.0. 16 and 24-bit samples get
   // triangular dither of one step; 16-bit files take the same dither
   // sequence from every open, so the same render gives the same file.
-  int write(std::span<const float> interleaved);
-  int finish();
+  platform::ErrorCode write(std::span<const float> interleaved);
+  platform::ErrorCode finish();
 
   uint64_t frames() const;
   // What the encoder said when it refused, for the message; "" otherwise.

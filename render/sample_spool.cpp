@@ -13,7 +13,7 @@ SampleSpool::~SampleSpool() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int SampleSpool::open(const std::string& beside) {
+platform::ErrorCode SampleSpool::open(const std::string& beside) {
   if (fd_ >= 0) return error_ = platform::kDeviceIo;
   const size_t slash = beside.rfind('/');
   const std::string folder =
@@ -29,7 +29,7 @@ int SampleSpool::open(const std::string& beside) {
   return error_ = platform::kOk;
 }
 
-int SampleSpool::append(std::span<const float> samples) {
+platform::ErrorCode SampleSpool::append(std::span<const float> samples) {
   if (fd_ < 0 && error_ == platform::kOk) error_ = platform::kDeviceIo;
   const auto* bytes = reinterpret_cast<const char*>(samples.data());
   size_t done = 0;

@@ -2,13 +2,14 @@
 
 #include <utility>
 
-#include "platform/catalogue.h"
 #include "platform/error_codes.h"
+#include "platform/file_messages.h"
 #include "platform/text_file.h"
 
 namespace kov::song {
 namespace {
 
+using platform::fileFailureMessage;
 using platform::kInvalidValue;
 using platform::kOk;
 
@@ -49,17 +50,6 @@ void splitTitleLine(const std::string& line, SongFileContent& out) {
     out.countModeDigit.reset();
     out.title = line;
   }
-}
-
-std::string failureMessage(int code, bool loading) {
-  if (code == platform::kAccessDenied) return platform::translate("SongFile", "読み取り専用です");
-  // A failed load also says what went wrong, right after the number.
-  if (loading) {
-    return platform::fillIn(platform::translate("SongFile", "エラーが発生しました(%1)%2"),
-                            {std::to_string(code), platform::describeError(code)});
-  }
-  return platform::fillIn(platform::translate("SongFile", "エラーが発生しました(%1)"),
-                          {std::to_string(code)});
 }
 
 }  // namespace
@@ -216,7 +206,7 @@ SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
   platform::ErrorCode code = platform::readWholeFile(path, bytes);
   SongFileContent content;
   if (code == kOk) code = parseSongFile(std::move(bytes), content);
-  if (code != kOk) return {code, failureMessage(code, true)};
+  if (code != kOk) return {code, fileFailureMessage({platform::FileOperation::kLoadSong, code})};
   applySongFile(content, path, target);
   return {};
 }
@@ -228,7 +218,7 @@ SongFileResult LoadSong(Song& song, const std::string& path, const std::vector<i
 
 SongFileResult SaveSong(Song& song, const std::string& path) {
   const platform::ErrorCode code = platform::writeFileAtomic(path, formatSongFile(song));
-  if (code != kOk) return {code, failureMessage(code, false)};
+  if (code != kOk) return {code, fileFailureMessage({platform::FileOperation::kSaveSong, code})};
   song.filePath = path;
   return {};
 }

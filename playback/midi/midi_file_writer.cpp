@@ -113,7 +113,7 @@ std::string MidiFileWriter::bytes() const {
   return file;
 }
 
-int MidiFileWriter::save(const std::string& path) const {
+platform::ErrorCode MidiFileWriter::save(const std::string& path) const {
   return platform::writeFileAtomic(path, bytes());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_codes.h"
 #include "playback/midi/midi_out_port.h"
 
 namespace kov::midi {
@@ -67,9 +68,8 @@ class MidiFileWriter final : public MidiOutPort {
 
   // The whole file.
   std::string bytes() const;
-  // Writes the file through a temporary one and renames it into place; the
-  // result is an error code of platform/error_codes.h (0 = written).
-  int save(const std::string& path) const;
+  // Writes the file through a temporary one and renames it into place.
+  platform::ErrorCode save(const std::string& path) const;
 
   const std::vector<Event>& events() const { return events_; }
 

@@ -245,7 +245,7 @@ TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
   patterns::PatternBank bank;
   std::string bytes = test::readFile(late.patterns);
   int slots = 0;
-  ASSERT_EQ(patterns::readPatternBank(bytes, bank, slots), 0);
+  ASSERT_EQ(patterns::readPatternBank(bytes, bank, slots), platform::kOk);
   song::Song s;
   ASSERT_TRUE(song::LoadSong(s, late.song).ok());
   midi::OpenError error;

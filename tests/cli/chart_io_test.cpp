@@ -125,19 +125,20 @@ TEST(KovRenderCharts, AChartThatCannotBeReadLeavesNoOutput) {
   const test::InLanguage english(gui::Language::English);
   test::TempFolder dir;
   const std::string big = dir / "big.txt";
-  ASSERT_EQ(platform::writeFileAtomic(big, std::string((16u << 20) + 1, 'C')), 0);
+  ASSERT_EQ(platform::writeFileAtomic(big, std::string((16u << 20) + 1, 'C')), platform::kOk);
   auto r = runRender({big, "-o", dir / "out.kov", "--patterns", test::factoryBank()});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.err.find("big.txt: larger than 16 MiB"), std::string::npos) << r.err;
 
   const std::string fiveFour = dir / "five.txt";
-  ASSERT_EQ(platform::writeFileAtomic(fiveFour, "Time: 5/4\n| C . . . . |\n"), 0);
+  ASSERT_EQ(platform::writeFileAtomic(fiveFour, "Time: 5/4\n| C . . . . |\n"), platform::kOk);
   r = runRender({fiveFour, "-o", dir / "out.kov", "--patterns", test::factoryBank()});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.err.find("5/4 cannot be played"), std::string::npos) << r.err;
 
   const std::string broken = dir / "broken.html";
-  ASSERT_EQ(platform::writeFileAtomic(broken, "<a href=\"irealb://A%3DB%zz\">x</a>"), 0);
+  ASSERT_EQ(platform::writeFileAtomic(broken, "<a href=\"irealb://A%3DB%zz\">x</a>"),
+            platform::kOk);
   r = runRender({broken, "--split", dir.path(), "--patterns", test::factoryBank()});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.err.find("broken percent escape"), std::string::npos) << r.err;

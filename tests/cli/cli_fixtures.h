@@ -72,9 +72,9 @@ inline std::string writeSong(const TempFolder& folder, const std::string& name, 
 inline std::string writeBank(const TempFolder& folder, const std::string& name,
                              const patterns::PatternBank& bank) {
   std::string bytes;
-  if (patterns::writePatternBank(bank, bytes) != 0) std::abort();
+  if (patterns::writePatternBank(bank, bytes) != platform::kOk) std::abort();
   const std::string path = folder / name;
-  if (platform::writeFileAtomic(path, bytes) != 0) std::abort();
+  if (platform::writeFileAtomic(path, bytes) != platform::kOk) std::abort();
   return path;
 }
 

@@ -40,7 +40,7 @@ TEST(ExampleSongs, AreProgramWrittenSongsThatStrikeInEveryBarTheyPlay) {
     SCOPED_TRACE(path);
     const std::string bytes = test::readFile(path);
     song::SongFileContent content;
-    ASSERT_EQ(song::parseSongFile(bytes, content), 0);
+    ASSERT_EQ(song::parseSongFile(bytes, content), platform::kOk);
     EXPECT_FALSE(content.markersReplaced);
     EXPECT_TRUE(content.countModeDigit);
 

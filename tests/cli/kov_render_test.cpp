@@ -222,7 +222,7 @@ TEST_F(KovRender, SongOutputIsTheSongAsTheProgramSavesItAfterLoading) {
   const std::string unlisted = song("unlisted.kov", s);
   ASSERT_EQ(runRender({unlisted, "-o", out, "--patterns", bank_}).status, 0);
   song::SongFileContent content;
-  ASSERT_EQ(song::parseSongFile(test::readFile(out), content), 0);
+  ASSERT_EQ(song::parseSongFile(test::readFile(out), content), platform::kOk);
   EXPECT_EQ(content.patternSlot, 0);
 }
 
@@ -257,10 +257,11 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
   none.chart.cells[0] = chord(1);  // bar 1 lies before the play range
   const std::string noChord = song("nochord.kov", none);
   const std::string whole = test::readFile(songPath);
-  ASSERT_EQ(platform::writeFileAtomic(dir_ / "short.kov", whole.substr(0, whole.size() / 2)), 0);
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "short.kov", whole.substr(0, whole.size() / 2)),
+            platform::kOk);
   std::string bank = test::readFile(bank_);
   bank.replace(bank.find(" 100 "), 5, " 300 ");  // a step beyond a byte
-  ASSERT_EQ(platform::writeFileAtomic(dir_ / "badbank", bank), 0);
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "badbank", bank), platform::kOk);
   ASSERT_EQ(::mkdir((dir_ / "folder.mid").c_str(), 0755), 0);
 
   struct Case {
@@ -378,7 +379,7 @@ TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {
   none.chart.cells[0] = chord(1);
   const std::string noChord = song("nochord.kov", none);
   const std::string out = dir_ / "keep.mid";
-  ASSERT_EQ(platform::writeFileAtomic(out, "earlier"), 0);
+  ASSERT_EQ(platform::writeFileAtomic(out, "earlier"), platform::kOk);
   EXPECT_EQ(runRender({noChord, "-o", out, "--patterns", bank_}).status, kExitFailure);
   EXPECT_EQ(test::readFile(out), "earlier");
 }

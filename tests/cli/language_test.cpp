@@ -124,7 +124,7 @@ TEST(KovRenderLanguage, ChartImportReportsComeInTheChosenLanguage) {
       SCOPED_TRACE(c.name ? c.name : "playlist");
       std::vector<std::string> args;
       if (c.name) {
-        ASSERT_EQ(platform::writeFileAtomic(dir / c.name, c.bytes), 0);
+        ASSERT_EQ(platform::writeFileAtomic(dir / c.name, c.bytes), platform::kOk);
         args = {dir / c.name, "-o", dir / "out.mid"};
       } else {
         args = {playlist, "--split", dir / (english ? "en" : "ja")};

@@ -13,7 +13,7 @@ class ChartImportTest : public ::testing::Test {
  protected:
   std::string writeChart(const char* name, const std::string& bytes) {
     const std::string path = h.pathInFolder(name);
-    EXPECT_EQ(platform::writeFileAtomic(path, bytes), 0);
+    EXPECT_EQ(platform::writeFileAtomic(path, bytes), platform::kOk);
     return path;
   }
   void read(const std::string& path) {

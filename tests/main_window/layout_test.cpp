@@ -233,7 +233,7 @@ TEST(MainWindowStartUp, MissingPatternFileIsReportedAndStartUpGoesOn) {
 TEST(MainWindowStartUp, BankWithoutNamesLeavesAnEmptyPatternList) {
   QTemporaryDir source;
   std::string bytes;
-  ASSERT_EQ(patterns::writePatternBank(patterns::PatternBank{}, bytes), 0);
+  ASSERT_EQ(patterns::writePatternBank(patterns::PatternBank{}, bytes), platform::kOk);
   const QString file = QDir(source.path()).filePath("rhythmp");
   QFile out(file);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));

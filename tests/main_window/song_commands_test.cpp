@@ -43,7 +43,7 @@ class SongCommandsTest : public ::testing::Test {
   }
   std::string bytesOf(const std::string& path) {
     std::string bytes;
-    EXPECT_EQ(platform::readWholeFile(path, bytes), 0);
+    EXPECT_EQ(platform::readWholeFile(path, bytes), platform::kOk);
     return bytes;
   }
 

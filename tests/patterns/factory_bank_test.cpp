@@ -77,7 +77,7 @@ TEST(FactoryBank, LoadsAndHoldsEditorFormPatterns) {
   std::ostringstream file;
   file << in.rdbuf();
   std::string written;
-  ASSERT_EQ(patterns::writePatternBank(bank, written), 0);
+  ASSERT_EQ(patterns::writePatternBank(bank, written), kov::platform::kOk);
   EXPECT_EQ(file.str(), written);
 
   const BackingPattern& none = bank.slots[0];

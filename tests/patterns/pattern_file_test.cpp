@@ -156,7 +156,7 @@ class PatternFileTest : public ::testing::Test {
   // file, reports the message and still refills the list from the bank, with
   // the selection (slot 5) restored.
   void expectFailedSave(const fs::path& target, const PatternBank& bank, ListBoxDouble& rows,
-                        int code, const std::string& message) {
+                        platform::ErrorCode code, const std::string& message) {
     const bool hadFile = fs::is_regular_file(target);
     const std::string before = hadFile ? slurp(target) : "";
     const auto entriesBefore = entries();
@@ -213,7 +213,7 @@ TEST(PatternFlags, PackAndUnpack) {
 TEST(PatternFlags, WordsFromDamagedFiles) {
   struct Case {
     int16_t word;
-    int code;
+    platform::ErrorCode code;
     int count;
     bool wraps;
     bool halfBeat;
@@ -340,7 +340,7 @@ TEST_F(PatternFileTest, SaveAndLoadRoundTrip) {
   ListBoxDouble fresh;
   fresh.addRow(kNoBacking, 0);
   PatternFileResult result = patterns::LoadPatternBank(loaded, fresh, file.string());
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, platform::kOk);
   EXPECT_EQ(result.message, "");
   EXPECT_EQ(loaded, bank);
   EXPECT_EQ(fresh.rows, rowsOf(bank));
@@ -403,7 +403,7 @@ TEST_F(PatternFileTest, DamagedFiles) {
   struct Case {
     const char* what;
     std::function<void(std::vector<std::string>& lines)> damage;
-    int code;
+    platform::ErrorCode code;
     int stepsKept;  // steps of slot 2 read before the failure; -1: not even its name
     bool lastLineEnd = true;
   };
@@ -457,7 +457,7 @@ TEST_F(PatternFileTest, DamagedFiles) {
     rows.addRow(kNoBacking, 0);
     PatternFileResult result = patterns::LoadPatternBank(loaded, rows, file.string());
     EXPECT_EQ(result.code, c.code);
-    EXPECT_EQ(result.message, loadMessage(c.code));
+    EXPECT_EQ(result.message, loadMessage(platform::number(c.code)));
 
     // Slots 0 and 1 are whole and listed; slot 2 keeps what was read of it
     // and has no row; everything after it is empty.
@@ -480,7 +480,7 @@ TEST_F(PatternFileTest, UnopenableFileLeavesBankAndList) {
   struct Case {
     const char* what;
     fs::path path;
-    int code;
+    platform::ErrorCode code;
     std::string message;
   };
   fs::create_directory(dir / "folder");
@@ -569,7 +569,7 @@ TEST_F(PatternFileTest, FailedSaveKeepsTheOldFile) {
     const char* what;
     std::function<fs::path()> prepare;  // returns the path to save to
     std::function<void(PatternBank&)> change;
-    int code;
+    platform::ErrorCode code;
     std::string message;
   };
   auto registerPattern = [](PatternBank& b) {

@@ -87,7 +87,7 @@ TEST_F(FileBoundary, FilesOverTheCapAreRefusedBeforeTheyAreRead) {
   struct Case {
     uint64_t size;
     size_t cap;
-    int code;
+    ErrorCode code;
   };
   const Case cases[] = {
       {kMaxInputBytes, kMaxInputBytes, kOk},
@@ -110,7 +110,7 @@ TEST_F(FileBoundary, FilesOverTheCapAreRefusedBeforeTheyAreRead) {
     }
   }
   EXPECT_FALSE(describeError(kFileTooLarge).empty());
-  EXPECT_NE(describeError(kFileTooLarge), describeError(12345));
+  EXPECT_NE(describeError(kFileTooLarge), describeError(static_cast<ErrorCode>(12345)));
 }
 
 TEST_F(FileBoundary, NamesUpToTheLongestAFolderTakesCanBeWritten) {

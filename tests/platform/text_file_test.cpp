@@ -94,7 +94,7 @@ TEST(TextReader, FieldErrors) {
   struct Case {
     const char* text;
     bool asByte;
-    int code;
+    ErrorCode code;
   } cases[] = {
       {" 32767 ", false, kOk},
       {" 32768 ", false, kOverflow},
@@ -114,7 +114,7 @@ TEST(TextReader, FieldErrors) {
     TextReader r(c.text);
     int16_t i16;
     uint8_t u8;
-    int rc = c.asByte ? r.readByte(u8) : r.readInt16(i16);
+    ErrorCode rc = c.asByte ? r.readByte(u8) : r.readInt16(i16);
     EXPECT_EQ(rc, c.code) << '"' << c.text << '"';
   }
 }
@@ -165,7 +165,7 @@ TEST_F(TempDir, DiskFullLeavesOldFileIntact) {
     // A file size limit stands in for a full disk.
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    int rc = writeFileAtomic(target, std::string(100000, 'x'));
+    ErrorCode rc = writeFileAtomic(target, std::string(100000, 'x'));
     _exit(rc == kDiskFull ? 0 : 1);
   }
   int status = 0;
@@ -183,5 +183,5 @@ TEST(ErrorCodes, DescriptionsAreJapaneseAndDistinct) {
   EXPECT_EQ(errorFromErrno(ENOSPC), kDiskFull);
   EXPECT_EQ(errorFromErrno(EIO), kDeviceIo);
   EXPECT_NE(describeError(kFileNotFound), describeError(kInputPastEnd));
-  EXPECT_FALSE(describeError(12345).empty());
+  EXPECT_FALSE(describeError(static_cast<ErrorCode>(12345)).empty());
 }

@@ -137,11 +137,11 @@ TEST(MidiFileWriter, SavesThroughTheAtomicWriter) {
   w.send(shortMessage(0x90, 60, 1));
   w.setTick(48);
   const std::string path = (dir / "song.mid").string();
-  ASSERT_EQ(w.save(path), 0);
+  ASSERT_EQ(w.save(path), platform::kOk);
   std::string read;
-  ASSERT_EQ(platform::readWholeFile(path, read), 0);
+  ASSERT_EQ(platform::readWholeFile(path, read), platform::kOk);
   EXPECT_EQ(read, w.bytes());
-  EXPECT_NE(w.save((dir / "missing" / "song.mid").string()), 0);
+  EXPECT_NE(w.save((dir / "missing" / "song.mid").string()), platform::kOk);
   std::filesystem::remove_all(dir);
 }
 

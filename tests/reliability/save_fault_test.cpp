@@ -112,15 +112,16 @@ std::string ownMountNamespace() {
   return {};
 }
 
-std::string describe(const char* what, int code, const std::string& message) {
-  return std::string(what) + " gave code " + std::to_string(code) + " \"" + message + "\"";
+std::string describe(const char* what, platform::ErrorCode code, const std::string& message) {
+  return std::string(what) + " gave code " + std::to_string(platform::number(code)) + " \"" +
+         message + "\"";
 }
 
 // Saves `s` and `bank` and expects both refused with `code` and `message`;
 // "" when they were, else what happened instead.
 std::string bothSavesRefused(song::Song& s, const std::string& songFile,
                              const patterns::PatternBank& bank, const std::string& bankFile,
-                             int code, const std::string& message) {
+                             platform::ErrorCode code, const std::string& message) {
   const song::SongFileResult saved = song::SaveSong(s, songFile);
   if (saved.code != code || saved.message != message) {
     return describe("the song save", saved.code, saved.message);

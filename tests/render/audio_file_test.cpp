@@ -99,13 +99,14 @@ std::vector<float> noise(int rate) {
   return s;
 }
 
-int write(const std::string& path, const AudioEncoding& encoding, const std::vector<float>& s) {
+platform::ErrorCode write(const std::string& path, const AudioEncoding& encoding,
+                          const std::vector<float>& s) {
   AudioFileWriter w;
-  if (const int rc = w.open(path, encoding); rc != platform::kOk) return rc;
+  if (const platform::ErrorCode rc = w.open(path, encoding); rc != platform::kOk) return rc;
   // In pieces of an odd size, as a render does not.
   for (size_t at = 0; at < s.size(); at += 2 * 1001) {
     const size_t n = std::min<size_t>(2 * 1001, s.size() - at);
-    if (const int rc = w.write({s.data() + at, n}); rc != platform::kOk) return rc;
+    if (const platform::ErrorCode rc = w.write({s.data() + at, n}); rc != platform::kOk) return rc;
   }
   return w.finish();
 }
@@ -226,12 +227,12 @@ TEST(AudioFile, AFailedWriteLeavesNoFileAndKeepsAnEarlierOne) {
       setrlimit(RLIMIT_FSIZE, &limit);
       const AudioFormat format = *audioFormatOf(name);
       const int rate = requiredSampleRate(format) != 0 ? requiredSampleRate(format) : 44100;
-      _exit(write(path, {format, SampleFormat::kPcm16, rate, 10}, s));
+      _exit(platform::number(write(path, {format, SampleFormat::kPcm16, rate, 10}, s)));
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), platform::kDiskFull);
+    EXPECT_EQ(WEXITSTATUS(status), platform::number(platform::kDiskFull));
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
   }

@@ -506,10 +506,12 @@ Song songBeforeLoad() {
 }
 
 std::string loadMessage(int code) {
-  return "エラーが発生しました(" + std::to_string(code) + ")" + platform::describeError(code);
+  return "エラーが発生しました(" + std::to_string(code) + ")" +
+         platform::describeError(static_cast<platform::ErrorCode>(code));
 }
 
-void expectFailedLoad(const std::string& path, int code, const std::string& message) {
+void expectFailedLoad(const std::string& path, platform::ErrorCode code,
+                      const std::string& message) {
   Song song = songBeforeLoad();
   const Song before = song;
   RecordingTarget target(song);
@@ -525,7 +527,7 @@ TEST(SongFileFailure, BadContentFailsWholeAndChangesNothing) {
   struct Case {
     const char* name;
     std::function<void(Lines&)> damage;
-    int code;
+    platform::ErrorCode code;
   };
   const std::vector<Case> cases = {
       {"empty file", [](Lines& l) { l.clear(); }, platform::kInputPastEnd},
@@ -566,14 +568,14 @@ TEST(SongFileFailure, BadContentFailsWholeAndChangesNothing) {
     c.damage(lines);
     const std::string path = dir.file("bad.kov");
     writeFile(path, joinLines(lines));
-    expectFailedLoad(path, c.code, loadMessage(c.code));
+    expectFailedLoad(path, c.code, loadMessage(platform::number(c.code)));
   }
 }
 
 TEST(SongFileFailure, UnopenableFilesFailAndChangeNothing) {
   TempDir dir;
   expectFailedLoad(dir.file("missing.kov"), platform::kFileNotFound,
-                   "エラーが発生しました(53)" + platform::describeError(53));
+                   "エラーが発生しました(53)" + platform::describeError(platform::kFileNotFound));
   expectFailedLoad(dir.file(""), platform::kAccessDenied, "読み取り専用です");  // a folder
 }
 
