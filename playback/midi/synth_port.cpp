@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include "platform/catalogue.h"
 #include "playback/midi/fluid_instance.h"
+#include "playback/midi/frame_scheduler.h"
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
@@ -113,15 +116,92 @@ SynthOptions synthOptionsFromEnvironment(OpenError& error) {
   return options;
 }
 
+namespace {
+
+// The drivers that render through a callback of ours, where a message can
+// be placed on its own frame; the others (the file writer, SDL) take each
+// message at the start of their next period.
+bool rendersThroughCallback(const std::string& driver) {
+  for (const char* name : {"alsa", "jack", "oss", "pulseaudio", "pipewire"}) {
+    if (driver == name) return true;
+  }
+  return false;
+}
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Timed {
+  int64_t arrivalNs;
+  uint32_t word;
+};
+
+}  // namespace
+
 struct SynthPort::Engine {
   std::unique_ptr<FluidInstance> fluid;
   fluid_audio_driver_t* driver = nullptr;
   double sampleRate = 0;
   std::string soundfont;
 
+  // With a callback driver: what send() hands to the audio thread, and what
+  // that thread still holds for a later block.
+  bool scheduled = false;
+  std::mutex incomingMutex;
+  std::vector<Timed> incoming;
+  std::vector<Timed> pending;
+  size_t pendingHead = 0;
+  std::unique_ptr<FrameScheduler> scheduler;
+
   ~Engine() {
     // The driver's thread reads the synth: it goes first.
     if (driver) delete_fluid_audio_driver(driver);
+  }
+
+  // A driver for `name`'s settings, rendering through render() where the
+  // driver can.
+  fluid_audio_driver_t* newDriver(fluid_settings_t* settings, const std::string& name) {
+    scheduled = rendersThroughCallback(name);
+    if (!scheduled) return new_fluid_audio_driver(settings, fluid->synth);
+    scheduler = std::make_unique<FrameScheduler>(sampleRate);
+    return new_fluid_audio_driver2(settings, &Engine::render, this);
+  }
+
+  // The audio thread's block: rendered piece by piece, each message applied
+  // at its own frame.
+  static int render(void* data, int len, int, float*[], int nout, float* out[]) {
+    auto* self = static_cast<Engine*>(data);
+    if (nout < 2 || len <= 0) return FLUID_OK;
+    fluid_synth_t* synth = self->fluid->synth;
+    FrameScheduler& scheduler = *self->scheduler;
+    scheduler.beginBlock(steadyNs(), len);
+    {
+      std::lock_guard<std::mutex> lock(self->incomingMutex);
+      self->pending.insert(self->pending.end(), self->incoming.begin(), self->incoming.end());
+      self->incoming.clear();
+    }
+    int done = 0;
+    while (self->pendingHead < self->pending.size()) {
+      const Timed& m = self->pending[self->pendingHead];
+      const int at = scheduler.frameFor(m.arrivalNs);
+      if (at >= len) break;
+      if (at > done) {
+        fluid_synth_write_float(synth, at - done, out[0], done, 1, out[1], done, 1);
+        done = at;
+      }
+      playShortMessage(synth, decodeShortMessage(m.word));
+      ++self->pendingHead;
+    }
+    if (self->pendingHead == self->pending.size()) {
+      self->pending.clear();
+      self->pendingHead = 0;
+    }
+    if (done < len) fluid_synth_write_float(synth, len - done, out[0], done, 1, out[1], done, 1);
+    scheduler.endBlock();
+    return FLUID_OK;
   }
 };
 
@@ -166,7 +246,7 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
                                   {reason, options.device})};
         return nullptr;
       }
-      engine->driver = new_fluid_audio_driver(settings, engine->fluid->synth);
+      engine->driver = engine->newDriver(settings, driver);
       if (engine->driver) break;
     }
     if (!engine->driver) {
@@ -189,6 +269,12 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
 }
 
 void SynthPort::send(uint32_t word) {
+  if (engine_->scheduled) {
+    const int64_t now = steadyNs();
+    std::lock_guard<std::mutex> lock(engine_->incomingMutex);
+    engine_->incoming.push_back({now, word});
+    return;
+  }
   playShortMessage(engine_->fluid->synth, decodeShortMessage(word));
 }
 

@@ -30,9 +30,11 @@ struct SynthOptions {
   int periodFrames = 0;
 };
 
-// A short period keeps the latency of a struck chord near one period
-// (128 frames, under 3 ms at 44.1 kHz; two periods queued).
-inline constexpr int kDefaultPeriodFrames = 128;
+// 1024 frames (23 ms at 44.1 kHz): what a sound server keeps without
+// running dry on a busy machine (shorter periods played gaps of silence).
+// Each message still sounds on its own frame, one constant latency later,
+// so the period does not move the beat.
+inline constexpr int kDefaultPeriodFrames = 1024;
 inline constexpr int kMinPeriodFrames = 64;
 inline constexpr int kMaxPeriodFrames = 8192;
 
@@ -45,10 +47,10 @@ std::vector<std::string> builtAudioDrivers();
 SynthOptions synthOptionsFromEnvironment(OpenError& error);
 
 // The built-in synthesizer. With an audio device it plays through the
-// system's audio driver (PipeWire, PulseAudio or ALSA, or the one chosen)
-// with a short period;
-// without one it makes sound only when renderFrames() asks, which serves
-// tests and export to audio files.
+// system's audio driver (PipeWire, PulseAudio or ALSA, or the one chosen),
+// each message on the frame one constant latency after send() (see
+// FrameScheduler); without one it makes sound only when renderFrames()
+// asks, at once, which serves tests and export to audio files.
 class SynthPort final : public MidiOutPort {
  public:
   static std::unique_ptr<SynthPort> open(const SynthOptions& options, OpenError& error);

@@ -205,8 +205,9 @@ TEST_F(AudioDriver, AFailedOutputSaysWhatWasTriedAndWhichSoundfont) {
   EXPECT_FALSE(
       SynthPort::open({.soundfont = font_, .driver = "oss", .device = "/nonexistent/dsp"}, error));
   EXPECT_EQ(error.code, kAudioOutput);
-  for (const std::string& part : {std::string("試したもの oss"), std::string("/nonexistent/dsp"),
-                                  std::string("周期 128 フレーム"), font_}) {
+  for (const std::string& part :
+       {std::string("試したもの oss"), std::string("/nonexistent/dsp"),
+        "周期 " + std::to_string(kDefaultPeriodFrames) + " フレーム", font_}) {
     EXPECT_NE(error.detail.find(part), std::string::npos) << part << " in " << error.detail;
   }
 }
