@@ -7,7 +7,10 @@
 //   QT_QPA_PLATFORM=offscreen live_sound [--bars N] [--choruses C] [--tempo-row R] [--idle]
 //
 // Default: the longest song a chart holds, 72 bars six times at tempo 50
-// (about 14 minutes). --idle leaves the other cores alone.
+// (about 35 minutes). --idle leaves the other cores alone; under taskset
+// only the cores given count.
+
+#include <sched.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -145,12 +148,17 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
 
-  // Every other core spins at ordinary priority.
+  // Every other core this process may run on spins at ordinary priority
+  // (under taskset, the cores it was given: a smaller machine's).
   std::atomic<bool> spinning{true};
   std::vector<std::thread> spinners;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const unsigned cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                             ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                             : std::max(1u, std::thread::hardware_concurrency());
   if (busy) {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned c = 0; c + 1 < cores; ++c) {
+    for (unsigned c = 0; c + 1 < std::max(2u, cores); ++c) {
       spinners.emplace_back([&spinning] {
         volatile unsigned long n = 0;
         while (spinning.load(std::memory_order_relaxed)) n = n + 1;
@@ -202,10 +210,12 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("song: %d bars x %d at tempo row %d, %zu strikes, %.1f s recorded, %s\n", bars,
-              choruses, tempoRow, strikes.size(),
-              static_cast<double>(recorder.frames()) / MonitorRecorder::kRate,
+  std::printf("song: %d bars x %d at tempo row %d, %zu strikes, %.1f s recorded, %u cores, %s\n",
+              bars, choruses, tempoRow, strikes.size(),
+              static_cast<double>(recorder.frames()) / MonitorRecorder::kRate, cores,
               busy ? "every other core busy" : "other cores idle");
+  std::printf("latency from the first tick to its sound reaching the recorder: %.1f ms\n",
+              msBetween(port.sent.front().at, recorder.arrivalOf(first)));
   std::printf("dropouts: %zu held chords with a gap, their longest gaps %.1f ms together\n",
               dropouts, static_cast<double>(silentFrames) / perMs);
   std::printf(

@@ -14,7 +14,9 @@ void FrameScheduler::beginBlock(int64_t nowNs, int frames) {
     windowMin_ = previousMin_ = origin;
     windowStart_ = nowNs;
     started_ = true;
-  } else if (nowNs - windowStart_ >= kPaceWindowNs) {
+  } else if (nowNs - windowStart_ >=
+             std::max(kPaceWindowNs, static_cast<int64_t>(kPaceWindowBlocks * 1e9 * longestBlock_ /
+                                                          sampleRate_))) {
     previousMin_ = windowMin_;
     windowMin_ = origin;
     windowStart_ = nowNs;

@@ -36,8 +36,11 @@ class FrameScheduler {
   int latencyFrames() const { return longestBlock_; }
   int64_t framesRendered() const { return blockStart_; }
 
-  // How long an early callback keeps setting the pace, at least.
+  // How long an early callback keeps setting the pace: at least half a
+  // second and 16 of the longest blocks, so that a window holds enough
+  // callbacks to find the earliest.
   static constexpr int64_t kPaceWindowNs = 500'000'000;
+  static constexpr int kPaceWindowBlocks = 16;
 
  private:
   double sampleRate_;

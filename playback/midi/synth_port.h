@@ -30,11 +30,11 @@ struct SynthOptions {
   int periodFrames = 0;
 };
 
-// 1024 frames (23 ms at 44.1 kHz): what a sound server keeps without
+// 2048 frames (46 ms at 44.1 kHz): what a sound server keeps without
 // running dry on a busy machine (shorter periods played gaps of silence).
 // Each message still sounds on its own frame, one constant latency later,
 // so the period does not move the beat.
-inline constexpr int kDefaultPeriodFrames = 1024;
+inline constexpr int kDefaultPeriodFrames = 2048;
 inline constexpr int kMinPeriodFrames = 64;
 inline constexpr int kMaxPeriodFrames = 8192;
 
