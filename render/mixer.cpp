@@ -5,25 +5,51 @@
 
 namespace kov::render {
 
-void Mixer::strike(uint64_t startBlock, const BlockStore& store, size_t tag) {
-  strikes_.push_back({startBlock, &store, tag});
+namespace {
+
+void mixPart(uint64_t startBlock, const BlockStore& store, uint64_t chunkStart, uint64_t chunkEnd,
+             float* out) {
+  const uint64_t from = std::max(chunkStart, startBlock);
+  const uint64_t to = std::min(chunkEnd, startBlock + store.blocks());
+  if (to > from) {
+    store.mixInto(from - startBlock, to - from, out + (from - chunkStart) * 2 * kBlockFrames);
+  }
 }
 
-void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
+}  // namespace
+
+void Mixer::strike(uint64_t startBlock, const BlockStore& store, const BlockStore* sends,
+                   std::shared_ptr<const FirstBlock> firstBlock, size_t tag) {
+  strikes_.push_back({startBlock, &store, sends, std::move(firstBlock), tag});
+}
+
+void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
                 const std::function<void(size_t tag)>& ended) {
   for (size_t i = 0; i < strikes_.size();) {
-    const Strike s = strikes_[i];
-    const uint64_t end = s.startBlock + s.store->blocks();
-    const uint64_t from = std::max(chunkStart, s.startBlock);
-    const uint64_t to = std::min(chunkEnd, end);
-    if (to > from) {
-      s.store->mixInto(from - s.startBlock, to - from,
-                       out + (from - chunkStart) * 2 * kBlockFrames);
+    const Strike& s = strikes_[i];
+    uint64_t end = s.startBlock + s.store->blocks();
+    mixPart(s.startBlock, *s.store, chunkStart, chunkEnd, out);
+    if (s.sends) {
+      end = std::max(end, s.startBlock + s.sends->blocks());
+      if (sendsOut) mixPart(s.startBlock, *s.sends, chunkStart, chunkEnd, sendsOut);
+    }
+    if (s.firstBlock) {
+      end = std::max(end, s.startBlock + 1);
+      if (s.startBlock >= chunkStart && s.startBlock < chunkEnd) {
+        const size_t at = (s.startBlock - chunkStart) * 2 * kBlockFrames;
+        const float* add = s.firstBlock->data();
+        for (size_t j = 0; j < 2 * kBlockFrames; ++j) out[at + j] += add[j];
+        if (sendsOut) {
+          for (size_t j = 0; j < 2 * kBlockFrames; ++j)
+            sendsOut[at + j] += add[2 * kBlockFrames + j];
+        }
+      }
     }
     if (end <= chunkEnd) {
-      strikes_[i] = strikes_.back();
+      const size_t tag = s.tag;
+      strikes_[i] = std::move(strikes_.back());
       strikes_.pop_back();
-      ended(s.tag);
+      ended(tag);
     } else {
       ++i;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "render/block_store.h"
@@ -13,15 +15,29 @@ namespace kov::render {
 // at a time.
 class Mixer {
  public:
-  // `store` sounds from block `startBlock` on; it must stay in place until
-  // the strike has been mixed to its end. `tag` is handed back then.
-  void strike(uint64_t startBlock, const BlockStore& store, size_t tag);
+  // `store` sounds from block `startBlock` on, and its effect sends
+  // `sends`, if any, with it; both must stay in place until the strike has
+  // been mixed to its end. `tag` is handed back then.
+  void strike(uint64_t startBlock, const BlockStore& store, size_t tag) {
+    strike(startBlock, store, nullptr, nullptr, tag);
+  }
+  // `firstBlock`, when given, is added to the first block of the strike:
+  // kBlockFrames interleaved stereo frames for `out`, then as many for
+  // `sendsOut`.
+  using FirstBlock = std::array<float, 4 * kBlockFrames>;
+  void strike(uint64_t startBlock, const BlockStore& store, const BlockStore* sends,
+              std::shared_ptr<const FirstBlock> firstBlock, size_t tag);
 
-  // Adds the blocks [chunkStart, chunkEnd) of every strike into `out`,
-  // interleaved stereo starting at chunkStart, then drops each strike that
-  // has ended by chunkEnd after calling `ended(tag)`.
-  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
+  // Adds the blocks [chunkStart, chunkEnd) of every strike into `out`, and
+  // of their sends into `sendsOut` (when not null), interleaved stereo
+  // starting at chunkStart, then drops each strike that has ended by
+  // chunkEnd after calling `ended(tag)`.
+  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
            const std::function<void(size_t tag)>& ended);
+  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
+           const std::function<void(size_t tag)>& ended) {
+    mix(chunkStart, chunkEnd, out, nullptr, ended);
+  }
 
   size_t sounding() const { return strikes_.size(); }
   void clear() { strikes_.clear(); }
@@ -30,6 +46,8 @@ class Mixer {
   struct Strike {
     uint64_t startBlock;
     const BlockStore* store;
+    const BlockStore* sends;
+    std::shared_ptr<const FirstBlock> firstBlock;
     size_t tag;
   };
   std::vector<Strike> strikes_;

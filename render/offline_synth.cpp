@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <queue>
 #include <vector>
 
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 #include "render/block_store.h"
+#include "render/effect_units.h"
 #include "render/mixer.h"
 #include "render/note_plan.h"
 
@@ -23,19 +25,29 @@ constexpr uint64_t kPieceBlocks = 16;  // a note is rendered this much at a time
 // About 102 dB below full scale: a quarter of the last bit of 16-bit audio,
 // under its dither.
 constexpr float kSilent = 8e-6f;
-// A note's tail (its release, then its reverb) has ended once it has stayed
-// under kSilent this long with no voice left (about 93 ms).
+// A note's release has ended once it has stayed under kSilent this long
+// with no voice left (about 93 ms).
 constexpr uint64_t kTailQuietBlocks = 64;
-// Chorus shows in a note's output within its delay, a few tens of ms: a note
-// whose first 64 blocks (93 ms) carry none has no chorus send.
-constexpr uint64_t kChorusWatchBlocks = 64;
+constexpr int kReverbDepth = 91;  // controllers of the channel's effect sends
+constexpr int kChorusDepth = 93;
 
 struct Entry {
   enum class Way { kUndecided, kKept, kDirect };
   NoteKey key;
   Way way = Way::kUndecided;
   uint64_t unfinished = 0;  // strikes not yet sounded to their end
-  BlockStore audio;
+  BlockStore audio;         // dry
+  BlockStore sends;         // what it sends to the reverb (left) and the chorus (right)
+  // Each voice as the synthesizer starts it: its output levels (left,
+  // right, reverb, chorus), how many blocks it sounds and its first block
+  // before those levels.
+  struct Voice {
+    std::array<float, 4> levels{};
+    uint32_t blocks = 0;
+    std::array<float, kBlock> first{};
+  };
+  std::vector<Voice> voices;
+  size_t bytes() const { return audio.bytes() + sends.bytes() + voices.size() * sizeof(Voice); }
 };
 
 // A message for the synthesizer that plays the notes not kept, in the order
@@ -54,6 +66,14 @@ struct DirectMessage {
     return rank > o.rank;
   }
 };
+
+// A voice's output level on one side for its pan (-500 away from that side
+// to 500 on it): the synthesizer's sine law over 1001 steps.
+float panLevel(float pan) {
+  if (pan <= -500) return 0;
+  if (pan >= 500) return 1;
+  return static_cast<float>(std::sin((static_cast<int>(pan) + 500) * (M_PI / 2 / 1001)));
+}
 
 // Stops every voice at once and clears the reverb and chorus (a reset alone
 // leaves the voices sounding, a sound-off alone the effects), then renders
@@ -74,14 +94,31 @@ struct OfflineSynth::Impl {
   std::unique_ptr<midi::FluidInstance> notes;  // renders one note at a time
   bool notesUsed = false;
   std::unique_ptr<midi::FluidInstance> direct;  // made when first needed
+  // The reverb and chorus of the kept notes; null when they cannot be fed
+  // exactly, and then every note is played directly.
+  std::unique_ptr<EffectUnits> effects;
+  bool feeding = false;  // the effects run in this render
   OfflineRenderStats stats;
 
   // The render in progress.
   NotePlan plan;
   std::vector<Entry> entries;
   std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
-  Mixer mixer;         // kept notes being sounded
-  BlockStore scratch;  // the note being rendered
+  Mixer mixer;             // kept notes being sounded
+  BlockStore scratch;      // the note being rendered
+  BlockStore sendScratch;  // and its sends
+  // The voices struck last on the note synthesizer, in the order it gave
+  // them slots, and their output levels as the note's own.
+  std::vector<fluid_voice_t*> struck;
+  std::vector<std::array<float, 4>> struckLevels;
+  // The voice slots of one synthesizer playing the kept notes: the block
+  // at which each slot's voice ends, and its output levels.
+  struct Slot {
+    uint64_t end = 0;
+    std::array<float, 4> levels{};
+  };
+  std::vector<Slot> slots;
+  std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
   uint64_t totalBlocks = 0;
   size_t memory = 0;
 
@@ -95,13 +132,19 @@ struct OfflineSynth::Impl {
   std::vector<float> directBuffer;
 
   std::vector<float> mix;
+  std::vector<float> sendMix;  // the kept notes' sends, reverb then chorus
 
   void prepare(std::span<const TimedMessage> messages);
+  bool anyChorus();
   void startNote(size_t index);
   // `force`: keep it whatever it holds (when no second synthesizer can be
-  // made), its chorus mixed in as it comes out.
+  // made).
   void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
-  bool voicesKeepable(fluid_synth_t* synth) const;
+  bool strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend);
+  uint64_t play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry, std::vector<float>& chorus,
+                bool whole, bool force, std::vector<Entry::Voice>* voices);
+  void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
+  std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
   void finishOccurrence(Entry& entry);
 
   bool ensureDirect();
@@ -120,87 +163,198 @@ void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
 }
 
-bool OfflineSynth::Impl::voicesKeepable(fluid_synth_t* synth) const {
-  std::vector<fluid_voice_t*> voices(static_cast<size_t>(fluid_synth_get_polyphony(synth)) + 1,
+// Strikes the note from silence on the note synthesizer, with no reverb and
+// a transparent chorus, so that the chorus output is the note's chorus send.
+// With `reverbAsChorus` each voice sends to the chorus what it would send to
+// the reverb instead (the channel's two send controllers act alike), so the
+// chorus output is the reverb send. A voice fades its output levels in over
+// its first block from those its slot had last, so the note is struck, set
+// and sounded for a block first: it then starts from its own levels, as it
+// does in a synthesizer where it follows notes of its kind. False for a note
+// whose voices cut others (an exclusive class), which only sounds right
+// among them.
+bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend) {
+  fluid_synth_t* s = notes->synth;
+  notesUsed = true;
+  std::vector<fluid_voice_t*> voices(static_cast<size_t>(fluid_synth_get_polyphony(s)) + 1,
                                      nullptr);
-  fluid_synth_get_voicelist(synth, voices.data(), static_cast<int>(voices.size()), -1);
-  for (fluid_voice_t* v : voices) {
-    if (!v) break;
-    if (fluid_voice_gen_get(v, GEN_CHORUSSEND) > 0) return false;
-    if (fluid_voice_gen_get(v, GEN_EXCLUSIVECLASS) != 0) return false;
+  bool keepable = true;
+  for (int round = 0; round < 2; ++round) {
+    silence(s);
+    fluid_synth_reverb_on(s, -1, 0);
+    makeChorusTransparent(s);
+    midi::selectProgram(s, k.channel, k.program);
+    int reverbDepth = 0, chorusDepth = 0;
+    fluid_synth_get_cc(s, k.channel, kReverbDepth, &reverbDepth);
+    fluid_synth_get_cc(s, k.channel, kChorusDepth, &chorusDepth);
+    if (reverbAsChorus) fluid_synth_cc(s, k.channel, kChorusDepth, reverbDepth);
+    fluid_synth_noteon(s, k.channel, k.key, k.velocity);
+    std::fill(voices.begin(), voices.end(), nullptr);
+    fluid_synth_get_voicelist(s, voices.data(), static_cast<int>(voices.size()), -1);
+    if (round == 0) chorusSend = chorusDepth > 0;
+    struck.clear();
+    if (round == 0) struckLevels.clear();
+    for (fluid_voice_t* v : voices) {
+      if (!v) break;
+      struck.push_back(v);
+      if (round == 0) {
+        // The player sends no pan or effect controllers: the generators
+        // alone give the voice's levels.
+        const float pan = std::clamp(fluid_voice_gen_get(v, GEN_PAN), -500.0f, 500.0f);
+        struckLevels.push_back(
+            {panLevel(-pan), panLevel(pan),
+             std::clamp(fluid_voice_gen_get(v, GEN_REVERBSEND) / 1000, 0.0f, 1.0f),
+             std::clamp(fluid_voice_gen_get(v, GEN_CHORUSSEND) / 1000, 0.0f, 1.0f)});
+        if (fluid_voice_gen_get(v, GEN_EXCLUSIVECLASS) != 0) keepable = false;
+        if (fluid_voice_gen_get(v, GEN_CHORUSSEND) > 0) chorusSend = true;
+      }
+      if (reverbAsChorus) {
+        fluid_voice_gen_set(v, GEN_CHORUSSEND, fluid_voice_gen_get(v, GEN_REVERBSEND));
+        fluid_voice_update_param(v, GEN_CHORUSSEND);
+      }
+    }
+    // A voice's changed parameter reaches the synthesis with the
+    // synthesizer's next call.
+    int unused = 0;
+    fluid_synth_get_cc(s, k.channel, kChorusDepth, &unused);
+    if (round == 0) {
+      std::array<float, kBlock> discard{};
+      float* out[2] = {discard.data(), discard.data()};
+      float* fx[4] = {discard.data(), discard.data(), discard.data(), discard.data()};
+      fluid_synth_process(s, static_cast<int>(kBlock), 4, fx, 2, out);
+    }
   }
-  return true;
+  return keepable;
 }
 
-void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool force) {
+// Renders the struck note for up to `maxBlocks` blocks, released after its
+// held blocks: its dry sound into `dry` when given, the chorus output into
+// `chorus`. Stops once the note has died away unless `whole`. Returns the
+// blocks rendered, or 0 when the note would not fit in the memory left.
+uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry,
+                                  std::vector<float>& chorus, bool whole, bool force,
+                                  std::vector<Entry::Voice>* voices) {
   fluid_synth_t* s = notes->synth;
-  const NoteKey& k = entry.key;
-  notesUsed = true;
-  silence(s);
-  fluid_synth_chorus_on(s, -1, 1);
-  midi::selectProgram(s, k.channel, k.program);
-  fluid_synth_noteon(s, k.channel, k.key, k.velocity);
-  if (!force && !voicesKeepable(s)) {
-    entry.way = Entry::Way::kDirect;
-    return;
-  }
-
   constexpr size_t kPieceFrames = kPieceBlocks * kBlock;
-  std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, chorusRight{};
-  BlockStore& audio = scratch;
-  audio.reset();
-  bool watching = true;
+  std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, unused{};
+  chorus.clear();
+  // Block by block while voices are watched, to see the block each ends in.
+  const uint64_t piece = voices ? 1 : kPieceBlocks;
+  if (voices) {
+    voices->assign(struck.size(), {});
+    for (size_t i = 0; i < struck.size(); ++i) {
+      Entry::Voice& v = (*voices)[i];
+      v.levels = i < struckLevels.size() ? struckLevels[i] : std::array<float, 4>{};
+      v.blocks = UINT32_MAX;  // sounds to the end of the song
+    }
+  }
   uint64_t quiet = 0;
-  for (uint64_t b = 0; b < maxBlocks;) {
+  uint64_t b = 0;
+  while (b < maxBlocks) {
     if (b == k.heldBlocks) fluid_synth_noteoff(s, k.channel, k.key);
-    uint64_t n = std::min(kPieceBlocks, maxBlocks - b);
+    uint64_t n = std::min(piece, maxBlocks - b);
     if (b < k.heldBlocks) n = std::min(n, k.heldBlocks - b);
-    if (watching) n = std::min(n, kChorusWatchBlocks - b);
     const size_t frames = n * kBlock;
     std::fill_n(left.begin(), frames, 0.0f);
     std::fill_n(right.begin(), frames, 0.0f);
     std::fill_n(chorusLeft.begin(), frames, 0.0f);
-    std::fill_n(chorusRight.begin(), frames, 0.0f);
-    // Dry sound and reverb into left/right, chorus apart.
     float* out[2] = {left.data(), right.data()};
-    float* fx[4] = {left.data(), right.data(), force ? left.data() : chorusLeft.data(),
-                    force ? right.data() : chorusRight.data()};
+    float* fx[4] = {unused.data(), unused.data(), chorusLeft.data(), unused.data()};
     fluid_synth_process(s, static_cast<int>(frames), 4, fx, 2, out);
-    if (watching && !force) {
-      if (peakOf(chorusLeft.data(), frames) > 0 || peakOf(chorusRight.data(), frames) > 0) {
-        audio.reset();
-        entry.way = Entry::Way::kDirect;
-        return;
-      }
-      if (b + n >= kChorusWatchBlocks) {
-        watching = false;
-        fluid_synth_chorus_on(s, -1, 0);
-      }
-    }
-    for (uint64_t j = 0; j < n; ++j) audio.appendBlock(&left[j * kBlock], &right[j * kBlock]);
+    chorus.insert(chorus.end(), chorusLeft.begin(), chorusLeft.begin() + frames);
     b += n;
-    // A note that would not fit in the memory left is played directly.
-    if (!force && memory + audio.bytes() > options.noteMemoryBytes) {
-      audio.reset();
-      entry.way = Entry::Way::kDirect;
-      return;
+    if (voices) {
+      // The synthesizer marks the voices that have ended at its next call.
+      fluid_synth_get_active_voice_count(s);
+      for (size_t i = 0; i < struck.size(); ++i) {
+        Entry::Voice& v = (*voices)[i];
+        if (v.blocks == UINT32_MAX && !fluid_voice_is_playing(struck[i])) {
+          v.blocks = static_cast<uint32_t>(b);
+        }
+      }
     }
+    if (!dry) continue;
+    for (uint64_t j = 0; j < n; ++j) dry->appendBlock(&left[j * kBlock], &right[j * kBlock]);
+    // A note that would not fit in the memory left is played directly (its
+    // sends take about as much again).
+    if (!force && memory + 2 * dry->bytes() > options.noteMemoryBytes) return 0;
+    if (whole) continue;
     const bool loud =
         std::max(peakOf(left.data(), frames), peakOf(right.data(), frames)) >= kSilent;
     quiet = loud ? 0 : quiet + n;
     if (quiet >= kTailQuietBlocks && fluid_synth_get_active_voice_count(s) == 0) break;
   }
+  return b;
+}
+
+void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool force) {
+  const NoteKey& k = entry.key;
+  bool chorus = false;
+  if (!strikeAlone(k, true, chorus) && !force) {
+    entry.way = Entry::Way::kDirect;
+    return;
+  }
+  BlockStore& audio = scratch;
+  audio.reset();
+  const uint64_t blocks = play(k, maxBlocks, &audio, reverbOut, false, force, &entry.voices);
+  if (blocks == 0 && maxBlocks > 0) {
+    audio.reset();
+    entry.way = Entry::Way::kDirect;
+    return;
+  }
+  if (chorus) {
+    strikeAlone(k, false, chorus);
+    play(k, blocks, nullptr, chorusOut, true, force, nullptr);
+  } else {
+    chorusOut.clear();
+  }
+  firstBlocks(k, entry.voices);
+  // The chorus hands its input out a few frames late.
+  const size_t delay = effects ? static_cast<size_t>(effects->chorusDelay()) : 0;
+  const auto send = [delay](const std::vector<float>& out, size_t i) {
+    return i + delay < out.size() ? out[i + delay] : 0.0f;
+  };
+  sendScratch.reset();
+  std::array<float, kBlock> reverbSend{}, chorusSend{};
+  for (uint64_t j = 0; j < blocks; ++j) {
+    for (size_t i = 0; i < kBlock; ++i) {
+      reverbSend[i] = send(reverbOut, j * kBlock + i);
+      chorusSend[i] = send(chorusOut, j * kBlock + i);
+    }
+    sendScratch.appendBlock(reverbSend.data(), chorusSend.data());
+  }
   audio.moveTrimmedTo(entry.audio, kSilent);
+  sendScratch.moveTrimmedTo(entry.sends, kSilent);
+  if (!force && memory + entry.bytes() > options.noteMemoryBytes) {
+    entry.audio.clear();
+    entry.sends.clear();
+    entry.way = Entry::Way::kDirect;
+    return;
+  }
   entry.way = Entry::Way::kKept;
-  memory += entry.audio.bytes();
+  memory += entry.bytes();
   stats.peakNoteMemory = std::max(stats.peakNoteMemory, memory);
   ++stats.rendered;
 }
 
+// Whether any note of the performance sends to the chorus, so that the
+// effects run one.
+bool OfflineSynth::Impl::anyChorus() {
+  bool any = false;
+  for (const NoteKey& k : plan.distinct) {
+    bool chorus = false;
+    strikeAlone(k, false, chorus);
+    any = any || chorus;
+  }
+  silence(notes->synth);
+  return any;
+}
+
 void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
   if (--entry.unfinished == 0 && entry.way == Entry::Way::kKept) {
-    memory -= entry.audio.bytes();
+    memory -= entry.bytes();
     entry.audio.clear();
+    entry.sends.clear();
   }
 }
 
@@ -209,16 +363,18 @@ void OfflineSynth::Impl::startNote(size_t index) {
   Entry& e = entries[n.distinct];
   const uint64_t maxBlocks = totalBlocks > n.startBlock ? totalBlocks - n.startBlock : 0;
   ++stats.notes;
-  if (e.way == Entry::Way::kUndecided && memory < options.noteMemoryBytes) {
+  if (e.way == Entry::Way::kUndecided && feeding && memory < options.noteMemoryBytes) {
     renderEntry(e, maxBlocks, false);
   }
   if (e.way != Entry::Way::kKept && !ensureDirect()) {
-    // Better a chorus that sweeps with the note than no note at all.
+    // Better a note that cuts no other, or without its effects, than none.
     e.audio.clear();
+    e.sends.clear();
     renderEntry(e, maxBlocks, true);
   }
   if (e.way == Entry::Way::kKept) {
-    mixer.strike(n.startBlock, e.audio, n.distinct);
+    mixer.strike(n.startBlock, e.audio, e.sends.blocks() > 0 ? &e.sends : nullptr,
+                 firstBlockAmends(e, n.startBlock), n.distinct);
     return;
   }
   // Played on the synthesizer among the others, from its own Note On to the
@@ -232,6 +388,74 @@ void OfflineSynth::Impl::startNote(size_t index) {
   }
   ++stats.direct;
   finishOccurrence(e);
+}
+
+// Each voice's first block before its output levels, the note struck with
+// every other voice silenced; when it has one voice, its first block.
+void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices) {
+  fluid_synth_t* s = notes->synth;
+  std::array<float, kBlock> left{}, right{}, unused{};
+  for (size_t i = 0; i < voices.size(); ++i) {
+    silence(s);
+    fluid_synth_reverb_on(s, -1, 0);
+    makeChorusTransparent(s);
+    midi::selectProgram(s, k.channel, k.program);
+    fluid_synth_noteon(s, k.channel, k.key, k.velocity);
+    std::vector<fluid_voice_t*> list(voices.size() + 1, nullptr);
+    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
+    for (size_t j = 0; j < voices.size(); ++j) {
+      if (j != i && list[j]) {
+        fluid_voice_gen_set(list[j], GEN_ATTENUATION, 1440);
+        fluid_voice_update_param(list[j], GEN_ATTENUATION);
+      }
+    }
+    int depth = 0;
+    fluid_synth_get_cc(s, k.channel, kChorusDepth, &depth);
+    float* out[2] = {left.data(), right.data()};
+    float* fx[4] = {unused.data(), unused.data(), unused.data(), unused.data()};
+    left.fill(0);
+    right.fill(0);
+    fluid_synth_process(s, static_cast<int>(kBlock), 4, fx, 2, out);
+    Entry::Voice& v = voices[i];
+    const bool useLeft = v.levels[0] >= v.levels[1];
+    const float level = useLeft ? v.levels[0] : v.levels[1];
+    for (size_t f = 0; f < kBlock; ++f) v.first[f] = (useLeft ? left[f] : right[f]) / level;
+  }
+}
+
+// A kept note's renderings start as the note does in a slot whose last
+// voice had the same output levels. A voice fades its output levels in over
+// its first block from those of its slot's last voice, from nothing in a
+// slot never used; one synthesizer gives each new voice the lowest free
+// slot. The difference to the renderings' first block, as the slots of the
+// kept notes would be taken in one synthesizer (the voices of the notes
+// played directly are not counted), or null when there is none.
+std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(const Entry& e,
+                                                                              uint64_t startBlock) {
+  std::shared_ptr<Mixer::FirstBlock> amends;
+  size_t from = 0;
+  for (const Entry::Voice& v : e.voices) {
+    while (from < slots.size() && slots[from].end > startBlock) ++from;
+    if (from == slots.size()) slots.push_back({});
+    Slot& slot = slots[from];
+    if (slot.levels != v.levels) {
+      if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
+      // Output channels: left, right of the sound; reverb, chorus sends.
+      constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
+      for (size_t c = 0; c < 4; ++c) {
+        const float change = slot.levels[c] - v.levels[c];
+        if (change == 0) continue;
+        for (size_t f = 0; f < kBlock; ++f) {
+          const float fade = 1 - static_cast<float>(f) / kBlock;
+          (*amends)[kPlace[c] + 2 * f] += v.first[f] * change * fade;
+        }
+      }
+    }
+    slot.end = v.blocks == UINT32_MAX ? kNever : startBlock + v.blocks;
+    slot.levels = v.levels;
+    ++from;
+  }
+  return amends;
 }
 
 bool OfflineSynth::Impl::ensureDirect() {
@@ -291,6 +515,7 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   impl->notes = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
   if (!impl->notes) return nullptr;
   fluid_settings_getnum(impl->notes->settings, "synth.sample-rate", &impl->sampleRate);
+  impl->effects = EffectUnits::open(impl->sampleRate);
   return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(impl)));
 }
 
@@ -310,6 +535,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.stats = {};
   m.prepare(messages);
   m.mixer.clear();
+  m.slots.clear();
   m.memory = 0;
   m.totalBlocks = blockOf(frames);
   m.programs.fill(-1);
@@ -324,7 +550,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   }
   m.direct.reset();
   m.directPlaying = false;
+  m.feeding = m.effects && !m.plan.distinct.empty() && m.effects->start(m.anyChorus());
   m.mix.assign(kChunkBlocks * kBlock * 2, 0.0f);
+  m.sendMix.assign(kChunkBlocks * kBlock * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
   size_t next = 0;
@@ -332,6 +560,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     const uint64_t ce = cb + kChunkBlocks;
     const uint64_t endFrame = ce * kBlock;
     std::fill(m.mix.begin(), m.mix.end(), 0.0f);
+    std::fill(m.sendMix.begin(), m.sendMix.end(), 0.0f);
     // Every note struck before the chunk's end is settled first, so that
     // the direct synthesizer gets its messages in the order sent.
     while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
@@ -343,7 +572,8 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.applyDirect(dm, cb);
     }
     m.renderDirectUntil(endFrame, cb);
-    m.mixer.mix(cb, ce, m.mix.data(), ended);
+    m.mixer.mix(cb, ce, m.mix.data(), m.sendMix.data(), ended);
+    if (m.feeding) m.effects->process(m.sendMix.data(), kChunkBlocks * kBlock, m.mix.data());
     const uint64_t n = std::min<uint64_t>(frames - cb * kBlock, kChunkBlocks * kBlock);
     sink(std::span<const float>(m.mix.data(), static_cast<size_t>(n) * 2));
   }

@@ -32,17 +32,19 @@ struct OfflineRenderStats {
 // The built-in synthesizer rendering a whole performance to audio, many times
 // faster than it plays. A backing track strikes the same notes over and over,
 // so each distinct note (channel, program, key, velocity and how many blocks
-// it is held) is rendered once on its own by FluidSynth, with its reverb, and
-// mixed in wherever it is struck. The synthesizer's voices do not interact,
-// so the mix is the one synthesizer's output but for two things: each kept
-// note meets the reverb's slow modulation at another point of its sweep
-// than it would among the others, and no voice is ever taken for
-// polyphony. Notes whose sound depends on more than the note itself
-// (chorus, whose sweep runs on the synthesizer's clock, and exclusive
-// classes, which cut other notes) are played on a synthesizer of the usual
-// kind among the performance's program changes, as live play does; it runs
-// from the performance's first frame, so its chorus and reverb sweep in step
-// with one synthesizer playing the whole song.
+// it is held) is rendered once on its own by FluidSynth, dry and with what
+// it sends to the reverb and the chorus kept apart, and mixed in wherever it
+// is struck; the sends are summed over the song and one reverb and one
+// chorus run over the sums from the performance's first frame (see
+// EffectUnits), as in one synthesizer playing the whole song. The
+// synthesizer's voices do not interact but for the slot each takes, whose
+// last voice's output levels a new voice fades in from over its first
+// block: the slots are followed as one synthesizer would give them out, and
+// each strike's first block made to match. Notes whose voices cut others
+// (exclusive classes), and notes beyond the memory for kept ones, are
+// played on a synthesizer of the usual kind among the performance's program
+// changes, as live play does; it runs from the performance's first frame,
+// so its effects sweep in step too.
 // Every message takes effect where FluidSynth would apply it: at the first
 // 64-frame block boundary at or after its frame.
 class OfflineSynth {

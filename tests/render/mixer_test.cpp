@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kov::render {
@@ -38,6 +39,46 @@ TEST(Mixer, SoundsEachStrikeFromItsBlockAcrossChunksAndEndsItOnce) {
   }
   EXPECT_EQ(blocks, (std::vector<float>{0, 0.5f, 0.75f, 0.375f, 0.125f, 0}));
   EXPECT_EQ(ended, (std::vector<std::pair<uint64_t, size_t>>{{2, 7}, {4, 8}}));
+  EXPECT_EQ(mixer.sounding(), 0u);
+}
+
+TEST(Mixer, SoundsTheSendsBesideAndAddsTheFirstBlockOnce) {
+  // A strike of one block with two blocks of sends and a first block to
+  // add: it lasts as long as its sends, the sends go to their own output,
+  // and the first block is added in the chunk where the strike starts only.
+  const BlockStore store = [] {
+    BlockStore one;
+    std::array<float, kBlockFrames> b;
+    b.fill(0.5f);
+    one.appendBlock(b.data(), b.data());
+    return one;
+  }();
+  const BlockStore sends = steps();  // 0.5, 0.25, 0.125
+  auto first = std::make_shared<Mixer::FirstBlock>();
+  first->fill(0.0f);
+  (*first)[0] = 1.0f;                     // the sound's left, first frame
+  (*first)[2 * kBlockFrames + 3] = 2.0f;  // the chorus send, second frame
+  Mixer mixer;
+  mixer.strike(1, store, &sends, first, 9);
+  std::vector<size_t> ended;
+  std::vector<float> out, sendsOut;
+  for (uint64_t chunk = 0; chunk < 6; chunk += 2) {
+    std::vector<float> o(2 * 2 * kBlockFrames, 0.0f), so(o.size(), 0.0f);
+    mixer.mix(chunk, chunk + 2, o.data(), so.data(), [&](size_t tag) { ended.push_back(tag); });
+    out.insert(out.end(), o.begin(), o.end());
+    sendsOut.insert(sendsOut.end(), so.begin(), so.end());
+  }
+  const size_t b1 = 2 * kBlockFrames;  // where block 1 starts
+  EXPECT_EQ(out[b1], 1.5f);
+  EXPECT_EQ(out[b1 + 1], 0.5f);
+  EXPECT_EQ(out[b1 + 2], 0.5f);
+  EXPECT_EQ(out[2 * b1], 0.0f);
+  EXPECT_EQ(sendsOut[b1 + 3], 2.5f);
+  EXPECT_EQ(sendsOut[b1 + 2], 0.5f);
+  EXPECT_EQ(sendsOut[2 * b1], 0.25f);
+  EXPECT_EQ(sendsOut[3 * b1], 0.125f);
+  EXPECT_EQ(sendsOut[4 * b1], 0.0f);
+  EXPECT_EQ(ended, std::vector<size_t>{9});
   EXPECT_EQ(mixer.sounding(), 0u);
 }
 

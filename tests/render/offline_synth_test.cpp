@@ -127,6 +127,9 @@ class OfflineRender : public ::testing::Test {
   std::string font_;
 };
 
+// One step of 16-bit audio is -90.3 dBFS; 32 steps are -60.2 dBFS.
+constexpr int kSixtyDbDown = 32;
+
 TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   // Strikes 5512 frames (86.125 blocks) apart fall at a different place in
   // a block each time; the first comes 0.3 s in, after silence.
@@ -137,12 +140,11 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   const Pcm offline = renderOffline(*synth, messages, frames);
   ASSERT_EQ(offline.size(), live.size());
 
-  // Only the reverb's slow modulation, which each kept note meets at another
-  // point of its sweep, and the dither differ: 20 dB under the music. Half a
-  // millisecond late would be far more.
+  // Reverb included, no sample lies more than 60 dB under full scale off
+  // the one synthesizer's; half a millisecond late would be far more.
   const double music = rmsDb(live);
   EXPECT_GT(music, 40.0);
-  EXPECT_LT(rmsDb(offline, &live), music - 20);
+  EXPECT_LE(maxDifference(offline, live), kSixtyDbDown);
   EXPECT_GT(rmsDb(offline, &live, 2 * 22), music - 20) << "the check cannot see a shift";
   // The first strike starts on the same frame: the first block at or after
   // its message. Before it, only dither; 80 is well above it and still in
@@ -165,34 +167,35 @@ TEST_F(OfflineRender, SoundsAsTheOneSynthesizerWithEveryNoteRenderedOnce) {
   EXPECT_EQ(renderOffline(*synth, messages, frames), offline);
 }
 
-TEST_F(OfflineRender, PlaysNotesWithChorusOnTheSynthesizerAsLivePlayDoes) {
-  if (!timgm6mb()) GTEST_SKIP() << "needs TimGM6mb, whose strings have a chorus send";
-  // Strings (program 48) carry chorus, whose sweep runs on the synth's own
-  // clock: those notes go to a synthesizer among the program changes. The
-  // clicks have none and are kept. The first strike comes at frame 0, so
-  // that synthesizer's effects start at the same moment as the live one's.
-  const auto messages = backing(48, 8, 11025, 0);
-  const uint64_t frames = 8 * 11025 + kRate;
-  const Pcm live = renderLive(font_, messages, frames);
-  auto synth = open();
-  const Pcm offline = renderOffline(*synth, messages, frames);
-  EXPECT_EQ(synth->stats().notes, 8u * 5 + 4);
-  EXPECT_EQ(synth->stats().direct, 8u * 5);
-  EXPECT_LT(rmsDb(offline, &live), rmsDb(live) - 20);
-
-  // Without the clicks every note is played there, sample for sample as the
-  // live synthesizer plays it but for the dither, also when the first chord
-  // comes two seconds in: the chorus sweeps from the song's first frame.
-  for (const uint64_t start : {uint64_t{0}, 2 * kRate + 37}) {
-    SCOPED_TRACE(start);
-    std::vector<TimedMessage> chords;
-    for (const TimedMessage& t : backing(48, 8, 11025, start)) {
-      if ((t.word & 0x0F) != 9) chords.push_back(t);
+TEST_F(OfflineRender, RunsOneReverbAndOneChorusOverTheSendsOfAllNotes) {
+  if (!timgm6mb()) GTEST_SKIP() << "needs TimGM6mb, whose strings and Electric Piano 2 have chorus";
+  // Strings (program 48: five voices a note, panned apart, each with its
+  // own sends), Electric Piano 2 (one voice, chorus), the piano (reverb
+  // only), with clicks struck again before their sound has ended and never
+  // released; the first chord at frame 0, where the effects start, or two
+  // seconds in. Every note is kept, and the one synthesizer's reverb and
+  // chorus come out of the sums of the notes' sends.
+  struct Case {
+    uint8_t program;
+    uint64_t start;
+    bool chords;
+  };
+  for (const Case c : {Case{48, 0, true}, Case{48, 2 * kRate + 37, true}, Case{5, 0, true},
+                       Case{5, 2 * kRate + 37, true}, Case{0, 0, true}, Case{0, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "program " << int{c.program} << " from " << c.start
+                                    << (c.chords ? "" : ", clicks alone"));
+    std::vector<TimedMessage> messages;
+    for (const TimedMessage& t : backing(c.program, 8, 11025, c.start)) {
+      if (c.chords || (t.word & 0x0F) == 9) messages.push_back(t);
     }
-    const Pcm liveChords = renderLive(font_, chords, start + frames);
-    const Pcm offlineChords = renderOffline(*synth, chords, start + frames);
-    EXPECT_EQ(synth->stats().direct, synth->stats().notes);
-    EXPECT_LE(maxDifference(offlineChords, liveChords), 4);
+    const uint64_t frames = c.start + 8 * 11025 + kRate;
+    const Pcm live = renderLive(font_, messages, frames);
+    auto synth = open();
+    const Pcm offline = renderOffline(*synth, messages, frames);
+    EXPECT_EQ(synth->stats().direct, 0u);
+    EXPECT_GT(rmsDb(live), 40.0);
+    // A click struck again starts as in the one synthesizer, to the dither.
+    EXPECT_LE(maxDifference(offline, live), c.chords ? kSixtyDbDown : 4);
   }
 }
 

@@ -1,0 +1,243 @@
+#include "render/effect_units.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace kov::render {
+namespace {
+
+constexpr int kBlock = 64;
+// The feeding voices' synthesizer runs at this gain, so that sums of sends
+// up to this level fit the 24 bits of a sample.
+constexpr double kFeedGain = 8.0;
+// Each feeding voice loops over a ring of sample data; the frames of a chunk
+// are written into it just before the chunk is rendered.
+constexpr unsigned kRingFrames = 16384;
+constexpr int kKey = 60;  // the samples' own pitch: played unchanged
+constexpr double kMaxStep = 8388607.0;
+// The voice's low-pass has a double zero at half the sample rate, which no
+// filter can undo; undoing it with poles at 1 - kLeak instead leaves the
+// effects' input 1e-4 (-80 dB) off at 1 kHz, 1e-3 near 20 kHz, and keeps
+// the rounding noise it lifts up there within the sample's range.
+constexpr double kLeak = 2e-4;
+
+struct Synth {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  Synth() = default;
+  Synth(const Synth&) = delete;
+  Synth& operator=(const Synth&) = delete;
+  ~Synth() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+};
+
+// A synthesizer with no soundfont, its effects as every other one's.
+std::unique_ptr<Synth> newSynth(double rate) {
+  auto s = std::make_unique<Synth>();
+  s->settings = new_fluid_settings();
+  if (!s->settings) return nullptr;
+  fluid_settings_setnum(s->settings, "synth.sample-rate", rate);
+  fluid_settings_setnum(s->settings, "synth.gain", kFeedGain);
+  s->synth = new_fluid_synth(s->settings);
+  if (!s->synth) return nullptr;
+  // The feeding voices play at full velocity, volume and expression, with
+  // no send of the channel's own, and read each sample point as it is.
+  fluid_synth_set_interp_method(s->synth, 0, FLUID_INTERP_NONE);
+  fluid_synth_cc(s->synth, 0, 7, 127);
+  fluid_synth_cc(s->synth, 0, 11, 127);
+  fluid_synth_cc(s->synth, 0, 91, 0);
+  fluid_synth_cc(s->synth, 0, 93, 0);
+  return s;
+}
+
+// A 24-bit sample that FluidSynth plays from this memory, in a loop.
+class Ring {
+ public:
+  Ring(unsigned frames, double rate) : msb_(frames + kBlock, 0), lsb_(frames + kBlock, 0) {
+    sample_ = new_fluid_sample();
+    if (!sample_) return;
+    fluid_sample_set_sound_data(sample_, msb_.data(), lsb_.data(), frames,
+                                static_cast<unsigned>(rate), 0);
+    fluid_sample_set_loop(sample_, 0, frames);
+    fluid_sample_set_pitch(sample_, kKey, 0);
+  }
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
+  ~Ring() {
+    if (sample_) delete_fluid_sample(sample_);
+  }
+  fluid_sample_t* sample() const { return sample_; }
+  void put(size_t index, double steps) {
+    const auto v = static_cast<int32_t>(std::lrint(std::clamp(steps, -kMaxStep, kMaxStep)));
+    msb_[index] = static_cast<short>(v >> 8);
+    lsb_[index] = static_cast<char>(v & 0xFF);
+  }
+
+ private:
+  std::vector<short> msb_;
+  std::vector<char> lsb_;
+  fluid_sample_t* sample_ = nullptr;
+};
+
+// A voice that plays `sample` unchanged into one effect, `send`.
+bool startFeed(fluid_synth_t* synth, fluid_sample_t* sample, int send) {
+  fluid_voice_t* v = fluid_synth_alloc_voice(synth, sample, 0, kKey, 127);
+  if (!v) return false;
+  fluid_voice_gen_set(v, GEN_SAMPLEMODE, 1);  // loops for ever
+  fluid_voice_gen_set(v, GEN_PAN, -500);
+  fluid_voice_gen_set(v, GEN_REVERBSEND, send == GEN_REVERBSEND ? 1000 : 0);
+  fluid_voice_gen_set(v, GEN_CHORUSSEND, send == GEN_CHORUSSEND ? 1000 : 0);
+  fluid_synth_start_voice(synth, v);
+  return true;
+}
+
+// What a feeding voice does to its sample: y = h0 (1 + z^-1)^2 /
+// (1 + a1 z^-1 + a2 z^-2) x once sounding, its first block faded in.
+struct VoicePath {
+  double h0 = 0, a1 = 0, a2 = 0;
+  int chorusDelay = 0;
+};
+
+bool measure(double rate, VoicePath& path) {
+  auto cal = newSynth(rate);
+  if (!cal) return false;
+  fluid_synth_reverb_on(cal->synth, -1, 0);
+  makeChorusTransparent(cal->synth);
+  constexpr unsigned kFrames = 4096;
+  constexpr size_t kEarly = 32, kAt = 1024;
+  constexpr double kUnit = 1 << 22;
+  Ring ring(kFrames, rate);
+  ring.put(kEarly, kUnit);
+  ring.put(kAt, kUnit);
+  if (!ring.sample() || !startFeed(cal->synth, ring.sample(), GEN_CHORUSSEND)) return false;
+  std::vector<float> dry(2 * kFrames), fx(4 * kFrames, 0.0f);
+  for (unsigned at = 0; at < kFrames; at += kBlock) {
+    float* out[2] = {&dry[at], &dry[kFrames + at]};
+    float* effects[4] = {&fx[at], &fx[kFrames + at], &fx[2 * kFrames + at], &fx[3 * kFrames + at]};
+    fluid_synth_process(cal->synth, kBlock, 4, effects, 2, out);
+  }
+  const float* left = dry.data();
+  const float* chorus = &fx[2 * kFrames];
+  // The chorus gives its input back exactly, some frames later.
+  path.chorusDelay = -1;
+  for (int d = 0; d < 8 && path.chorusDelay < 0; ++d) {
+    bool same = chorus[kEarly + d] != 0;
+    for (unsigned i = 0; same && i + d < kFrames; ++i) same = chorus[i + d] == left[i];
+    if (same) path.chorusDelay = d;
+  }
+  if (path.chorusDelay < 0) return false;
+  // Nothing before the impulse, a biquad with the double zero after it.
+  for (size_t i = 0; i < kEarly; ++i) {
+    if (left[i] != 0) return false;
+  }
+  const double h0 = left[kAt] / kUnit, h1 = left[kAt + 1] / kUnit, h2 = left[kAt + 2] / kUnit;
+  if (!(h0 > 0)) return false;
+  path.h0 = h0;
+  path.a1 = 2 - h1 / h0;
+  path.a2 = 1 - 2 * path.a1 + path.a1 * path.a1 - h2 / h0;
+  for (size_t n = 3; n < 64; ++n) {
+    const double predicted = -path.a1 * left[kAt + n - 1] - path.a2 * left[kAt + n - 2];
+    if (std::fabs(predicted - left[kAt + n]) > 1e-5 * h0 * kUnit) return false;
+  }
+  // In the first block the level rises from 0 as the square of the frame's
+  // place in it.
+  const double rise = static_cast<double>(kEarly) / kBlock;
+  return std::fabs(left[kEarly] / (h0 * kUnit) - rise * rise) < 1e-5;
+}
+
+}  // namespace
+
+void makeChorusTransparent(fluid_synth_t* synth) {
+  fluid_synth_chorus_on(synth, -1, 1);
+  fluid_synth_set_chorus_group_nr(synth, -1, 1);
+  fluid_synth_set_chorus_group_level(synth, -1, 1.0);
+  fluid_synth_set_chorus_group_depth(synth, -1, 0.0);
+}
+
+struct EffectUnits::Impl {
+  double rate = 0;
+  VoicePath path;
+  // The rings outlive the synthesizer whose voices read them.
+  Ring reverbRing;
+  Ring chorusRing;
+  std::unique_ptr<Synth> synth;
+  bool chorus = false;
+  uint64_t frame = 0;
+  struct Undo {
+    double s1 = 0, s2 = 0, w1 = 0, w2 = 0;
+  };
+  std::array<Undo, 2> undo{};
+  std::vector<float> fx, dry;
+
+  explicit Impl(double r) : rate(r), reverbRing(kRingFrames, r), chorusRing(kRingFrames, r) {}
+
+  // The sample points that the voice turns into `s`.
+  double undoVoice(Undo& u, double s) const {
+    constexpr double r = 1 - kLeak;
+    const double w = (s + path.a1 * u.s1 + path.a2 * u.s2) / path.h0 - 2 * r * u.w1 - r * r * u.w2;
+    u.s2 = u.s1;
+    u.s1 = s;
+    u.w2 = u.w1;
+    u.w1 = w;
+    return w;
+  }
+};
+
+EffectUnits::EffectUnits(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+EffectUnits::~EffectUnits() = default;
+
+std::unique_ptr<EffectUnits> EffectUnits::open(double sampleRate) {
+  auto impl = std::make_unique<Impl>(sampleRate);
+  if (!impl->reverbRing.sample() || !impl->chorusRing.sample()) return nullptr;
+  if (!measure(sampleRate, impl->path)) return nullptr;
+  return std::unique_ptr<EffectUnits>(new EffectUnits(std::move(impl)));
+}
+
+int EffectUnits::chorusDelay() const {
+  return impl_->path.chorusDelay;
+}
+
+bool EffectUnits::start(bool chorus) {
+  Impl& m = *impl_;
+  m.synth.reset();
+  m.synth = newSynth(m.rate);
+  if (!m.synth) return false;
+  m.chorus = chorus;
+  m.frame = 0;
+  m.undo = {};
+  fluid_synth_chorus_on(m.synth->synth, -1, chorus ? 1 : 0);
+  if (!startFeed(m.synth->synth, m.reverbRing.sample(), GEN_REVERBSEND)) return false;
+  return !chorus || startFeed(m.synth->synth, m.chorusRing.sample(), GEN_CHORUSSEND);
+}
+
+void EffectUnits::process(const float* sends, size_t frames, float* out) {
+  Impl& m = *impl_;
+  if (!m.synth) return;
+  for (size_t i = 0; i < frames; ++i) {
+    const uint64_t t = m.frame + i;
+    // The voice fades its first block in; the points there are raised to
+    // make up for it (the sends of frame 0 are silent: so is every voice's
+    // first frame).
+    const double lift = t >= kBlock ? 1.0 : t == 0 ? 0.0 : static_cast<double>(kBlock) / t;
+    const double rise = lift * lift;
+    const size_t at = t % kRingFrames;
+    m.reverbRing.put(at, rise * m.undoVoice(m.undo[0], sends[2 * i]));
+    if (m.chorus) m.chorusRing.put(at, rise * m.undoVoice(m.undo[1], sends[2 * i + 1]));
+  }
+  m.fx.assign(4 * frames, 0.0f);
+  m.dry.resize(2 * frames);
+  float* effects[4] = {&m.fx[0], &m.fx[frames], &m.fx[2 * frames], &m.fx[3 * frames]};
+  float* dry[2] = {&m.dry[0], &m.dry[frames]};
+  fluid_synth_process(m.synth->synth, static_cast<int>(frames), 4, effects, 2, dry);
+  for (size_t i = 0; i < frames; ++i) {
+    out[2 * i] += effects[0][i] + effects[2][i];
+    out[2 * i + 1] += effects[1][i] + effects[3][i];
+  }
+  m.frame += frames;
+}
+
+}  // namespace kov::render
