@@ -10,6 +10,7 @@
 #include "platform/catalogue.h"
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/frame_scheduler.h"
+#include "playback/midi/pulse_output.h"
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
@@ -156,18 +157,41 @@ struct SynthPort::Engine {
   size_t pendingHead = 0;
   std::unique_ptr<FrameScheduler> scheduler;
 
+  std::unique_ptr<PulseOutput> pulse;
+
   ~Engine() {
-    // The driver's thread reads the synth: it goes first.
+    // The output's thread reads the synth: it goes first.
+    pulse.reset();
     if (driver) delete_fluid_audio_driver(driver);
   }
 
-  // A driver for `name`'s settings, rendering through render() where the
-  // driver can.
-  fluid_audio_driver_t* newDriver(fluid_settings_t* settings, const std::string& name) {
+  // Opens the output `name` with `settings`: PulseAudio on an output of our
+  // own, rendering through render(), the other callback drivers through
+  // render() too, the rest (the file writer, SDL) as FluidSynth renders.
+  bool openOutput(fluid_settings_t* settings, const std::string& name, const std::string& device,
+                  int period) {
     scheduled = rendersThroughCallback(name);
-    if (!scheduled) return new_fluid_audio_driver(settings, fluid->synth);
+    if (!scheduled) {
+      driver = new_fluid_audio_driver(settings, fluid->synth);
+      return driver != nullptr;
+    }
     scheduler = std::make_unique<FrameScheduler>(sampleRate);
-    return new_fluid_audio_driver2(settings, &Engine::render, this);
+    if (name == "pulseaudio") {
+      std::string reason;
+      int priority = 0;
+      fluid_settings_getint(settings, "audio.realtime-prio", &priority);
+      pulse = PulseOutput::open(
+          device, sampleRate, period, priority,
+          [this](int frames, float* left, float* right) {
+            float* out[2] = {left, right};
+            render(this, frames, 0, nullptr, 2, out);
+          },
+          reason);
+      if (!pulse) fluid_log(FLUID_ERR, "%s", reason.c_str());
+      return pulse != nullptr;
+    }
+    driver = new_fluid_audio_driver2(settings, &Engine::render, this);
+    return driver != nullptr;
   }
 
   // The audio thread's block: rendered piece by piece, each message applied
@@ -246,10 +270,9 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
                                   {reason, options.device})};
         return nullptr;
       }
-      engine->driver = engine->newDriver(settings, driver);
-      if (engine->driver) break;
+      if (engine->openOutput(settings, driver, options.device, period)) break;
     }
-    if (!engine->driver) {
+    if (!engine->driver && !engine->pulse) {
       const std::string device =
           options.device.empty()
               ? std::string()
@@ -279,7 +302,7 @@ void SynthPort::send(uint32_t word) {
 }
 
 void SynthPort::renderFrames(int frames, int16_t* interleaved) {
-  if (engine_->driver || frames <= 0) return;
+  if (hasAudioDevice() || frames <= 0) return;
   fluid_synth_write_s16(engine_->fluid->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
 }
 
@@ -290,7 +313,7 @@ const std::string& SynthPort::soundfont() const {
   return engine_->soundfont;
 }
 bool SynthPort::hasAudioDevice() const {
-  return engine_->driver != nullptr;
+  return engine_->driver != nullptr || engine_->pulse != nullptr;
 }
 
 }  // namespace kov::midi

@@ -212,6 +212,22 @@ TEST_F(AudioDriver, AFailedOutputSaysWhatWasTriedAndWhichSoundfont) {
   }
 }
 
+TEST_F(AudioDriver, AnUnansweredSoundServerFailsAndIsNamed) {
+  if (!built("pulseaudio")) GTEST_SKIP() << "this FluidSynth has no PulseAudio driver";
+  const char* before = std::getenv("PULSE_SERVER");
+  const std::string saved = before ? before : "";
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/kov-test/native", 1);
+  OpenError error;
+  EXPECT_FALSE(SynthPort::open({.soundfont = font_, .driver = "pulseaudio"}, error));
+  if (before) {
+    ::setenv("PULSE_SERVER", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PULSE_SERVER");
+  }
+  EXPECT_EQ(error.code, kAudioOutput);
+  EXPECT_NE(error.detail.find("試したもの pulseaudio"), std::string::npos) << error.detail;
+}
+
 TEST(ShortMessage, DecodesThePlayersMessagesAndDropsTheRest) {
   struct Case {
     uint32_t word;
