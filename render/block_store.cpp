@@ -19,6 +19,17 @@ void addScaled(const Sample* in, float scale, float* out) {
   for (uint64_t i = 0; i < 2 * kBlockFrames; ++i) out[i] += static_cast<float>(in[i]) * scale;
 }
 
+template <typename Sample>
+void addScaledShared(const Sample* in, float scale, float* out, float share, float* shared) {
+  const float both = scale * share;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    const auto left = static_cast<float>(in[2 * i]), right = static_cast<float>(in[2 * i + 1]);
+    out[2 * i] += left * scale;
+    out[2 * i + 1] += right * scale;
+    shared[2 * i + 1] += (left + right) * both;
+  }
+}
+
 }  // namespace
 
 float peakOf(const float* samples, size_t n) {
@@ -67,10 +78,18 @@ void BlockStore::reset() {
   narrow_.clear();
 }
 
-void BlockStore::mixInto(uint64_t from, uint64_t count, float* out) const {
+void BlockStore::mixInto(uint64_t from, uint64_t count, float* out, float* shared,
+                         float share) const {
   for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
     const Block& block = blocks_[b];
-    if (block.narrow()) {
+    if (share != 0 && shared) {
+      if (block.narrow()) {
+        addScaledShared(narrow_.data() + block.first(), block.scale, out, share, shared);
+      } else {
+        addScaledShared(wide_.data() + block.first(), block.scale, out, share, shared);
+      }
+      shared += 2 * kBlockFrames;
+    } else if (block.narrow()) {
       addScaled(narrow_.data() + block.first(), block.scale, out);
     } else {
       addScaled(wide_.data() + block.first(), block.scale, out);

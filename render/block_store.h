@@ -35,8 +35,11 @@ class BlockStore {
   // Empties the store and keeps its memory.
   void reset();
 
-  // Adds blocks [from, from + count) into interleaved stereo at `out`.
-  void mixInto(uint64_t from, uint64_t count, float* out) const;
+  // Adds blocks [from, from + count) into interleaved stereo at `out`,
+  // and, when `share` is not 0, `share` times the sum of both channels into
+  // the right channel of `shared` (interleaved stereo too).
+  void mixInto(uint64_t from, uint64_t count, float* out, float* shared = nullptr,
+               float share = 0) const;
 
  private:
   static constexpr uint32_t kNarrowBit = 0x80000000u;

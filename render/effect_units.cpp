@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kov::render {
@@ -14,7 +17,7 @@ constexpr int kBlock = 64;
 constexpr double kFeedGain = 8.0;
 // Each feeding voice loops over a ring of sample data; the frames of a chunk
 // are written into it just before the chunk is rendered.
-constexpr unsigned kRingFrames = 16384;
+constexpr unsigned kRingFrames = 65536;
 constexpr int kKey = 60;  // the samples' own pitch: played unchanged
 constexpr double kMaxStep = 8388607.0;
 // The voice's low-pass has a double zero at half the sample rate, which no
@@ -173,6 +176,50 @@ struct EffectUnits::Impl {
   std::array<Undo, 2> undo{};
   std::vector<float> fx, dry;
 
+  // The thread that runs process() for begin().
+  std::thread worker;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool busy = false, quit = false;
+  const float* jobSends = nullptr;
+  size_t jobFrames = 0;
+  float* jobOut = nullptr;
+
+  void process(const float* sends, size_t frames, float* out) {
+    Impl& m = *this;  // as in the units' other members
+    if (!m.synth) return;
+    for (size_t i = 0; i < frames; ++i) {
+      const uint64_t t = m.frame + i;
+      // The voice fades its first block in; the points there are raised to
+      // make up for it (the sends of frame 0 are silent: so is every voice's
+      // first frame).
+      const double lift = t >= kBlock ? 1.0 : t == 0 ? 0.0 : static_cast<double>(kBlock) / t;
+      const double rise = lift * lift;
+      const size_t at = t % kRingFrames;
+      m.reverbRing.put(at, rise * m.undoVoice(m.undo[0], sends[2 * i]));
+      if (m.chorus) m.chorusRing.put(at, rise * m.undoVoice(m.undo[1], sends[2 * i + 1]));
+    }
+    m.fx.assign(4 * frames, 0.0f);
+    m.dry.resize(2 * frames);
+    float* effects[4] = {&m.fx[0], &m.fx[frames], &m.fx[2 * frames], &m.fx[3 * frames]};
+    float* dry[2] = {&m.dry[0], &m.dry[frames]};
+    fluid_synth_process(m.synth->synth, static_cast<int>(frames), 4, effects, 2, dry);
+    for (size_t i = 0; i < frames; ++i) {
+      out[2 * i] += effects[0][i] + effects[2][i];
+      out[2 * i + 1] += effects[1][i] + effects[3][i];
+    }
+    m.frame += frames;
+  }
+
+  ~Impl() {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      quit = true;
+    }
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
   explicit Impl(double r) : rate(r), reverbRing(kRingFrames, r), chorusRing(kRingFrames, r) {}
 
   // The sample points that the voice turns into `s`.
@@ -203,6 +250,7 @@ int EffectUnits::chorusDelay() const {
 
 bool EffectUnits::start(bool chorus) {
   Impl& m = *impl_;
+  finish();
   m.synth.reset();
   m.synth = newSynth(m.rate);
   if (!m.synth) return false;
@@ -214,30 +262,41 @@ bool EffectUnits::start(bool chorus) {
   return !chorus || startFeed(m.synth->synth, m.chorusRing.sample(), GEN_CHORUSSEND);
 }
 
-void EffectUnits::process(const float* sends, size_t frames, float* out) {
+void EffectUnits::begin(const float* sends, size_t frames, float* out) {
   Impl& m = *impl_;
-  if (!m.synth) return;
-  for (size_t i = 0; i < frames; ++i) {
-    const uint64_t t = m.frame + i;
-    // The voice fades its first block in; the points there are raised to
-    // make up for it (the sends of frame 0 are silent: so is every voice's
-    // first frame).
-    const double lift = t >= kBlock ? 1.0 : t == 0 ? 0.0 : static_cast<double>(kBlock) / t;
-    const double rise = lift * lift;
-    const size_t at = t % kRingFrames;
-    m.reverbRing.put(at, rise * m.undoVoice(m.undo[0], sends[2 * i]));
-    if (m.chorus) m.chorusRing.put(at, rise * m.undoVoice(m.undo[1], sends[2 * i + 1]));
+  finish();
+  if (!m.worker.joinable()) {
+    m.worker = std::thread([&m] {
+      std::unique_lock<std::mutex> hold(m.lock);
+      for (;;) {
+        m.changed.wait(hold, [&m] { return m.busy || m.quit; });
+        if (m.quit) return;
+        hold.unlock();
+        m.process(m.jobSends, m.jobFrames, m.jobOut);
+        hold.lock();
+        m.busy = false;
+        m.changed.notify_all();
+      }
+    });
   }
-  m.fx.assign(4 * frames, 0.0f);
-  m.dry.resize(2 * frames);
-  float* effects[4] = {&m.fx[0], &m.fx[frames], &m.fx[2 * frames], &m.fx[3 * frames]};
-  float* dry[2] = {&m.dry[0], &m.dry[frames]};
-  fluid_synth_process(m.synth->synth, static_cast<int>(frames), 4, effects, 2, dry);
-  for (size_t i = 0; i < frames; ++i) {
-    out[2 * i] += effects[0][i] + effects[2][i];
-    out[2 * i + 1] += effects[1][i] + effects[3][i];
+  {
+    const std::lock_guard<std::mutex> hold(m.lock);
+    m.jobSends = sends;
+    m.jobFrames = frames;
+    m.jobOut = out;
+    m.busy = true;
   }
-  m.frame += frames;
+  m.changed.notify_all();
+}
+
+void EffectUnits::finish() {
+  Impl& m = *impl_;
+  std::unique_lock<std::mutex> hold(m.lock);
+  m.changed.wait(hold, [&m] { return !m.busy; });
+}
+
+void EffectUnits::process(const float* sends, size_t frames, float* out) {
+  impl_->process(sends, frames, out);
 }
 
 }  // namespace kov::render

@@ -39,9 +39,17 @@ class EffectUnits {
   // `chorus` (a chorus that gets no send gives no sound).
   bool start(bool chorus);
 
-  // The sends of the next `frames` frames (a multiple of 64), interleaved
+  // The sends of the next `frames` frames (a multiple of 64, at most
+  // 32768), interleaved
   // reverb then chorus; adds the effects' stereo output into `out`.
   void process(const float* sends, size_t frames, float* out);
+
+  // process() on a thread of the units' own, so that the effects run while
+  // the caller mixes the next frames: `sends` and `out` must stay in place
+  // until finish() returns. One part at a time: a second begin() first
+  // waits for the first.
+  void begin(const float* sends, size_t frames, float* out);
+  void finish();
 
  private:
   struct Impl;

@@ -8,27 +8,31 @@ namespace kov::render {
 namespace {
 
 void mixPart(uint64_t startBlock, const BlockStore& store, uint64_t chunkStart, uint64_t chunkEnd,
-             float* out) {
+             float* out, float* shared = nullptr, float share = 0) {
   const uint64_t from = std::max(chunkStart, startBlock);
   const uint64_t to = std::min(chunkEnd, startBlock + store.blocks());
   if (to > from) {
-    store.mixInto(from - startBlock, to - from, out + (from - chunkStart) * 2 * kBlockFrames);
+    const size_t at = (from - chunkStart) * 2 * kBlockFrames;
+    store.mixInto(from - startBlock, to - from, out + at, shared ? shared + at : nullptr, share);
   }
 }
 
 }  // namespace
 
 void Mixer::strike(uint64_t startBlock, const BlockStore& store, const BlockStore* sends,
-                   std::shared_ptr<const FirstBlock> firstBlock, size_t tag) {
-  strikes_.push_back({startBlock, &store, sends, std::move(firstBlock), tag});
+                   std::shared_ptr<const FirstBlock> firstBlock, size_t tag,
+                   StrikeRouting routing) {
+  strikes_.push_back({startBlock, &store, sends, std::move(firstBlock), tag, routing});
 }
 
-void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
-                const std::function<void(size_t tag)>& ended) {
+void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
+                float* sendsOut, const std::function<void(size_t tag)>& ended) {
+  float* const out = buses[0];
   for (size_t i = 0; i < strikes_.size();) {
     const Strike& s = strikes_[i];
     uint64_t end = s.startBlock + s.store->blocks();
-    mixPart(s.startBlock, *s.store, chunkStart, chunkEnd, out);
+    mixPart(s.startBlock, *s.store, chunkStart, chunkEnd, buses[s.routing.bus], sendsOut,
+            s.routing.chorusShare);
     if (s.sends) {
       end = std::max(end, s.startBlock + s.sends->blocks());
       if (sendsOut) mixPart(s.startBlock, *s.sends, chunkStart, chunkEnd, sendsOut);

@@ -5,11 +5,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "render/block_store.h"
 
 namespace kov::render {
+
+// How a strike is mixed besides its renderings: `bus`, the output its sound
+// goes to (see Mixer::mix()); `chorusShare`, the part of its two channels'
+// sum that it sends to the chorus, when it keeps no sends of its own.
+struct StrikeRouting {
+  size_t bus = 0;
+  float chorusShare = 0;
+};
 
 // Sounds kept renderings wherever they are struck, one chunk of the output
 // at a time.
@@ -26,14 +35,20 @@ class Mixer {
   // `sendsOut`.
   using FirstBlock = std::array<float, 4 * kBlockFrames>;
   void strike(uint64_t startBlock, const BlockStore& store, const BlockStore* sends,
-              std::shared_ptr<const FirstBlock> firstBlock, size_t tag);
+              std::shared_ptr<const FirstBlock> firstBlock, size_t tag, StrikeRouting routing = {});
 
   // Adds the blocks [chunkStart, chunkEnd) of every strike into `out`, and
   // of their sends into `sendsOut` (when not null), interleaved stereo
   // starting at chunkStart, then drops each strike that has ended by
   // chunkEnd after calling `ended(tag)`.
-  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
+  // `buses` holds the output of each bus, `out` the first.
+  void mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses, float* sendsOut,
            const std::function<void(size_t tag)>& ended);
+  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
+           const std::function<void(size_t tag)>& ended) {
+    float* const buses[1] = {out};
+    mix(chunkStart, chunkEnd, buses, sendsOut, ended);
+  }
   void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
            const std::function<void(size_t tag)>& ended) {
     mix(chunkStart, chunkEnd, out, nullptr, ended);
@@ -49,6 +64,7 @@ class Mixer {
     const BlockStore* sends;
     std::shared_ptr<const FirstBlock> firstBlock;
     size_t tag;
+    StrikeRouting routing;
   };
   std::vector<Strike> strikes_;
 };

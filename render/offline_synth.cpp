@@ -21,6 +21,9 @@ using midi::ShortMessage;
 
 constexpr uint64_t kBlock = kBlockFrames;
 constexpr uint64_t kChunkBlocks = 64;  // 4096 frames go to the sink at a time
+// The effects run over this many chunks at a time, on their own thread
+// while the next ones are mixed.
+constexpr size_t kEffectChunks = 8;
 constexpr uint64_t kPieceBlocks = 16;  // a note is rendered this much at a time
 // About 102 dB below full scale: a quarter of the last bit of 16-bit audio,
 // under its dither.
@@ -30,6 +33,9 @@ constexpr float kSilent = 8e-6f;
 constexpr uint64_t kTailQuietBlocks = 64;
 constexpr int kReverbDepth = 91;  // controllers of the channel's effect sends
 constexpr int kChorusDepth = 93;
+// Buses for notes whose reverb send is a share of their sound: one for each
+// share, as many as a song's instruments and clicks need.
+constexpr size_t kMaxBuses = 8;
 
 struct Entry {
   enum class Way { kUndecided, kKept, kDirect };
@@ -38,6 +44,10 @@ struct Entry {
   uint64_t unfinished = 0;  // strikes not yet sounded to their end
   BlockStore audio;         // dry
   BlockStore sends;         // what it sends to the reverb (left) and the chorus (right)
+  // Or, when its sends are shares of its sound's two channels summed, no
+  // store but the bus that gives the reverb its share, and the chorus share.
+  size_t bus = 0;
+  float chorusShare = 0;
   // Each voice as the synthesizer starts it: its output levels (left,
   // right, reverb, chorus), how many blocks it sounds and its first block
   // before those levels.
@@ -119,6 +129,12 @@ struct OfflineSynth::Impl {
   };
   std::vector<Slot> slots;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
+  std::vector<float> dryBoth;               // its sound's two channels summed
+  std::vector<float> reverbSends, chorusSends;
+  // Bus 0 is the mix itself; each further one carries the notes that send
+  // this share of their sound to the reverb.
+  std::vector<float> busShares;
+  std::array<std::vector<float>, kMaxBuses> buses;
   uint64_t totalBlocks = 0;
   size_t memory = 0;
 
@@ -131,8 +147,10 @@ struct OfflineSynth::Impl {
   std::array<int, 16> programs{};
   std::vector<float> directBuffer;
 
-  std::vector<float> mix;
-  std::vector<float> sendMix;  // the kept notes' sends, reverb then chorus
+  // Two runs of chunks of each, so that the effects of one run while the
+  // next is mixed.
+  std::array<std::vector<float>, 2> mix, sendMix;  // sends: reverb, then chorus
+  float* chunkMix = nullptr;                       // the chunk being mixed
 
   void prepare(std::span<const TimedMessage> messages);
   bool anyChorus();
@@ -143,6 +161,7 @@ struct OfflineSynth::Impl {
   bool strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend);
   uint64_t play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry, std::vector<float>& chorus,
                 bool whole, bool force, std::vector<Entry::Voice>* voices);
+  bool routeSends(Entry& entry, const std::vector<float>& reverb, const std::vector<float>& chorus);
   void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
   std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
   void finishOccurrence(Entry& entry);
@@ -238,6 +257,7 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
   constexpr size_t kPieceFrames = kPieceBlocks * kBlock;
   std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, unused{};
   chorus.clear();
+  if (dry) dryBoth.clear();
   // Block by block while voices are watched, to see the block each ends in.
   const uint64_t piece = voices ? 1 : kPieceBlocks;
   if (voices) {
@@ -275,6 +295,7 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
     }
     if (!dry) continue;
     for (uint64_t j = 0; j < n; ++j) dry->appendBlock(&left[j * kBlock], &right[j * kBlock]);
+    for (size_t i = 0; i < frames; ++i) dryBoth.push_back(left[i] + right[i]);
     // A note that would not fit in the memory left is played directly (its
     // sends take about as much again).
     if (!force && memory + 2 * dry->bytes() > options.noteMemoryBytes) return 0;
@@ -314,14 +335,18 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   const auto send = [delay](const std::vector<float>& out, size_t i) {
     return i + delay < out.size() ? out[i + delay] : 0.0f;
   };
+  const size_t frames = blocks * kBlock;
+  reverbSends.resize(frames);
+  chorusSends.resize(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    reverbSends[i] = send(reverbOut, i);
+    chorusSends[i] = send(chorusOut, i);
+  }
   sendScratch.reset();
-  std::array<float, kBlock> reverbSend{}, chorusSend{};
-  for (uint64_t j = 0; j < blocks; ++j) {
-    for (size_t i = 0; i < kBlock; ++i) {
-      reverbSend[i] = send(reverbOut, j * kBlock + i);
-      chorusSend[i] = send(chorusOut, j * kBlock + i);
+  if (!routeSends(entry, reverbSends, chorusSends)) {
+    for (uint64_t j = 0; j < blocks; ++j) {
+      sendScratch.appendBlock(&reverbSends[j * kBlock], &chorusSends[j * kBlock]);
     }
-    sendScratch.appendBlock(reverbSend.data(), chorusSend.data());
   }
   audio.moveTrimmedTo(entry.audio, kSilent);
   sendScratch.moveTrimmedTo(entry.sends, kSilent);
@@ -335,6 +360,46 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   memory += entry.bytes();
   stats.peakNoteMemory = std::max(stats.peakNoteMemory, memory);
   ++stats.rendered;
+}
+
+// Whether the note's sends are shares of its sound's two channels summed,
+// as when all its voices have the same pan and sends (most instruments): it
+// then keeps no sends of its own but goes to the bus of its reverb share.
+// The shares are measured on the note, and taken only where they give its
+// sends to within 100 dB.
+bool OfflineSynth::Impl::routeSends(Entry& entry, const std::vector<float>& reverb,
+                                    const std::vector<float>& chorus) {
+  const auto shareOf = [this](const std::vector<float>& sends, float& share) {
+    double cross = 0, power = 0, peak = 0;
+    for (size_t i = 0; i < sends.size() && i < dryBoth.size(); ++i) {
+      cross += static_cast<double>(sends[i]) * dryBoth[i];
+      power += static_cast<double>(dryBoth[i]) * dryBoth[i];
+      peak = std::max(peak, static_cast<double>(std::fabs(sends[i])));
+    }
+    share = power > 0 ? static_cast<float>(cross / power) : 0.0f;
+    for (size_t i = 0; i < sends.size(); ++i) {
+      const float both = i < dryBoth.size() ? dryBoth[i] : 0.0f;
+      if (std::fabs(sends[i] - share * both) > 1e-5 * peak + 1e-9) return false;
+    }
+    return true;
+  };
+  float reverbShare = 0, chorusShare = 0;
+  if (!shareOf(reverb, reverbShare) || !shareOf(chorus, chorusShare)) return false;
+  size_t bus = 0;
+  if (reverbShare != 0) {
+    while (bus < busShares.size() &&
+           std::fabs(busShares[bus] - reverbShare) > 1e-6f * reverbShare) {
+      ++bus;
+    }
+    if (bus == busShares.size()) {
+      if (bus + 1 >= kMaxBuses) return false;
+      busShares.push_back(reverbShare);
+    }
+    ++bus;
+  }
+  entry.bus = bus;
+  entry.chorusShare = chorusShare;
+  return true;
 }
 
 // Whether any note of the performance sends to the chorus, so that the
@@ -374,7 +439,7 @@ void OfflineSynth::Impl::startNote(size_t index) {
   }
   if (e.way == Entry::Way::kKept) {
     mixer.strike(n.startBlock, e.audio, e.sends.blocks() > 0 ? &e.sends : nullptr,
-                 firstBlockAmends(e, n.startBlock), n.distinct);
+                 firstBlockAmends(e, n.startBlock), n.distinct, {e.bus, e.chorusShare});
     return;
   }
   // Played on the synthesizer among the others, from its own Note On to the
@@ -477,7 +542,7 @@ void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) 
     directBuffer.resize(static_cast<size_t>(n) * 2);
     fluid_synth_write_float(direct->synth, n, directBuffer.data(), 0, 2, directBuffer.data(), 1, 2);
     if (at >= chunkFrame) {
-      float* out = mix.data() + (at - chunkFrame) * 2;
+      float* out = chunkMix + (at - chunkFrame) * 2;
       for (size_t i = 0; i < directBuffer.size(); ++i) out[i] += directBuffer[i];
     }
     directRendered += static_cast<uint64_t>(n);
@@ -536,6 +601,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.prepare(messages);
   m.mixer.clear();
   m.slots.clear();
+  m.busShares.clear();
   m.memory = 0;
   m.totalBlocks = blockOf(frames);
   m.programs.fill(-1);
@@ -551,16 +617,48 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.direct.reset();
   m.directPlaying = false;
   m.feeding = m.effects && !m.plan.distinct.empty() && m.effects->start(m.anyChorus());
-  m.mix.assign(kChunkBlocks * kBlock * 2, 0.0f);
-  m.sendMix.assign(kChunkBlocks * kBlock * 2, 0.0f);
+  constexpr size_t kChunkFrames = kChunkBlocks * kBlock;
+  constexpr size_t kRunFrames = kEffectChunks * kChunkFrames;
+  for (size_t i = 0; i < 2; ++i) {
+    m.mix[i].assign(kRunFrames * 2, 0.0f);
+    m.sendMix[i].assign(kRunFrames * 2, 0.0f);
+  }
+  for (std::vector<float>& bus : m.buses) bus.assign(kChunkFrames * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
+  // The run mixed before, whose effects ran while this one was mixed.
+  size_t run = 0;        // the run being mixed
+  uint64_t pending = 0;  // the frames of the run before, 0 for none
+  const auto emit = [&] {
+    if (pending == 0) return;
+    if (m.feeding) m.effects->finish();
+    const std::vector<float>& done = m.mix[1 - run];
+    for (uint64_t at = 0; at < pending; at += kChunkFrames) {
+      const uint64_t n = std::min<uint64_t>(pending - at, kChunkFrames);
+      sink(std::span<const float>(done.data() + at * 2, static_cast<size_t>(n) * 2));
+    }
+    pending = 0;
+  };
+  uint64_t runFrames = 0;  // mixed into the run so far
+  const auto hand = [&](uint64_t sounding) {
+    emit();
+    if (m.feeding) {
+      m.effects->begin(m.sendMix[run].data(), static_cast<size_t>(runFrames), m.mix[run].data());
+    }
+    pending = sounding;
+    run = 1 - run;
+    runFrames = 0;
+  };
   size_t next = 0;
+  uint64_t sounding = 0;  // frames of the run that go to the sink
   for (uint64_t cb = 0; cb < m.totalBlocks; cb += kChunkBlocks) {
     const uint64_t ce = cb + kChunkBlocks;
     const uint64_t endFrame = ce * kBlock;
-    std::fill(m.mix.begin(), m.mix.end(), 0.0f);
-    std::fill(m.sendMix.begin(), m.sendMix.end(), 0.0f);
+    float* mix = m.mix[run].data() + runFrames * 2;
+    float* sendMix = m.sendMix[run].data() + runFrames * 2;
+    m.chunkMix = mix;
+    std::fill_n(mix, kChunkFrames * 2, 0.0f);
+    std::fill_n(sendMix, kChunkFrames * 2, 0.0f);
     // Every note struck before the chunk's end is settled first, so that
     // the direct synthesizer gets its messages in the order sent.
     while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
@@ -572,11 +670,32 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.applyDirect(dm, cb);
     }
     m.renderDirectUntil(endFrame, cb);
-    m.mixer.mix(cb, ce, m.mix.data(), m.sendMix.data(), ended);
-    if (m.feeding) m.effects->process(m.sendMix.data(), kChunkBlocks * kBlock, m.mix.data());
-    const uint64_t n = std::min<uint64_t>(frames - cb * kBlock, kChunkBlocks * kBlock);
-    sink(std::span<const float>(m.mix.data(), static_cast<size_t>(n) * 2));
+    std::array<float*, kMaxBuses> buses{};
+    buses[0] = mix;
+    for (size_t b = 1; b <= m.busShares.size(); ++b) {
+      std::fill(m.buses[b].begin(), m.buses[b].end(), 0.0f);
+      buses[b] = m.buses[b].data();
+    }
+    m.mixer.mix(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix,
+                ended);
+    for (size_t b = 1; b <= m.busShares.size(); ++b) {
+      const float share = m.busShares[b - 1];
+      const float* in = buses[b];
+      for (size_t i = 0; i < kChunkFrames; ++i) {
+        mix[2 * i] += in[2 * i];
+        mix[2 * i + 1] += in[2 * i + 1];
+        sendMix[2 * i] += share * (in[2 * i] + in[2 * i + 1]);
+      }
+    }
+    sounding += std::min<uint64_t>(frames - cb * kBlock, kChunkFrames);
+    runFrames += kChunkFrames;
+    if (runFrames == kRunFrames) {
+      hand(sounding);
+      sounding = 0;
+    }
   }
+  if (runFrames > 0) hand(sounding);
+  emit();
   // Kept notes sounded more than once.
   const uint64_t kept = m.stats.notes - m.stats.direct;
   m.stats.reused = kept >= m.stats.rendered ? kept - m.stats.rendered : 0;
