@@ -20,13 +20,13 @@ void addScaled(const Sample* in, float scale, float* out) {
 }
 
 template <typename Sample>
-void addScaledShared(const Sample* in, float scale, float* out, float share, float* shared) {
-  const float both = scale * share;
+void addScaledShared(const Sample* in, float scale, float* out, ChannelShare share, float* shared) {
+  const float fromLeft = scale * share.left, fromRight = scale * share.right;
   for (uint64_t i = 0; i < kBlockFrames; ++i) {
     const auto left = static_cast<float>(in[2 * i]), right = static_cast<float>(in[2 * i + 1]);
     out[2 * i] += left * scale;
     out[2 * i + 1] += right * scale;
-    shared[2 * i + 1] += (left + right) * both;
+    shared[2 * i + 1] += left * fromLeft + right * fromRight;
   }
 }
 
@@ -79,10 +79,10 @@ void BlockStore::reset() {
 }
 
 void BlockStore::mixInto(uint64_t from, uint64_t count, float* out, float* shared,
-                         float share) const {
+                         ChannelShare share) const {
   for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
     const Block& block = blocks_[b];
-    if (share != 0 && shared) {
+    if (!share.none() && shared) {
       if (block.narrow()) {
         addScaledShared(narrow_.data() + block.first(), block.scale, out, share, shared);
       } else {

@@ -8,6 +8,13 @@
 
 namespace kov::render {
 
+// A part of each channel of a stereo sound.
+struct ChannelShare {
+  float left = 0, right = 0;
+  bool none() const { return left == 0 && right == 0; }
+  bool operator==(const ChannelShare&) const = default;
+};
+
 // A rendered sound kept in memory, block by block, with a scale for each
 // block so that a quiet tail keeps as many significant bits as the attack:
 // 16-bit stereo, and 8-bit for blocks under kNarrowPeak (about -66 dB),
@@ -36,10 +43,11 @@ class BlockStore {
   void reset();
 
   // Adds blocks [from, from + count) into interleaved stereo at `out`,
-  // and, when `share` is not 0, `share` times the sum of both channels into
-  // the right channel of `shared` (interleaved stereo too).
+  // and, when `share` is not nothing, that part of the left and of the
+  // right channel into the right channel of `shared` (interleaved stereo
+  // too).
   void mixInto(uint64_t from, uint64_t count, float* out, float* shared = nullptr,
-               float share = 0) const;
+               ChannelShare share = {}) const;
 
  private:
   static constexpr uint32_t kNarrowBit = 0x80000000u;

@@ -8,7 +8,7 @@ namespace kov::render {
 namespace {
 
 void mixPart(uint64_t startBlock, const BlockStore& store, uint64_t chunkStart, uint64_t chunkEnd,
-             float* out, float* shared = nullptr, float share = 0) {
+             float* out, float* shared = nullptr, ChannelShare share = {}) {
   const uint64_t from = std::max(chunkStart, startBlock);
   const uint64_t to = std::min(chunkEnd, startBlock + store.blocks());
   if (to > from) {
@@ -32,7 +32,7 @@ void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> 
     const Strike& s = strikes_[i];
     uint64_t end = s.startBlock + s.store->blocks();
     mixPart(s.startBlock, *s.store, chunkStart, chunkEnd, buses[s.routing.bus], sendsOut,
-            s.routing.chorusShare);
+            s.routing.chorus);
     if (s.sends) {
       end = std::max(end, s.startBlock + s.sends->blocks());
       if (sendsOut) mixPart(s.startBlock, *s.sends, chunkStart, chunkEnd, sendsOut);

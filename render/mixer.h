@@ -13,11 +13,11 @@
 namespace kov::render {
 
 // How a strike is mixed besides its renderings: `bus`, the output its sound
-// goes to (see Mixer::mix()); `chorusShare`, the part of its two channels'
-// sum that it sends to the chorus, when it keeps no sends of its own.
+// goes to (see Mixer::mix()); `chorus`, the part of its channels that it
+// sends to the chorus, when it keeps no sends of its own.
 struct StrikeRouting {
   size_t bus = 0;
-  float chorusShare = 0;
+  ChannelShare chorus;
 };
 
 // Sounds kept renderings wherever they are struck, one chunk of the output

@@ -33,9 +33,15 @@ constexpr float kSilent = 8e-6f;
 constexpr uint64_t kTailQuietBlocks = 64;
 constexpr int kReverbDepth = 91;  // controllers of the channel's effect sends
 constexpr int kChorusDepth = 93;
-// Buses for notes whose reverb send is a share of their sound: one for each
-// share, as many as a song's instruments and clicks need.
+// Buses for notes whose reverb send is a share of their sound's channels:
+// one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
+
+// Sums over a note of the products of its sound's channels and of what it
+// sends to an effect, to measure that send as a share of the channels.
+struct SendSums {
+  double ll = 0, lr = 0, rr = 0, sl = 0, sr = 0, ss = 0;
+};
 
 struct Entry {
   enum class Way { kUndecided, kKept, kDirect };
@@ -44,10 +50,10 @@ struct Entry {
   uint64_t unfinished = 0;  // strikes not yet sounded to their end
   BlockStore audio;         // dry
   BlockStore sends;         // what it sends to the reverb (left) and the chorus (right)
-  // Or, when its sends are shares of its sound's two channels summed, no
-  // store but the bus that gives the reverb its share, and the chorus share.
+  // Or, when its sends are shares of its sound's channels, no store but the
+  // bus that gives the reverb its share, and the chorus share.
   size_t bus = 0;
-  float chorusShare = 0;
+  ChannelShare chorusShare;
   // Each voice as the synthesizer starts it: its output levels (left,
   // right, reverb, chorus), how many blocks it sounds and its first block
   // before those levels.
@@ -129,11 +135,9 @@ struct OfflineSynth::Impl {
   };
   std::vector<Slot> slots;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
-  std::vector<float> dryBoth;               // its sound's two channels summed
-  std::vector<float> reverbSends, chorusSends;
   // Bus 0 is the mix itself; each further one carries the notes that send
   // this share of their sound to the reverb.
-  std::vector<float> busShares;
+  std::vector<ChannelShare> busShares;
   std::array<std::vector<float>, kMaxBuses> buses;
   uint64_t totalBlocks = 0;
   size_t memory = 0;
@@ -160,8 +164,8 @@ struct OfflineSynth::Impl {
   void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
   bool strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend);
   uint64_t play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry, std::vector<float>& chorus,
-                bool whole, bool force, std::vector<Entry::Voice>* voices);
-  bool routeSends(Entry& entry, const std::vector<float>& reverb, const std::vector<float>& chorus);
+                bool whole, bool force, std::vector<Entry::Voice>* voices, SendSums& sums);
+  bool routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus);
   void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
   std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
   void finishOccurrence(Entry& entry);
@@ -252,12 +256,18 @@ bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool
 // blocks rendered, or 0 when the note would not fit in the memory left.
 uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry,
                                   std::vector<float>& chorus, bool whole, bool force,
-                                  std::vector<Entry::Voice>* voices) {
+                                  std::vector<Entry::Voice>* voices, SendSums& sums) {
   fluid_synth_t* s = notes->synth;
   constexpr size_t kPieceFrames = kPieceBlocks * kBlock;
   std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, unused{};
   chorus.clear();
-  if (dry) dryBoth.clear();
+  sums = {};
+  // The chorus output comes `delay` frames after the sound that sent it:
+  // the sound of the last frames waits here to meet it.
+  const size_t delay = effects ? static_cast<size_t>(effects->chorusDelay()) : 0;
+  std::array<float, 8> lagLeft{}, lagRight{};
+  size_t lag = 0;
+  uint64_t frame = 0;
   // Block by block while voices are watched, to see the block each ends in.
   const uint64_t piece = voices ? 1 : kPieceBlocks;
   if (voices) {
@@ -282,6 +292,22 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
     float* fx[4] = {unused.data(), unused.data(), chorusLeft.data(), unused.data()};
     fluid_synth_process(s, static_cast<int>(frames), 4, fx, 2, out);
     chorus.insert(chorus.end(), chorusLeft.begin(), chorusLeft.begin() + frames);
+    for (size_t i = 0; i < frames; ++i, ++frame) {
+      float l = left[i], r = right[i];
+      if (delay > 0) {
+        std::swap(l, lagLeft[lag]);
+        std::swap(r, lagRight[lag]);
+        lag = (lag + 1) % delay;
+      }
+      if (frame < delay) continue;  // l, r: the sound of `delay` frames before
+      const double c = chorusLeft[i];
+      sums.ll += static_cast<double>(l) * l;
+      sums.lr += static_cast<double>(l) * r;
+      sums.rr += static_cast<double>(r) * r;
+      sums.sl += c * l;
+      sums.sr += c * r;
+      sums.ss += c * c;
+    }
     b += n;
     if (voices) {
       // The synthesizer marks the voices that have ended at its next call.
@@ -295,10 +321,11 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
     }
     if (!dry) continue;
     for (uint64_t j = 0; j < n; ++j) dry->appendBlock(&left[j * kBlock], &right[j * kBlock]);
-    for (size_t i = 0; i < frames; ++i) dryBoth.push_back(left[i] + right[i]);
     // A note that would not fit in the memory left is played directly (its
-    // sends take about as much again).
-    if (!force && memory + 2 * dry->bytes() > options.noteMemoryBytes) return 0;
+    // sends take about as much again, and while it is rendered both wait in
+    // full here).
+    const size_t waiting = 2 * chorus.size() * sizeof(float);
+    if (!force && memory + 2 * dry->bytes() + waiting > options.noteMemoryBytes) return 0;
     if (whole) continue;
     const bool loud =
         std::max(peakOf(left.data(), frames), peakOf(right.data(), frames)) >= kSilent;
@@ -317,7 +344,9 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   }
   BlockStore& audio = scratch;
   audio.reset();
-  const uint64_t blocks = play(k, maxBlocks, &audio, reverbOut, false, force, &entry.voices);
+  SendSums reverbSums, chorusSums;
+  const uint64_t blocks =
+      play(k, maxBlocks, &audio, reverbOut, false, force, &entry.voices, reverbSums);
   if (blocks == 0 && maxBlocks > 0) {
     audio.reset();
     entry.way = Entry::Way::kDirect;
@@ -325,28 +354,29 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   }
   if (chorus) {
     strikeAlone(k, false, chorus);
-    play(k, blocks, nullptr, chorusOut, true, force, nullptr);
+    play(k, blocks, nullptr, chorusOut, true, force, nullptr, chorusSums);
   } else {
     chorusOut.clear();
   }
   firstBlocks(k, entry.voices);
   // The chorus hands its input out a few frames late.
   const size_t delay = effects ? static_cast<size_t>(effects->chorusDelay()) : 0;
-  const auto send = [delay](const std::vector<float>& out, size_t i) {
-    return i + delay < out.size() ? out[i + delay] : 0.0f;
-  };
   const size_t frames = blocks * kBlock;
-  reverbSends.resize(frames);
-  chorusSends.resize(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    reverbSends[i] = send(reverbOut, i);
-    chorusSends[i] = send(chorusOut, i);
-  }
   sendScratch.reset();
-  if (!routeSends(entry, reverbSends, chorusSends)) {
-    for (uint64_t j = 0; j < blocks; ++j) {
-      sendScratch.appendBlock(&reverbSends[j * kBlock], &chorusSends[j * kBlock]);
+  if (!routeSends(entry, reverbSums, chorus ? &chorusSums : nullptr)) {
+    for (std::vector<float>* out : {&reverbOut, &chorusOut}) {
+      out->erase(out->begin(), out->begin() + static_cast<ptrdiff_t>(std::min(delay, out->size())));
+      out->resize(frames, 0.0f);
     }
+    for (uint64_t j = 0; j < blocks; ++j) {
+      sendScratch.appendBlock(&reverbOut[j * kBlock], &chorusOut[j * kBlock]);
+    }
+  }
+  // The readings of a long note give their room back.
+  constexpr size_t kKeepFloats = size_t{1} << 20;
+  for (std::vector<float>* out : {&reverbOut, &chorusOut}) {
+    out->clear();
+    if (out->capacity() > kKeepFloats) out->shrink_to_fit();
   }
   audio.moveTrimmedTo(entry.audio, kSilent);
   sendScratch.moveTrimmedTo(entry.sends, kSilent);
@@ -362,33 +392,40 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   ++stats.rendered;
 }
 
-// Whether the note's sends are shares of its sound's two channels summed,
-// as when all its voices have the same pan and sends (most instruments): it
+// Whether the note's sends are shares of its sound's channels, as when its
+// voices have one pan and one send level (most instruments) or are two: it
 // then keeps no sends of its own but goes to the bus of its reverb share.
 // The shares are measured on the note, and taken only where they give its
 // sends to within 100 dB.
-bool OfflineSynth::Impl::routeSends(Entry& entry, const std::vector<float>& reverb,
-                                    const std::vector<float>& chorus) {
-  const auto shareOf = [this](const std::vector<float>& sends, float& share) {
-    double cross = 0, power = 0, peak = 0;
-    for (size_t i = 0; i < sends.size() && i < dryBoth.size(); ++i) {
-      cross += static_cast<double>(sends[i]) * dryBoth[i];
-      power += static_cast<double>(dryBoth[i]) * dryBoth[i];
-      peak = std::max(peak, static_cast<double>(std::fabs(sends[i])));
+bool OfflineSynth::Impl::routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus) {
+  const auto shareOf = [](const SendSums& m, ChannelShare& share) {
+    share = {};
+    if (m.ss == 0) return true;
+    // Channels that move together (one voice, or voices with one pan)
+    // leave only their sum to share.
+    const double det = m.ll * m.rr - m.lr * m.lr;
+    double a = 0, b = 0;
+    if (det > 1e-9 * m.ll * m.rr) {
+      a = (m.sl * m.rr - m.sr * m.lr) / det;
+      b = (m.sr * m.ll - m.sl * m.lr) / det;
+    } else {
+      const double both = m.ll + 2 * m.lr + m.rr;
+      a = b = both > 0 ? (m.sl + m.sr) / both : 0;
     }
-    share = power > 0 ? static_cast<float>(cross / power) : 0.0f;
-    for (size_t i = 0; i < sends.size(); ++i) {
-      const float both = i < dryBoth.size() ? dryBoth[i] : 0.0f;
-      if (std::fabs(sends[i] - share * both) > 1e-5 * peak + 1e-9) return false;
-    }
-    return true;
+    const double left =
+        m.ss - 2 * (a * m.sl + b * m.sr) + a * a * m.ll + 2 * a * b * m.lr + b * b * m.rr;
+    share = {static_cast<float>(a), static_cast<float>(b)};
+    return left <= 1e-10 * m.ss;
   };
-  float reverbShare = 0, chorusShare = 0;
-  if (!shareOf(reverb, reverbShare) || !shareOf(chorus, chorusShare)) return false;
+  ChannelShare reverbShare, chorusShare;
+  if (!shareOf(reverb, reverbShare) || (chorus && !shareOf(*chorus, chorusShare))) return false;
   size_t bus = 0;
-  if (reverbShare != 0) {
-    while (bus < busShares.size() &&
-           std::fabs(busShares[bus] - reverbShare) > 1e-6f * reverbShare) {
+  if (!reverbShare.none()) {
+    const auto near = [](float a, float b) {
+      return std::fabs(a - b) <= 1e-6f * std::max(std::fabs(a), std::fabs(b));
+    };
+    while (bus < busShares.size() && !(near(busShares[bus].left, reverbShare.left) &&
+                                       near(busShares[bus].right, reverbShare.right))) {
       ++bus;
     }
     if (bus == busShares.size()) {
@@ -679,12 +716,12 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     m.mixer.mix(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix,
                 ended);
     for (size_t b = 1; b <= m.busShares.size(); ++b) {
-      const float share = m.busShares[b - 1];
+      const ChannelShare share = m.busShares[b - 1];
       const float* in = buses[b];
       for (size_t i = 0; i < kChunkFrames; ++i) {
         mix[2 * i] += in[2 * i];
         mix[2 * i + 1] += in[2 * i + 1];
-        sendMix[2 * i] += share * (in[2 * i] + in[2 * i + 1]);
+        sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
       }
     }
     sounding += std::min<uint64_t>(frames - cb * kBlock, kChunkFrames);

@@ -78,13 +78,22 @@ TEST(BlockStore, TrimsTheSilentEndAndMixesAddingFromAnyBlock) {
   // channel of the shared output as well, for a wide and a narrow block.
   for (const uint64_t block : {uint64_t{0}, uint64_t{1}}) {
     std::vector<float> sound(2 * kBlockFrames, 0.0f), shared(2 * kBlockFrames, 0.125f);
-    kept.mixInto(block, 1, sound.data(), shared.data(), 0.5f);
+    kept.mixInto(block, 1, sound.data(), shared.data(), {0.25f, 0.75f});
     const float step = block == 0 ? 2e-5f : 1e-6f;  // 16 bits of 0.5, 8 of 1e-4
     for (size_t i = 0; i < kBlockFrames; ++i) {
       EXPECT_NEAR(sound[2 * i], peaks[block][i], step);
       EXPECT_NEAR(shared[2 * i + 1], 0.125f + peaks[block][i], 2 * step);
       EXPECT_EQ(shared[2 * i], 0.125f);
     }
+  }
+  // Each channel by its own part.
+  BlockStore leftOnly;
+  const Block silent{};
+  leftOnly.appendBlock(peaks[0].data(), silent.data());
+  std::vector<float> sound(2 * kBlockFrames, 0.0f), shared(2 * kBlockFrames, 0.0f);
+  leftOnly.mixInto(0, 1, sound.data(), shared.data(), {0.25f, 0.75f});
+  for (size_t i = 0; i < kBlockFrames; ++i) {
+    EXPECT_NEAR(shared[2 * i + 1], 0.25f * peaks[0][i], 2e-5f);
   }
 }
 
