@@ -188,22 +188,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The first sound is the first count click, sent first.
-  const double offset = first - recorder.frameAt(port.sent.front().at);
+  // The sink's clock runs a little off the steady clock (90 ppm fast here,
+  // 0.2 s over the longest song), and the synthesizer follows the sink: the
+  // ticks' places in the recording are taken at the recording's own pace
+  // over the whole run.
+  const double pace = recorder.measuredRate();
+  const auto frameAt = [&](LiveClock::time_point t) {
+    return std::chrono::duration<double>(t - *recorder.firstFrameTime()).count() * pace;
+  };
+  const double offset = first - frameAt(port.sent.front().at);
   size_t dropouts = 0, silentFrames = 0, missing = 0;
   std::vector<double> errors;
-  for (size_t n : strikes) {
+  // The signed error of each tenth of the song: a drift shows as a slope, a
+  // gap as a step.
+  std::vector<std::vector<double>> tenths(10);
+  for (size_t k = 0; k < strikes.size(); ++k) {
+    const size_t n = strikes[k];
     size_t off = n;
     while (off < port.sent.size() && !chordNoteOff(port.sent[off].word)) ++off;
-    const double at = recorder.frameAt(port.sent[n].at) + offset;
+    const double at = frameAt(port.sent[n].at) + offset;
     const double onset = onsetIn(rec, at - 50 * perMs, at + 50 * perMs, 1e-2f);
     if (onset < 0) {
       ++missing;
     } else {
       errors.push_back(std::abs(onset - at) / perMs);
+      tenths[k * 10 / strikes.size()].push_back((onset - at) / perMs);
     }
     if (off < port.sent.size()) {
       const size_t gap =
-          longestSilentRun(rec, at + 20 * perMs, recorder.frameAt(port.sent[off].at) + offset);
+          longestSilentRun(rec, at + 20 * perMs, frameAt(port.sent[off].at) + offset);
       if (gap >= 32) {
         ++dropouts;
         silentFrames += gap;
@@ -223,6 +236,31 @@ int main(int argc, char** argv) {
       "%zu strikes not found within 50 ms\n",
       percentileOf(errors, 0.5), percentileOf(errors, 0.99),
       errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end()), missing);
+  // Gaps found without any timing: runs of exact zeros of 32 frames or more
+  // with sound on both sides (above -60 dBFS within 2 ms).
+  size_t bareGaps = 0;
+  {
+    const size_t frames = rec.size() / 2;
+    const size_t near = static_cast<size_t>(2 * perMs);
+    size_t run = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      if (rec[2 * i] == 0.0f && rec[2 * i + 1] == 0.0f) {
+        ++run;
+        continue;
+      }
+      if (run >= 32 && i > run + near &&
+          peakOf(rec, static_cast<double>(i - run - near), static_cast<double>(i - run)) > 1e-3f &&
+          peakOf(rec, static_cast<double>(i), static_cast<double>(i + near)) > 1e-3f)
+        ++bareGaps;
+      run = 0;
+    }
+  }
+  std::printf("gaps of exact silence between sounds, found without timing: %zu\n", bareGaps);
+  std::printf("signed onset error by tenth of the song (p50, ms):");
+  for (const std::vector<double>& t : tenths) std::printf(" %.1f", percentileOf(t, 0.5));
+  std::printf("\n");
+  std::printf("recording pace: %.3f frames a steady second (nominal %d)\n", pace,
+              MonitorRecorder::kRate);
   window.close();
   return 0;
 }

@@ -205,6 +205,29 @@ class MonitorRecorder {
     }
     return arrivals_.empty() ? LiveClock::time_point{} : arrivals_.back().at;
   }
+  // Frames a steady second as the recording came, for a long run: the sink's
+  // clock may run a little off the steady one. Taken from the least delayed
+  // arrivals near its start and near its end; kRate for a short recording.
+  double measuredRate() const {
+    const size_t n = arrivals_.size();
+    const size_t tenth = n / 10;
+    if (n < 10 * static_cast<size_t>(kSettlingPieces)) return kRate;
+    const auto earliest = [&](size_t from, size_t to) {
+      const Arrival* best = &arrivals_[from];
+      const auto lead = [](const Arrival& a) {
+        return std::chrono::duration<double>(a.at.time_since_epoch()).count() -
+               static_cast<double>(a.framesSoFar) / kRate;
+      };
+      for (size_t i = from; i < to; ++i) {
+        if (lead(arrivals_[i]) < lead(*best)) best = &arrivals_[i];
+      }
+      return *best;
+    };
+    const Arrival a = earliest(static_cast<size_t>(kSettlingPieces), tenth);
+    const Arrival b = earliest(n - tenth, n);
+    return static_cast<double>(b.framesSoFar - a.framesSoFar) /
+           std::chrono::duration<double>(b.at - a.at).count();
+  }
   // The frame played at steady time t (may lie outside the recording).
   double frameAt(LiveClock::time_point t) const {
     return std::chrono::duration<double>(t - *first_).count() * kRate;
