@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "playback/midi/fluid_instance.h"
+
 namespace kov::render {
 namespace {
 
@@ -26,21 +28,9 @@ constexpr double kMaxStep = 8388607.0;
 // the rounding noise it lifts up there within the sample's range.
 constexpr double kLeak = 2e-4;
 
-struct Synth {
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
-  Synth() = default;
-  Synth(const Synth&) = delete;
-  Synth& operator=(const Synth&) = delete;
-  ~Synth() {
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
-  }
-};
-
 // A synthesizer with no soundfont, its effects as every other one's.
-std::unique_ptr<Synth> newSynth(double rate) {
-  auto s = std::make_unique<Synth>();
+std::unique_ptr<midi::FluidInstance> newSynth(double rate) {
+  auto s = std::make_unique<midi::FluidInstance>();
   s->settings = new_fluid_settings();
   if (!s->settings) return nullptr;
   fluid_settings_setnum(s->settings, "synth.sample-rate", rate);
@@ -167,7 +157,7 @@ struct EffectUnits::Impl {
   // The rings outlive the synthesizer whose voices read them.
   Ring reverbRing;
   Ring chorusRing;
-  std::unique_ptr<Synth> synth;
+  std::unique_ptr<midi::FluidInstance> synth;
   bool chorus = false;
   uint64_t frame = 0;
   struct Undo {
