@@ -13,7 +13,9 @@
 #include <sched.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -167,10 +169,20 @@ int main(int argc, char** argv) {
   }
 
   window.findChild<QPushButton*>(QStringLiteral("Cmd_start"))->click();
-  while (window.performance().playing())
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  const auto end = LiveClock::now() + std::chrono::milliseconds(2500);
-  while (LiveClock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The window's own event loop runs, as in the program (processEvents in a
+  // loop of ours would spin on the window's thread).
+  {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!window.performance().playing()) loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+  }
+  QEventLoop tail;
+  QTimer::singleShot(2500, &tail, &QEventLoop::quit);
+  tail.exec();
   spinning = false;
   for (std::thread& t : spinners) t.join();
   recorder.stop();
