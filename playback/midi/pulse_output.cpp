@@ -125,8 +125,8 @@ std::unique_ptr<PulseOutput> PulseOutput::open(const std::string& device, double
     pa_threaded_mainloop_wait(c->loop);
   }
 
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(sampleRate), 2};
-  c->stream = pa_stream_new_with_proplist(c->context, "KOV", &spec, nullptr, props);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(sampleRate), 2};
+  c->stream = pa_stream_new_with_proplist(c->context, "KOV", &format, nullptr, props);
   if (!c->stream) return fail("no PulseAudio stream");
   pa_stream_set_state_callback(c->stream, &Connection::signalStream, c.get());
   pa_stream_set_write_callback(c->stream, &Connection::write, c.get());
