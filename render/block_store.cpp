@@ -30,6 +30,62 @@ void addScaledShared(const Sample* in, float scale, float* out, ChannelShare sha
   }
 }
 
+// One channel kept: `parts` says what each output channel is of it.
+template <typename Sample>
+void addScaledMono(const Sample* in, float scale, ChannelShare parts, float* out) {
+  const float left = scale * parts.left, right = scale * parts.right;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    const auto v = static_cast<float>(in[i]);
+    out[2 * i] += v * left;
+    out[2 * i + 1] += v * right;
+  }
+}
+
+template <typename Sample>
+void addScaledMonoShared(const Sample* in, float scale, ChannelShare parts, float* out,
+                         ChannelShare share, float* shared) {
+  const float left = scale * parts.left, right = scale * parts.right;
+  const float both = left * share.left + right * share.right;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    const auto v = static_cast<float>(in[i]);
+    out[2 * i] += v * left;
+    out[2 * i + 1] += v * right;
+    shared[2 * i + 1] += v * both;
+  }
+}
+
+template <typename Sample>
+void sums(const Sample* in, double scale, double& ll, double& lr, double& rr) {
+  double a = 0, b = 0, c = 0;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    const double l = in[2 * i], r = in[2 * i + 1];
+    a += l * l;
+    b += l * r;
+    c += r * r;
+  }
+  const double s2 = scale * scale;
+  ll += a * s2;
+  lr += b * s2;
+  rr += c * s2;
+}
+
+// Whether `y` is `part` of `x` in every frame of the block to within one
+// step of it.
+template <typename Sample>
+bool withinAStep(const Sample* in, bool leftLouder, float part) {
+  const size_t x = leftLouder ? 0 : 1, y = 1 - x;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    const float off = static_cast<float>(in[2 * i + y]) - part * static_cast<float>(in[2 * i + x]);
+    if (std::fabs(off) > 1.0f) return false;
+  }
+  return true;
+}
+
+template <typename Sample>
+void copyChannel(const Sample* in, size_t channel, Sample* out) {
+  for (uint64_t i = 0; i < kBlockFrames; ++i) out[i] = in[2 * i + channel];
+}
+
 }  // namespace
 
 float peakOf(const float* samples, size_t n) {
@@ -55,14 +111,66 @@ void BlockStore::appendBlock(const float* left, const float* right) {
   }
 }
 
+float BlockStore::quieterPart(size_t n, bool& leftLouder) const {
+  constexpr float kNone = 2;
+  if (channels_ != 2) return kNone;
+  double ll = 0, lr = 0, rr = 0;
+  for (size_t b = 0; b < n; ++b) {
+    const Block& block = blocks_[b];
+    if (block.narrow()) {
+      sums(narrow_.data() + block.first(2), block.scale, ll, lr, rr);
+    } else {
+      sums(wide_.data() + block.first(2), block.scale, ll, lr, rr);
+    }
+  }
+  leftLouder = ll >= rr;
+  const double xx = leftLouder ? ll : rr;
+  if (xx <= 0) return kNone;
+  const auto part = static_cast<float>(lr / xx);
+  for (size_t b = 0; b < n; ++b) {
+    const Block& block = blocks_[b];
+    const bool fits = block.narrow()
+                          ? withinAStep(narrow_.data() + block.first(2), leftLouder, part)
+                          : withinAStep(wide_.data() + block.first(2), leftLouder, part);
+    if (!fits) return kNone;
+  }
+  return part;
+}
+
+void BlockStore::keepOneChannel(BlockStore& kept, size_t n, bool left, float part) const {
+  size_t wide = 0, narrow = 0;
+  for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += kBlockFrames;
+  kept.wide_.resize(wide);
+  kept.narrow_.resize(narrow);
+  const size_t channel = left ? 0 : 1;
+  for (size_t b = 0; b < n; ++b) {
+    const Block& block = blocks_[b];
+    if (block.narrow()) {
+      copyChannel(narrow_.data() + block.first(2), channel, kept.narrow_.data() + block.first(1));
+    } else {
+      copyChannel(wide_.data() + block.first(2), channel, kept.wide_.data() + block.first(1));
+    }
+  }
+  kept.channels_ = 1;
+  kept.parts_ = left ? ChannelShare{1, part} : ChannelShare{part, 1};
+}
+
 void BlockStore::moveTrimmedTo(BlockStore& kept, float silent) {
   size_t n = blocks_.size();
   while (n > 0 && blocks_[n - 1].peak() < silent) --n;
-  size_t wide = 0, narrow = 0;
-  for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += 2 * kBlockFrames;
   kept.blocks_.assign(blocks_.begin(), blocks_.begin() + static_cast<ptrdiff_t>(n));
-  kept.wide_.assign(wide_.begin(), wide_.begin() + static_cast<ptrdiff_t>(wide));
-  kept.narrow_.assign(narrow_.begin(), narrow_.begin() + static_cast<ptrdiff_t>(narrow));
+  bool leftLouder = true;
+  const float part = quieterPart(n, leftLouder);
+  if (std::fabs(part) <= 1) {
+    keepOneChannel(kept, n, leftLouder, part);
+  } else {
+    size_t wide = 0, narrow = 0;
+    for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += 2 * kBlockFrames;
+    kept.wide_.assign(wide_.begin(), wide_.begin() + static_cast<ptrdiff_t>(wide));
+    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + static_cast<ptrdiff_t>(narrow));
+    kept.channels_ = channels_;
+    kept.parts_ = parts_;
+  }
   reset();
 }
 
@@ -70,29 +178,54 @@ void BlockStore::clear() {
   blocks_ = {};
   wide_ = {};
   narrow_ = {};
+  channels_ = 2;
+  parts_ = {1, 1};
 }
 
 void BlockStore::reset() {
   blocks_.clear();
   wide_.clear();
   narrow_.clear();
+  channels_ = 2;
+  parts_ = {1, 1};
 }
 
 void BlockStore::mixInto(uint64_t from, uint64_t count, float* out, float* shared,
                          ChannelShare share) const {
+  const bool sharing = !share.none() && shared;
+  if (channels_ == 1) {
+    for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
+      const Block& block = blocks_[b];
+      const size_t at = block.first(1);
+      if (sharing) {
+        if (block.narrow()) {
+          addScaledMonoShared(narrow_.data() + at, block.scale, parts_, out, share, shared);
+        } else {
+          addScaledMonoShared(wide_.data() + at, block.scale, parts_, out, share, shared);
+        }
+        shared += 2 * kBlockFrames;
+      } else if (block.narrow()) {
+        addScaledMono(narrow_.data() + at, block.scale, parts_, out);
+      } else {
+        addScaledMono(wide_.data() + at, block.scale, parts_, out);
+      }
+    }
+    return;
+  }
   for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
     const Block& block = blocks_[b];
-    if (!share.none() && shared) {
+    const size_t at = block.first(2);
+    if (sharing) {
       if (block.narrow()) {
-        addScaledShared(narrow_.data() + block.first(), block.scale, out, share, shared);
+        addScaledShared(narrow_.data() + at, block.scale, out, share, shared);
       } else {
-        addScaledShared(wide_.data() + block.first(), block.scale, out, share, shared);
+        addScaledShared(wide_.data() + at, block.scale, out, share, shared);
       }
       shared += 2 * kBlockFrames;
     } else if (block.narrow()) {
-      addScaled(narrow_.data() + block.first(), block.scale, out);
+      addScaled(narrow_.data() + at, block.scale, out);
     } else {
-      addScaled(wide_.data() + block.first(), block.scale, out);
+      addScaled(wide_.data() + at, block.scale, out);
     }
   }
 }

@@ -19,7 +19,9 @@ struct ChannelShare {
 // block so that a quiet tail keeps as many significant bits as the attack:
 // 16-bit stereo, and 8-bit for blocks under kNarrowPeak (about -66 dB),
 // where the rounding error of 8 bits still stays some 120 dB under full
-// scale.
+// scale. A kept sound whose one channel is a part of the other all through
+// (a voice panned anywhere, voices of one pan) keeps only the louder
+// channel and that part.
 class BlockStore {
  public:
   static constexpr float kNarrowPeak = 1.0f / 2048;
@@ -28,13 +30,17 @@ class BlockStore {
   size_t bytes() const {
     return wide_.size() * sizeof(int16_t) + narrow_.size() + blocks_.size() * sizeof(Block);
   }
+  // Whether one channel is kept, and then what each channel is of it.
+  bool mono() const { return channels_ == 1; }
+  ChannelShare monoParts() const { return parts_; }
 
   // kBlockFrames frames of each channel.
   void appendBlock(const float* left, const float* right);
 
   // Moves this store into `kept`, of the exact size, without the blocks at
-  // the end whose peak is under `silent`; this one keeps its room for the
-  // next sound.
+  // the end whose peak is under `silent`, and as one channel where the
+  // other is a part of it to within one step of each block; this one keeps
+  // its room for the next sound.
   void moveTrimmedTo(BlockStore& kept, float silent);
 
   // Empties the store and gives its memory back.
@@ -55,9 +61,18 @@ class BlockStore {
     float scale;
     uint32_t place;  // its number among the wide or the narrow blocks, kNarrowBit if narrow
     bool narrow() const { return (place & kNarrowBit) != 0; }
-    size_t first() const { return size_t{place & ~kNarrowBit} * 2 * kBlockFrames; }
+    size_t first(size_t channels) const {
+      return size_t{place & ~kNarrowBit} * channels * kBlockFrames;
+    }
     float peak() const { return scale * (narrow() ? 127.0f : 32767.0f); }
   };
+  // The part of the louder channel the other one is, or 2 when it is not
+  // one, over the first `n` blocks.
+  float quieterPart(size_t n, bool& leftLouder) const;
+  void keepOneChannel(BlockStore& kept, size_t n, bool left, float part) const;
+
+  size_t channels_ = 2;
+  ChannelShare parts_{1, 1};
   std::vector<Block> blocks_;
   std::vector<int16_t> wide_;
   std::vector<int8_t> narrow_;

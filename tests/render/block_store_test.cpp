@@ -97,5 +97,68 @@ TEST(BlockStore, TrimsTheSilentEndAndMixesAddingFromAnyBlock) {
   }
 }
 
+TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
+  struct Case {
+    const char* name;
+    float leftPart, rightPart;  // of one sine, each channel
+    bool lastBlockOffPhase;     // the right channel of the last block another sine
+    bool mono;
+    ChannelShare parts;
+  };
+  const Case cases[] = {
+      {"centre", 0.7f, 0.7f, false, true, {1, 1}},
+      {"panned left", 0.8f, 0.4f, false, true, {1, 0.5f}},
+      {"panned right, other phase", -0.3f, 0.9f, false, true, {-1.0f / 3, 1}},
+      {"hard left", 0.6f, 0.0f, false, true, {1, 0}},
+      {"two voices, one block apart", 0.5f, 0.5f, true, false, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A loud block, a quiet one and a narrow one, so that every width and
+    // scale is kept one channel.
+    std::vector<Block> left, right;
+    for (const float level : {1.0f, 0.01f, BlockStore::kNarrowPeak * 0.5f}) {
+      const Block one = sine(level);
+      Block l{}, r{};
+      for (size_t i = 0; i < kBlockFrames; ++i) {
+        l[i] = c.leftPart * one[i];
+        r[i] = c.rightPart * one[i];
+      }
+      left.push_back(l);
+      right.push_back(r);
+    }
+    if (c.lastBlockOffPhase) right.back() = sine(BlockStore::kNarrowPeak * 0.25f, 1.0f);
+    BlockStore scratch, stereo, kept;
+    for (size_t b = 0; b < left.size(); ++b) {
+      scratch.appendBlock(left[b].data(), right[b].data());
+      stereo.appendBlock(left[b].data(), right[b].data());
+    }
+    scratch.moveTrimmedTo(kept, 0);
+    ASSERT_EQ(kept.blocks(), left.size());
+    EXPECT_EQ(kept.mono(), c.mono);
+    if (c.mono) {
+      EXPECT_NEAR(kept.monoParts().left, c.parts.left, 1e-4f);
+      EXPECT_NEAR(kept.monoParts().right, c.parts.right, 1e-4f);
+      EXPECT_LT(kept.bytes(), stereo.bytes() * 0.6);
+    }
+    // Within one step of each block of the sound, and its share as well.
+    const ChannelShare share{0.25f, 0.5f};
+    for (size_t b = 0; b < left.size(); ++b) {
+      std::vector<float> sound(2 * kBlockFrames, 0.0f), shared(2 * kBlockFrames, 0.0f);
+      kept.mixInto(b, 1, sound.data(), shared.data(), share);
+      const float peak =
+          std::max(peakOf(left[b].data(), kBlockFrames), peakOf(right[b].data(), kBlockFrames));
+      const float step = peak / (peak < BlockStore::kNarrowPeak ? 127.0f : 32767.0f);
+      for (size_t i = 0; i < kBlockFrames; ++i) {
+        EXPECT_NEAR(sound[2 * i], left[b][i], step * 0.51f);
+        EXPECT_NEAR(sound[2 * i + 1], right[b][i], step * 0.51f);
+        EXPECT_NEAR(shared[2 * i + 1], share.left * left[b][i] + share.right * right[b][i],
+                    step * 0.4f);
+        EXPECT_EQ(shared[2 * i], 0.0f);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kov::render
