@@ -3,7 +3,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -82,12 +87,30 @@ struct AudioFileWriter::Impl {
   uint64_t length = 0;
   SNDFILE* sound = nullptr;
   AudioEncoding encoding;
-  uint64_t frames = 0;
+  std::atomic<uint64_t> frames{0};
   platform::ErrorCode error = platform::kOk;
   std::string encoderMessage;
   Dither dither;
   std::vector<int16_t> pcm16;
   std::vector<int32_t> pcm32;
+
+  // The encoder runs on a thread of its own, so that it codes one part
+  // while the next is rendered; a few parts may wait, the caller waits when
+  // more would. Once it has failed it codes nothing more, and `error` is
+  // then its own, read by the caller.
+  std::thread encoder;
+  std::mutex mutex;
+  std::condition_variable ready, room;
+  std::deque<std::vector<float>> waiting;
+  std::vector<std::vector<float>> spare;  // parts' room, used again
+  bool closing = false;
+  bool abandoning = false;
+  std::atomic<bool> failed{false};
+  static constexpr size_t kMaxWaiting = 8;
+
+  platform::ErrorCode encode(std::span<const float> interleaved);
+  void runEncoder();
+  void stopEncoder(bool abandon);
 
   // libsndfile's file access, on the temporary file.
   static sf_count_t fileLength(void* self) {
@@ -131,9 +154,61 @@ struct AudioFileWriter::Impl {
   }
 };
 
+platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interleaved) {
+  const auto count = static_cast<sf_count_t>(interleaved.size() / 2);
+  sf_count_t written = 0;
+  if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
+    written = sf_writef_float(sound, interleaved.data(), count);
+  } else if (encoding.samples == SampleFormat::kPcm16) {
+    pcm16.resize(interleaved.size());
+    dither.to16(interleaved.data(), interleaved.size(), pcm16.data());
+    written = sf_writef_short(sound, pcm16.data(), count);
+  } else {
+    pcm32.resize(interleaved.size());
+    dither.to24(interleaved.data(), interleaved.size(), pcm32.data());
+    written = sf_writef_int(sound, pcm32.data(), count);
+  }
+  if (written != count) return encoderFailed();
+  frames += static_cast<uint64_t>(count);
+  return platform::kOk;
+}
+
+void AudioFileWriter::Impl::runEncoder() {
+  for (;;) {
+    std::vector<float> part;
+    {
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [this] { return closing || !waiting.empty(); });
+      if (waiting.empty() || abandoning) return;
+      part = std::move(waiting.front());
+      waiting.pop_front();
+    }
+    room.notify_one();
+    if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
+      failed.store(true, std::memory_order_release);
+    }
+    std::lock_guard lock(mutex);
+    spare.push_back(std::move(part));
+  }
+}
+
+void AudioFileWriter::Impl::stopEncoder(bool abandon) {
+  if (!encoder.joinable()) return;
+  {
+    std::lock_guard lock(mutex);
+    closing = true;
+    abandoning = abandon;
+  }
+  ready.notify_one();
+  encoder.join();
+  waiting.clear();
+  closing = abandoning = false;
+}
+
 AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
+  impl_->stopEncoder(true);
   if (impl_->sound) sf_close(impl_->sound);
 }
 
@@ -168,34 +243,32 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
     sf_command(m.sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
   }
   m.dither.restart();
+  m.encoder = std::thread([&m] { m.runEncoder(); });
   return platform::kOk;
 }
 
 platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
-  if (m.error != platform::kOk) return m.error;
-  const auto frames = static_cast<sf_count_t>(interleaved.size() / 2);
-  sf_count_t written = 0;
-  if (isLossy(m.encoding.format) || m.encoding.samples == SampleFormat::kFloat32) {
-    written = sf_writef_float(m.sound, interleaved.data(), frames);
-  } else if (m.encoding.samples == SampleFormat::kPcm16) {
-    m.pcm16.resize(interleaved.size());
-    m.dither.to16(interleaved.data(), interleaved.size(), m.pcm16.data());
-    written = sf_writef_short(m.sound, m.pcm16.data(), frames);
-  } else {
-    m.pcm32.resize(interleaved.size());
-    m.dither.to24(interleaved.data(), interleaved.size(), m.pcm32.data());
-    written = sf_writef_int(m.sound, m.pcm32.data(), frames);
+  if (m.failed.load(std::memory_order_acquire)) return m.error;
+  std::unique_lock lock(m.mutex);
+  m.room.wait(lock, [&m] { return m.waiting.size() < Impl::kMaxWaiting; });
+  std::vector<float> part;
+  if (!m.spare.empty()) {
+    part = std::move(m.spare.back());
+    m.spare.pop_back();
   }
-  if (written != frames) return m.encoderFailed();
-  m.frames += static_cast<uint64_t>(frames);
+  part.assign(interleaved.begin(), interleaved.end());
+  m.waiting.push_back(std::move(part));
+  lock.unlock();
+  m.ready.notify_one();
   return platform::kOk;
 }
 
 platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
+  m.stopEncoder(false);
   // Closing writes what the encoder still holds and the final header.
   const int closed = sf_close(m.sound);
   m.sound = nullptr;
@@ -209,7 +282,7 @@ platform::ErrorCode AudioFileWriter::finish() {
 }
 
 uint64_t AudioFileWriter::frames() const {
-  return impl_->frames;
+  return impl_->frames.load();
 }
 const std::string& AudioFileWriter::encoderMessage() const {
   return impl_->encoderMessage;

@@ -49,9 +49,12 @@ class AudioFileWriter {
   // Interleaved stereo frames, full scale at 1.0. 16 and 24-bit samples get
   // triangular dither of one step; 16-bit files take the same dither
   // sequence from every open, so the same render gives the same file.
+  // They are coded on a thread of the writer's own while the caller goes
+  // on: an error shows from a later write() on, and always from finish().
   platform::ErrorCode write(std::span<const float> interleaved);
   platform::ErrorCode finish();
 
+  // Coded so far; all that was written once finish() has returned.
   uint64_t frames() const;
   // What the encoder said when it refused, for the message; "" otherwise.
   const std::string& encoderMessage() const;
