@@ -5,13 +5,14 @@
 // that made it, and the FluidSynth program rendering the same song's .mid in
 // the same run as the yardstick.
 //
-//   render [SOUNDFONT [INSTRUMENT | all]]
+//   render [SOUNDFONT [INSTRUMENT | all [rows]]]
 //
 // The soundfont defaults to KOV_SOUNDFONT, else TimGM6mb, else what the
 // synthesizer finds; the instrument (0..30, the song's instrument row) to
-// the piano. With "all", one .wav row for each of the 31 instruments, then
-// .flac, .mp3 and the yardstick for the piano. Build in Release for figures
-// that mean anything.
+// the piano. With "all", one .wav row for each of the 31 instruments (each
+// time the median of three runs), then .flac, .mp3 and the yardstick for the
+// piano; "rows" leaves out the formats and the yardstick. Build in Release
+// for figures that mean anything.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,6 +108,18 @@ render::OfflineRenderStats statsOf(const song::Song& s, const patterns::PatternB
   return st;
 }
 
+// The run of median time of three, against the noise of a shared machine;
+// the most memory any of them took.
+template <typename Render>
+Run medianOf3(const Render& render) {
+  std::vector<Run> runs = {render(), render(), render()};
+  double rss = 0;
+  for (const Run& r : runs) rss = std::max(rss, r.peakRssMb);
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return {runs[1].seconds, rss};
+}
+
 bool haveProgram(const char* name) {
   const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
@@ -180,24 +193,31 @@ int main(int argc, char** argv) {
               static_cast<uintmax_t>(fs::file_size(mid)), midTimes[3] * 1e3,
               songSeconds / midTimes[3], midRss);
 
-  std::printf("| instrument | .wav | peak RSS | .wav, own level | notes kept / direct |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf(
+      "| instrument | .wav | peak RSS | .wav, own level | notes kept / direct | memory kept |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const int instrument : instruments) {
     const std::string songPath = songFor(instrument);
     const std::string wav = folder + "/longest.wav";
-    const Run normalised = audio(songPath, wav);
-    const Run own = audio(songPath, wav, {"--loudness", "off"});
+    const Run normalised = medianOf3([&] { return audio(songPath, wav); });
+    const Run own = medianOf3([&] { return audio(songPath, wav, {"--loudness", "off"}); });
     song::Song each = s;
     each.settings.instrument = static_cast<int16_t>(instrument);
     const render::OfflineRenderStats stats = statsOf(each, bank, font);
-    std::printf("| %d %s | %.0fx | %.1f MB | %.0fx | %ju / %ju |\n", instrument,
+    std::printf("| %d %s | %.0fx | %.1f MB | %.0fx | %ju / %ju | %.1f MB |\n", instrument,
                 song::kInstrumentNames[static_cast<size_t>(instrument)].data(),
                 songSeconds / normalised.seconds, normalised.peakRssMb, songSeconds / own.seconds,
                 static_cast<uintmax_t>(stats.notes - stats.direct),
-                static_cast<uintmax_t>(stats.direct));
+                static_cast<uintmax_t>(stats.direct),
+                static_cast<double>(stats.peakNoteMemory) / (1 << 20));
     std::fflush(stdout);
   }
 
+  if (argc > 3 && std::string(argv[3]) == "rows") {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+  }
   std::printf("\nformats, instrument %d:\n\n| file | time | real time | peak RSS | size |\n",
               instruments.front());
   std::printf("|---|---|---|---|---|\n");
