@@ -151,77 +151,146 @@ void makeChorusTransparent(fluid_synth_t* synth) {
   fluid_synth_set_chorus_group_depth(synth, -1, 0.0);
 }
 
-struct EffectUnits::Impl {
-  double rate = 0;
-  VoicePath path;
-  // The rings outlive the synthesizer whose voices read them.
-  Ring reverbRing;
-  Ring chorusRing;
-  std::unique_ptr<midi::FluidInstance> synth;
-  bool chorus = false;
-  uint64_t frame = 0;
-  struct Undo {
-    double s1 = 0, s2 = 0, w1 = 0, w2 = 0;
-  };
-  std::array<Undo, 2> undo{};
-  std::vector<float> fx, dry;
+// One effect, fed by a voice of a synthesizer of its own that plays the
+// effect's sends, on a thread of its own for begin(): the reverb and the
+// chorus do not feed each other, so the two run side by side.
+class EffectUnit {
+ public:
+  EffectUnit(double rate, int send) : rate_(rate), send_(send), ring_(kRingFrames, rate) {}
+  ~EffectUnit() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+  EffectUnit(const EffectUnit&) = delete;
+  EffectUnit& operator=(const EffectUnit&) = delete;
 
-  // The thread that runs process() for begin().
-  std::thread worker;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool busy = false, quit = false;
-  const float* jobSends = nullptr;
-  size_t jobFrames = 0;
-  float* jobOut = nullptr;
+  bool ready() const { return ring_.sample() != nullptr; }
 
-  void process(const float* sends, size_t frames, float* out) {
-    Impl& m = *this;  // as in the units' other members
-    if (!m.synth) return;
+  // From the performance's frame 0, with `path` the voice's as measured.
+  bool start(const VoicePath& path) {
+    finish();
+    synth_.reset();
+    synth_ = newSynth(rate_);
+    if (!synth_) return false;
+    path_ = path;
+    frame_ = 0;
+    undo_ = {};
+    fluid_synth_reverb_on(synth_->synth, -1, send_ == GEN_REVERBSEND ? 1 : 0);
+    fluid_synth_chorus_on(synth_->synth, -1, send_ == GEN_CHORUSSEND ? 1 : 0);
+    return startFeed(synth_->synth, ring_.sample(), send_);
+  }
+  void stop() {
+    finish();
+    synth_.reset();
+  }
+  bool running() const { return synth_ != nullptr; }
+
+  // Channel `channel` of the interleaved stereo `sends`; the effect's
+  // stereo output is added into `out`.
+  void process(const float* sends, size_t channel, size_t frames, float* out) {
+    if (!synth_) return;
     for (size_t i = 0; i < frames; ++i) {
-      const uint64_t t = m.frame + i;
+      const uint64_t t = frame_ + i;
       // The voice fades its first block in; the points there are raised to
       // make up for it (the sends of frame 0 are silent: so is every voice's
       // first frame).
       const double lift = t >= kBlock ? 1.0 : t == 0 ? 0.0 : static_cast<double>(kBlock) / t;
-      const double rise = lift * lift;
-      const size_t at = t % kRingFrames;
-      m.reverbRing.put(at, rise * m.undoVoice(m.undo[0], sends[2 * i]));
-      if (m.chorus) m.chorusRing.put(at, rise * m.undoVoice(m.undo[1], sends[2 * i + 1]));
+      ring_.put(t % kRingFrames, lift * lift * undoVoice(sends[2 * i + channel]));
     }
-    m.fx.assign(4 * frames, 0.0f);
-    m.dry.resize(2 * frames);
-    float* effects[4] = {&m.fx[0], &m.fx[frames], &m.fx[2 * frames], &m.fx[3 * frames]};
-    float* dry[2] = {&m.dry[0], &m.dry[frames]};
-    fluid_synth_process(m.synth->synth, static_cast<int>(frames), 4, effects, 2, dry);
+    fx_.assign(4 * frames, 0.0f);
+    dry_.resize(2 * frames);
+    float* effects[4] = {&fx_[0], &fx_[frames], &fx_[2 * frames], &fx_[3 * frames]};
+    float* dry[2] = {&dry_[0], &dry_[frames]};
+    fluid_synth_process(synth_->synth, static_cast<int>(frames), 4, effects, 2, dry);
+    const size_t first = send_ == GEN_REVERBSEND ? 0 : 2;
     for (size_t i = 0; i < frames; ++i) {
-      out[2 * i] += effects[0][i] + effects[2][i];
-      out[2 * i + 1] += effects[1][i] + effects[3][i];
+      out[2 * i] += effects[first][i];
+      out[2 * i + 1] += effects[first + 1][i];
     }
-    m.frame += frames;
+    frame_ += frames;
   }
 
-  ~Impl() {
+  void begin(const float* sends, size_t channel, size_t frames, float* out) {
+    finish();
+    if (!worker_.joinable()) {
+      worker_ = std::thread([this] {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+          changed_.wait(hold, [this] { return busy_ || quit_; });
+          if (quit_) return;
+          hold.unlock();
+          process(jobSends_, jobChannel_, jobFrames_, jobOut_);
+          hold.lock();
+          busy_ = false;
+          changed_.notify_all();
+        }
+      });
+    }
     {
-      const std::lock_guard<std::mutex> hold(lock);
-      quit = true;
+      const std::lock_guard<std::mutex> hold(lock_);
+      jobSends_ = sends;
+      jobChannel_ = channel;
+      jobFrames_ = frames;
+      jobOut_ = out;
+      busy_ = true;
     }
-    changed.notify_all();
-    if (worker.joinable()) worker.join();
+    changed_.notify_all();
+  }
+  void finish() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return !busy_; });
   }
 
-  explicit Impl(double r) : rate(r), reverbRing(kRingFrames, r), chorusRing(kRingFrames, r) {}
-
-  // The sample points that the voice turns into `s`.
-  double undoVoice(Undo& u, double s) const {
+ private:
+  struct Undo {
+    double s1 = 0, s2 = 0, w1 = 0, w2 = 0;
+  };
+  // The sample point that the voice turns into `s`.
+  double undoVoice(double s) {
     constexpr double r = 1 - kLeak;
-    const double w = (s + path.a1 * u.s1 + path.a2 * u.s2) / path.h0 - 2 * r * u.w1 - r * r * u.w2;
+    Undo& u = undo_;
+    const double w =
+        (s + path_.a1 * u.s1 + path_.a2 * u.s2) / path_.h0 - 2 * r * u.w1 - r * r * u.w2;
     u.s2 = u.s1;
     u.s1 = s;
     u.w2 = u.w1;
     u.w1 = w;
     return w;
   }
+
+  double rate_;
+  int send_;
+  VoicePath path_;
+  // The ring outlives the synthesizer whose voice reads it.
+  Ring ring_;
+  std::unique_ptr<midi::FluidInstance> synth_;
+  uint64_t frame_ = 0;
+  Undo undo_;
+  std::vector<float> fx_, dry_;
+
+  std::thread worker_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool busy_ = false, quit_ = false;
+  const float* jobSends_ = nullptr;
+  size_t jobChannel_ = 0;
+  size_t jobFrames_ = 0;
+  float* jobOut_ = nullptr;
+};
+
+struct EffectUnits::Impl {
+  explicit Impl(double rate) : reverb(rate, GEN_REVERBSEND), chorus(rate, GEN_CHORUSSEND) {}
+  VoicePath path;
+  EffectUnit reverb, chorus;
+  // The chorus's output of the part begun, added to the reverb's at its
+  // finish (the two threads do not write one buffer).
+  std::vector<float> chorusOut;
+  float* out = nullptr;
+  size_t frames = 0;
 };
 
 EffectUnits::EffectUnits(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -229,7 +298,7 @@ EffectUnits::~EffectUnits() = default;
 
 std::unique_ptr<EffectUnits> EffectUnits::open(double sampleRate) {
   auto impl = std::make_unique<Impl>(sampleRate);
-  if (!impl->reverbRing.sample() || !impl->chorusRing.sample()) return nullptr;
+  if (!impl->reverb.ready() || !impl->chorus.ready()) return nullptr;
   if (!measure(sampleRate, impl->path)) return nullptr;
   return std::unique_ptr<EffectUnits>(new EffectUnits(std::move(impl)));
 }
@@ -241,52 +310,41 @@ int EffectUnits::chorusDelay() const {
 bool EffectUnits::start(bool chorus) {
   Impl& m = *impl_;
   finish();
-  m.synth.reset();
-  m.synth = newSynth(m.rate);
-  if (!m.synth) return false;
-  m.chorus = chorus;
-  m.frame = 0;
-  m.undo = {};
-  fluid_synth_chorus_on(m.synth->synth, -1, chorus ? 1 : 0);
-  if (!startFeed(m.synth->synth, m.reverbRing.sample(), GEN_REVERBSEND)) return false;
-  return !chorus || startFeed(m.synth->synth, m.chorusRing.sample(), GEN_CHORUSSEND);
+  if (!m.reverb.start(m.path)) return false;
+  if (!chorus) {
+    m.chorus.stop();
+    return true;
+  }
+  return m.chorus.start(m.path);
 }
 
 void EffectUnits::begin(const float* sends, size_t frames, float* out) {
   Impl& m = *impl_;
   finish();
-  if (!m.worker.joinable()) {
-    m.worker = std::thread([&m] {
-      std::unique_lock<std::mutex> hold(m.lock);
-      for (;;) {
-        m.changed.wait(hold, [&m] { return m.busy || m.quit; });
-        if (m.quit) return;
-        hold.unlock();
-        m.process(m.jobSends, m.jobFrames, m.jobOut);
-        hold.lock();
-        m.busy = false;
-        m.changed.notify_all();
-      }
-    });
+  m.reverb.begin(sends, 0, frames, out);
+  if (m.chorus.running()) {
+    m.chorusOut.assign(2 * frames, 0.0f);
+    m.chorus.begin(sends, 1, frames, m.chorusOut.data());
+    m.out = out;
+    m.frames = frames;
   }
-  {
-    const std::lock_guard<std::mutex> hold(m.lock);
-    m.jobSends = sends;
-    m.jobFrames = frames;
-    m.jobOut = out;
-    m.busy = true;
-  }
-  m.changed.notify_all();
 }
 
 void EffectUnits::finish() {
   Impl& m = *impl_;
-  std::unique_lock<std::mutex> hold(m.lock);
-  m.changed.wait(hold, [&m] { return !m.busy; });
+  m.reverb.finish();
+  m.chorus.finish();
+  if (m.out) {
+    for (size_t i = 0; i < 2 * m.frames; ++i) m.out[i] += m.chorusOut[i];
+    m.out = nullptr;
+  }
 }
 
 void EffectUnits::process(const float* sends, size_t frames, float* out) {
-  impl_->process(sends, frames, out);
+  Impl& m = *impl_;
+  finish();
+  m.reverb.process(sends, 0, frames, out);
+  m.chorus.process(sends, 1, frames, out);
 }
 
 }  // namespace kov::render

@@ -44,10 +44,11 @@ class EffectUnits {
   // reverb then chorus; adds the effects' stereo output into `out`.
   void process(const float* sends, size_t frames, float* out);
 
-  // process() on a thread of the units' own, so that the effects run while
-  // the caller mixes the next frames: `sends` and `out` must stay in place
-  // until finish() returns. One part at a time: a second begin() first
-  // waits for the first.
+  // process() on threads of the units' own, the reverb on one and the
+  // chorus on another, so that the effects run while the caller mixes the
+  // next frames: `sends` and `out` must stay in place until finish()
+  // returns. One part at a time: a second begin() first waits for the
+  // first.
   void begin(const float* sends, size_t frames, float* out);
   void finish();
 
