@@ -15,6 +15,7 @@
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 #include "render/block_store.h"
+#include "render/flac_stream.h"
 #include "render/mixer.h"
 
 namespace kov::render {
@@ -86,6 +87,11 @@ struct AudioFileWriter::Impl {
   uint64_t position = 0;
   uint64_t length = 0;
   SNDFILE* sound = nullptr;
+  // .flac is coded on several threads (see FlacStream), every other format
+  // through libsndfile.
+  std::unique_ptr<FlacStream> flac;
+  std::vector<int32_t> flacSamples;
+  bool opened() const { return sound || flac; }
   AudioEncoding encoding;
   std::atomic<uint64_t> frames{0};
   platform::ErrorCode error = platform::kOk;
@@ -146,6 +152,12 @@ struct AudioFileWriter::Impl {
     if (error == platform::kOk) error = code;
     return error;
   }
+  // The file's own error when writing it failed, else libFLAC's refusal.
+  platform::ErrorCode flacFailed() {
+    if (file.error() != platform::kOk) return fail(file.error());
+    encoderMessage = flac->encoderMessage();
+    return fail(platform::kDeviceIo);
+  }
   // The file's own error when writing it failed, else the encoder's refusal.
   platform::ErrorCode encoderFailed() {
     if (file.error() != platform::kOk) return fail(file.error());
@@ -157,7 +169,19 @@ struct AudioFileWriter::Impl {
 platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interleaved) {
   const auto count = static_cast<sf_count_t>(interleaved.size() / 2);
   sf_count_t written = 0;
-  if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
+  if (flac) {
+    flacSamples.resize(interleaved.size());
+    if (encoding.samples == SampleFormat::kPcm24) {
+      dither.to24(interleaved.data(), interleaved.size(), flacSamples.data());
+      for (int32_t& v : flacSamples) v /= 256;  // the top three bytes
+    } else {
+      pcm16.resize(interleaved.size());
+      dither.to16(interleaved.data(), interleaved.size(), pcm16.data());
+      std::copy(pcm16.begin(), pcm16.end(), flacSamples.begin());
+    }
+    if (!flac->add(flacSamples.data(), static_cast<size_t>(count))) return flacFailed();
+    written = count;
+  } else if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
     written = sf_writef_float(sound, interleaved.data(), count);
   } else if (encoding.samples == SampleFormat::kPcm16) {
     pcm16.resize(interleaved.size());
@@ -214,10 +238,20 @@ AudioFileWriter::~AudioFileWriter() {
 
 platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEncoding& encoding) {
   Impl& m = *impl_;
-  if (m.sound || m.error != platform::kOk) return m.fail(platform::kDeviceIo);
+  if (m.opened() || m.error != platform::kOk) return m.fail(platform::kDeviceIo);
   m.encoding = encoding;
   if (const platform::ErrorCode code = m.file.open(path); code != platform::kOk)
     return m.fail(code);
+  m.dither.restart();
+  if (encoding.format == AudioFormat::kFlac) {
+    const int bits = encoding.samples == SampleFormat::kPcm24 ? 24 : 16;
+    m.flac = std::make_unique<FlacStream>(encoding.sampleRate, bits,
+                                          [&m](uint64_t offset, std::string_view bytes) {
+                                            return m.file.writeAt(offset, bytes) == platform::kOk;
+                                          });
+    m.encoder = std::thread([&m] { m.runEncoder(); });
+    return platform::kOk;
+  }
 
   SF_INFO info{};
   info.samplerate = encoding.sampleRate;
@@ -242,14 +276,13 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
     }
     sf_command(m.sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
   }
-  m.dither.restart();
   m.encoder = std::thread([&m] { m.runEncoder(); });
   return platform::kOk;
 }
 
 platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
   Impl& m = *impl_;
-  if (!m.sound) return m.fail(platform::kDeviceIo);
+  if (!m.opened()) return m.fail(platform::kDeviceIo);
   if (m.failed.load(std::memory_order_acquire)) return m.error;
   std::unique_lock lock(m.mutex);
   m.room.wait(lock, [&m] { return m.waiting.size() < Impl::kMaxWaiting; });
@@ -267,8 +300,16 @@ platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
 
 platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
-  if (!m.sound) return m.fail(platform::kDeviceIo);
+  if (!m.opened()) return m.fail(platform::kDeviceIo);
   m.stopEncoder(false);
+  if (m.flac) {
+    const platform::ErrorCode coded = m.failed ? m.error : m.flac->finish();
+    const bool failed = coded != platform::kOk && m.error == platform::kOk;
+    if (failed) m.flacFailed();
+    m.flac.reset();
+    if (m.error != platform::kOk) return m.error;
+    return m.fail(m.file.commit());
+  }
   // Closing writes what the encoder still holds and the final header.
   const int closed = sf_close(m.sound);
   m.sound = nullptr;
