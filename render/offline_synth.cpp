@@ -33,6 +33,10 @@ constexpr float kSilent = 8e-6f;
 constexpr uint64_t kTailQuietBlocks = 64;
 constexpr int kReverbDepth = 91;  // controllers of the channel's effect sends
 constexpr int kChorusDepth = 93;
+// Voices left to the notes played directly (hi-hats and the like, whose
+// voices the kept notes' slots do not count) when telling whether the kept
+// notes would take more voices than one synthesizer has.
+constexpr size_t kVoicesForDirectNotes = 32;
 // Buses for notes whose reverb send is a share of their sound's channels:
 // one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
@@ -134,6 +138,12 @@ struct OfflineSynth::Impl {
     std::array<float, 4> levels{};
   };
   std::vector<Slot> slots;
+  size_t voiceLimit = 0;  // kept voices beyond which one synthesizer would steal
+  // The kept notes would take more voices at once than one synthesizer
+  // has, which would then cut the oldest: from the run of chunks where
+  // that happens on, the whole song is played on one synthesizer.
+  bool outOfVoices = false;
+  bool alone = false;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
   // Bus 0 is the mix itself; each further one carries the notes that send
   // this share of their sound to the reverb.
@@ -170,6 +180,8 @@ struct OfflineSynth::Impl {
   std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
   void finishOccurrence(Entry& entry);
 
+  void queueDirect(const PlannedNote& n);
+  bool playAlone(size_t firstNote);
   bool ensureDirect();
   void applyDirect(const DirectMessage& m, uint64_t chunkStart);
   void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
@@ -460,6 +472,18 @@ void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
   }
 }
 
+// Plays the note on the synthesizer among the others, from its own Note On
+// to the message that released it (a repeated key's Note On releases as a
+// Note Off does, so a Note Off stands for either).
+void OfflineSynth::Impl::queueDirect(const PlannedNote& n) {
+  const uint32_t key = uint32_t{n.key.key} << 8;
+  directQueue.push(
+      {n.onFrame, n.onOrder, 1, (0x90u | n.key.channel) | key | (uint32_t{n.key.velocity} << 16)});
+  if (n.releaseBlock != kNever) {
+    directQueue.push({n.offFrame, n.offOrder, 0, (0x80u | n.key.channel) | key});
+  }
+}
+
 void OfflineSynth::Impl::startNote(size_t index) {
   const PlannedNote& n = plan.notes[index];
   Entry& e = entries[n.distinct];
@@ -479,15 +503,7 @@ void OfflineSynth::Impl::startNote(size_t index) {
                  firstBlockAmends(e, n.startBlock), n.distinct, {e.bus, e.chorusShare});
     return;
   }
-  // Played on the synthesizer among the others, from its own Note On to the
-  // message that released it (a repeated key's Note On releases as a Note
-  // Off does, so a Note Off stands for either).
-  const uint32_t key = uint32_t{n.key.key} << 8;
-  directQueue.push(
-      {n.onFrame, n.onOrder, 1, (0x90u | n.key.channel) | key | (uint32_t{n.key.velocity} << 16)});
-  if (n.releaseBlock != kNever) {
-    directQueue.push({n.offFrame, n.offOrder, 0, (0x80u | n.key.channel) | key});
-  }
+  queueDirect(n);
   ++stats.direct;
   finishOccurrence(e);
 }
@@ -538,7 +554,10 @@ std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(co
   size_t from = 0;
   for (const Entry::Voice& v : e.voices) {
     while (from < slots.size() && slots[from].end > startBlock) ++from;
-    if (from == slots.size()) slots.push_back({});
+    if (from == slots.size()) {
+      slots.push_back({});
+      if (slots.size() > voiceLimit) outOfVoices = true;
+    }
     Slot& slot = slots[from];
     if (slot.levels != v.levels) {
       if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
@@ -560,6 +579,37 @@ std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(co
   return amends;
 }
 
+// Drops the kept notes and plays the song from frame 0 on a fresh
+// synthesizer of the usual kind, with every program change and the first
+// `firstNote` notes of the plan (those struck before the chunks to be mixed
+// again), so that its output is the whole song's; the notes that follow
+// are played on it as they are struck. False, changing nothing, when no
+// such synthesizer can be made.
+bool OfflineSynth::Impl::playAlone(size_t firstNote) {
+  std::unique_ptr<midi::FluidInstance> fresh = std::move(direct);
+  if (!ensureDirect()) {
+    direct = std::move(fresh);
+    return false;
+  }
+  alone = true;
+  if (feeding) effects->finish();  // the run before, mixed with kept notes
+  feeding = false;
+  mixer.clear();
+  for (Entry& e : entries) {
+    e.audio.clear();
+    e.sends.clear();
+    e.way = Entry::Way::kDirect;
+  }
+  memory = 0;
+  directPlaying = false;
+  directRendered = 0;
+  programs.fill(-1);
+  directQueue = {};
+  for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
+  for (size_t i = 0; i < firstNote; ++i) queueDirect(plan.notes[i]);
+  return true;
+}
+
 bool OfflineSynth::Impl::ensureDirect() {
   if (direct) return true;
   midi::OpenError error;
@@ -571,10 +621,11 @@ void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) 
   if (!directPlaying) return;
   const uint64_t chunkFrame = chunkStart * kBlock;
   while (directRendered < frame) {
-    // What comes before the chunk is the silence before the first direct
-    // note: rendered only to keep the effects' clock, and dropped.
+    // What comes before the chunk is rendered only to keep the effects'
+    // clock (the silence before the first direct note) or to come to the
+    // song's state (a song played alone from the middle on), and dropped.
     const uint64_t at = directRendered;
-    const uint64_t until = at < chunkFrame ? chunkFrame : frame;
+    const uint64_t until = at < chunkFrame ? std::min(frame, chunkFrame) : frame;
     const auto n = static_cast<int>(std::min<uint64_t>(until - at, kChunkBlocks * kBlock));
     directBuffer.resize(static_cast<size_t>(n) * 2);
     fluid_synth_write_float(direct->synth, n, directBuffer.data(), 0, 2, directBuffer.data(), 1, 2);
@@ -638,6 +689,11 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.prepare(messages);
   m.mixer.clear();
   m.slots.clear();
+  m.outOfVoices = false;
+  m.alone = false;
+  const auto polyphony =
+      static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.notes->synth)));
+  m.voiceLimit = polyphony > kVoicesForDirectNotes ? polyphony - kVoicesForDirectNotes : 0;
   m.busShares.clear();
   m.memory = 0;
   m.totalBlocks = blockOf(frames);
@@ -688,7 +744,16 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   };
   size_t next = 0;
   uint64_t sounding = 0;  // frames of the run that go to the sink
-  for (uint64_t cb = 0; cb < m.totalBlocks; cb += kChunkBlocks) {
+  // Where the run being mixed started, to mix it again on one synthesizer.
+  uint64_t runStart = 0;
+  size_t runFirstNote = 0;
+  OfflineRenderStats runStats;
+  for (uint64_t cb = 0; cb < m.totalBlocks;) {
+    if (runFrames == 0) {
+      runStart = cb;
+      runFirstNote = next;
+      runStats = m.stats;
+    }
     const uint64_t ce = cb + kChunkBlocks;
     const uint64_t endFrame = ce * kBlock;
     float* mix = m.mix[run].data() + runFrames * 2;
@@ -700,6 +765,14 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     // the direct synthesizer gets its messages in the order sent.
     while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
       m.startNote(next++);
+    }
+    if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
+      m.stats = runStats;
+      next = runFirstNote;
+      cb = runStart;
+      runFrames = 0;
+      sounding = 0;
+      continue;
     }
     while (!m.directQueue.empty() && m.directQueue.top().frame < endFrame) {
       const DirectMessage dm = m.directQueue.top();
@@ -730,9 +803,11 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       hand(sounding);
       sounding = 0;
     }
+    cb = ce;
   }
   if (runFrames > 0) hand(sounding);
   emit();
+  if (m.alone) m.stats.direct = m.stats.notes;
   // Kept notes sounded more than once.
   const uint64_t kept = m.stats.notes - m.stats.direct;
   m.stats.reused = kept >= m.stats.rendered ? kept - m.stats.rendered : 0;

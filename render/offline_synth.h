@@ -44,7 +44,11 @@ struct OfflineRenderStats {
 // (exclusive classes), and notes beyond the memory for kept ones, are
 // played on a synthesizer of the usual kind among the performance's program
 // changes, as live play does; it runs from the performance's first frame,
-// so its effects sweep in step too.
+// so its effects sweep in step too. A song whose kept notes would sound more
+// voices at once than one synthesizer has, which then cuts the oldest, is
+// played on such a synthesizer alone from the chunks where that starts on,
+// the song before them played into it unheard: no mix of kept notes can
+// cut as it does.
 // Every message takes effect where FluidSynth would apply it: at the first
 // 64-frame block boundary at or after its frame.
 class OfflineSynth {

@@ -222,6 +222,29 @@ TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer)
   EXPECT_LT(rmsDb(mixed, &live), rmsDb(live) - 20);
 }
 
+TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerStealsThem) {
+  // Tubular bells ring for seconds: struck every 20 ms, they want far more
+  // voices than one synthesizer has, which then takes the oldest. From the
+  // part where that starts on, the whole song is played on one
+  // synthesizer: before it the kept notes are exact, after it nothing else
+  // could be.
+  const auto messages = backing(14, 150, 882, 4410);
+  const uint64_t frames = 4410 + 150 * 882 + 2 * kRate;
+  const Pcm live = renderLive(font_, messages, frames);
+  auto synth = open();
+  const Pcm offline = renderOffline(*synth, messages, frames);
+  ASSERT_EQ(offline.size(), live.size());
+  EXPECT_LE(maxDifference(offline, live), kSixtyDbDown);
+  EXPECT_GT(synth->stats().direct, 0u);
+
+  // A song that stays within the voices keeps its notes.
+  const auto few = backing(14, 12, 8820, 4410);
+  const uint64_t fewFrames = 4410 + 12 * 8820 + 2 * kRate;
+  const Pcm fewLive = renderLive(font_, few, fewFrames);
+  EXPECT_LE(maxDifference(renderOffline(*synth, few, fewFrames), fewLive), kSixtyDbDown);
+  EXPECT_EQ(synth->stats().direct, 0u);
+}
+
 TEST_F(OfflineRender, AKeptNoteIsLetGoAfterItsLastStrikeAndItsRoomServesTheNext) {
   // Eight strikes of a chord, three seconds' rest, eight of the chord a tone
   // up: room for the renderings of one half and a half more is enough.
