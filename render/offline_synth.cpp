@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <queue>
+#include <thread>
 #include <vector>
 
 #include "playback/midi/fluid_instance.h"
@@ -583,29 +584,32 @@ std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(co
 // synthesizer of the usual kind, with every program change and the first
 // `firstNote` notes of the plan (those struck before the chunks to be mixed
 // again), so that its output is the whole song's; the notes that follow
-// are played on it as they are struck. False, changing nothing, when no
-// such synthesizer can be made.
+// are played on it as they are struck. The kept notes and the synthesizer
+// before go first, to make room. False when no synthesizer can be made:
+// the notes are then kept again as they come.
 bool OfflineSynth::Impl::playAlone(size_t firstNote) {
-  std::unique_ptr<midi::FluidInstance> fresh = std::move(direct);
-  if (!ensureDirect()) {
-    direct = std::move(fresh);
-    return false;
-  }
-  alone = true;
   if (feeding) effects->finish();  // the run before, mixed with kept notes
-  feeding = false;
   mixer.clear();
+  memory = 0;
+  slots.clear();
   for (Entry& e : entries) {
     e.audio.clear();
     e.sends.clear();
     e.way = Entry::Way::kDirect;
   }
-  memory = 0;
+  direct.reset();
   directPlaying = false;
   directRendered = 0;
   programs.fill(-1);
   directQueue = {};
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
+  outOfVoices = false;
+  if (!ensureDirect()) {
+    for (Entry& e : entries) e.way = Entry::Way::kUndecided;
+    return false;
+  }
+  alone = true;
+  feeding = false;
   for (size_t i = 0; i < firstNote; ++i) queueDirect(plan.notes[i]);
   return true;
 }
@@ -613,7 +617,11 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
 bool OfflineSynth::Impl::ensureDirect() {
   if (direct) return true;
   midi::OpenError error;
-  direct = midi::newFluidInstance(soundfont, sampleRate, nullptr, error);
+  // Its voices are rendered on several cores (the same samples as on one).
+  const auto cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  direct = midi::newFluidInstance(
+      soundfont, sampleRate,
+      [cores](fluid_settings_t* s) { fluid_settings_setint(s, "synth.cpu-cores", cores); }, error);
   return direct != nullptr;
 }
 
@@ -766,14 +774,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
       m.startNote(next++);
     }
-    if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
-      m.stats = runStats;
-      next = runFirstNote;
-      cb = runStart;
-      runFrames = 0;
-      sounding = 0;
-      continue;
-    }
     while (!m.directQueue.empty() && m.directQueue.top().frame < endFrame) {
       const DirectMessage dm = m.directQueue.top();
       m.directQueue.pop();
@@ -796,6 +796,22 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
         mix[2 * i + 1] += in[2 * i + 1];
         sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
       }
+    }
+    if (!m.outOfVoices && m.directPlaying && !m.alone) {
+      // The direct notes take voices of one synthesizer too.
+      size_t kept = 0;
+      for (const Impl::Slot& slot : m.slots) kept += slot.end > ce ? 1 : 0;
+      const auto directVoices =
+          static_cast<size_t>(std::max(0, fluid_synth_get_active_voice_count(m.direct->synth)));
+      if (kept + directVoices > m.voiceLimit) m.outOfVoices = true;
+    }
+    if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
+      m.stats = runStats;
+      next = runFirstNote;
+      cb = runStart;
+      runFrames = 0;
+      sounding = 0;
+      continue;
     }
     sounding += std::min<uint64_t>(frames - cb * kBlock, kChunkFrames);
     runFrames += kChunkFrames;
