@@ -35,6 +35,8 @@ std::unique_ptr<midi::FluidInstance> newSynth(double rate) {
   if (!s->settings) return nullptr;
   fluid_settings_setnum(s->settings, "synth.sample-rate", rate);
   fluid_settings_setnum(s->settings, "synth.gain", kFeedGain);
+  // One feeding voice; the rest of the usual 256 would only take memory.
+  fluid_settings_setint(s->settings, "synth.polyphony", 4);
   s->synth = new_fluid_synth(s->settings);
   if (!s->synth) return nullptr;
   // The feeding voices play at full velocity, volume and expression, with
