@@ -236,6 +236,10 @@ TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerSte
   ASSERT_EQ(offline.size(), live.size());
   EXPECT_LE(maxDifference(offline, live), kSixtyDbDown);
   EXPECT_GT(synth->stats().direct, 0u);
+  // The same when most notes are played directly for want of memory: their
+  // voices count too.
+  auto little = open(200 * 1024);
+  EXPECT_LE(maxDifference(renderOffline(*little, messages, frames), live), kSixtyDbDown);
 
   // A song that stays within the voices keeps its notes.
   const auto few = backing(14, 12, 8820, 4410);
