@@ -183,7 +183,9 @@ struct OfflineSynth::Impl {
 
   void queueDirect(const PlannedNote& n);
   bool playAlone(size_t firstNote);
-  bool ensureDirect();
+  // `cores`: the voices are rendered on so many (the same samples as on
+  // one), worth it for a whole song's voices, not for a few notes.
+  bool ensureDirect(int cores = 1);
   void applyDirect(const DirectMessage& m, uint64_t chunkStart);
   void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
 };
@@ -604,7 +606,7 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   directQueue = {};
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
   outOfVoices = false;
-  if (!ensureDirect()) {
+  if (!ensureDirect(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))) {
     for (Entry& e : entries) e.way = Entry::Way::kUndecided;
     return false;
   }
@@ -614,11 +616,9 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   return true;
 }
 
-bool OfflineSynth::Impl::ensureDirect() {
+bool OfflineSynth::Impl::ensureDirect(int cores) {
   if (direct) return true;
   midi::OpenError error;
-  // Its voices are rendered on several cores (the same samples as on one).
-  const auto cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   direct = midi::newFluidInstance(
       soundfont, sampleRate,
       [cores](fluid_settings_t* s) { fluid_settings_setint(s, "synth.cpu-cores", cores); }, error);
