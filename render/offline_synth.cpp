@@ -806,7 +806,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       if (kept + directVoices > m.voiceLimit) m.outOfVoices = true;
     }
     if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
-      m.stats = runStats;
+      const size_t peak = m.stats.peakNoteMemory;
+      m.stats = runStats;  // the run's notes are struck again
+      m.stats.peakNoteMemory = peak;
       next = runFirstNote;
       cb = runStart;
       runFrames = 0;
