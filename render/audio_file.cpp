@@ -4,17 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 #include "render/block_store.h"
+#include "render/chunk_worker.h"
 #include "render/flac_stream.h"
 #include "render/mixer.h"
 
@@ -31,7 +28,7 @@ int sndfileFormat(const AudioEncoding& encoding) {
     case AudioFormat::kWav:
       return SF_FORMAT_WAV | pcm;
     case AudioFormat::kFlac:
-      return SF_FORMAT_FLAC | pcm;
+      return 0;  // coded by FlacStream, not libsndfile
     case AudioFormat::kOgg:
       return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     case AudioFormat::kMp3:
@@ -100,23 +97,21 @@ struct AudioFileWriter::Impl {
   std::vector<int16_t> pcm16;
   std::vector<int32_t> pcm32;
 
-  // The encoder runs on a thread of its own, so that it codes one part
-  // while the next is rendered; a few parts may wait, the caller waits when
-  // more would. Once it has failed it codes nothing more, and `error` is
-  // then its own, read by the caller.
-  std::thread encoder;
-  std::mutex mutex;
-  std::condition_variable ready, room;
-  std::deque<std::vector<float>> waiting;
-  std::vector<std::vector<float>> spare;  // parts' room, used again
-  bool closing = false;
-  bool abandoning = false;
+  // The encoder codes on a thread of its own while the next part is
+  // rendered. Once it has failed it codes nothing more, and `error` is then
+  // its own, read by the caller.
+  std::unique_ptr<ChunkWorker> encoder;
   std::atomic<bool> failed{false};
   static constexpr size_t kMaxWaiting = 8;
 
   platform::ErrorCode encode(std::span<const float> interleaved);
-  void runEncoder();
-  void stopEncoder(bool abandon);
+  void startEncoder() {
+    encoder = std::make_unique<ChunkWorker>(kMaxWaiting, [this](const std::vector<float>& part) {
+      if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
+        failed.store(true, std::memory_order_release);
+      }
+    });
+  }
 
   // libsndfile's file access, on the temporary file.
   static sf_count_t fileLength(void* self) {
@@ -197,42 +192,10 @@ platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interle
   return platform::kOk;
 }
 
-void AudioFileWriter::Impl::runEncoder() {
-  for (;;) {
-    std::vector<float> part;
-    {
-      std::unique_lock lock(mutex);
-      ready.wait(lock, [this] { return closing || !waiting.empty(); });
-      if (waiting.empty() || abandoning) return;
-      part = std::move(waiting.front());
-      waiting.pop_front();
-    }
-    room.notify_one();
-    if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
-      failed.store(true, std::memory_order_release);
-    }
-    std::lock_guard lock(mutex);
-    spare.push_back(std::move(part));
-  }
-}
-
-void AudioFileWriter::Impl::stopEncoder(bool abandon) {
-  if (!encoder.joinable()) return;
-  {
-    std::lock_guard lock(mutex);
-    closing = true;
-    abandoning = abandon;
-  }
-  ready.notify_one();
-  encoder.join();
-  waiting.clear();
-  closing = abandoning = false;
-}
-
 AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
-  impl_->stopEncoder(true);
+  impl_->encoder.reset();  // what still waits is dropped
   if (impl_->sound) sf_close(impl_->sound);
 }
 
@@ -249,7 +212,7 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
                                           [&m](uint64_t offset, std::string_view bytes) {
                                             return m.file.writeAt(offset, bytes) == platform::kOk;
                                           });
-    m.encoder = std::thread([&m] { m.runEncoder(); });
+    m.startEncoder();
     return platform::kOk;
   }
 
@@ -276,7 +239,7 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
     }
     sf_command(m.sound, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
   }
-  m.encoder = std::thread([&m] { m.runEncoder(); });
+  m.startEncoder();
   return platform::kOk;
 }
 
@@ -284,24 +247,15 @@ platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
   Impl& m = *impl_;
   if (!m.opened()) return m.fail(platform::kDeviceIo);
   if (m.failed.load(std::memory_order_acquire)) return m.error;
-  std::unique_lock lock(m.mutex);
-  m.room.wait(lock, [&m] { return m.waiting.size() < Impl::kMaxWaiting; });
-  std::vector<float> part;
-  if (!m.spare.empty()) {
-    part = std::move(m.spare.back());
-    m.spare.pop_back();
-  }
-  part.assign(interleaved.begin(), interleaved.end());
-  m.waiting.push_back(std::move(part));
-  lock.unlock();
-  m.ready.notify_one();
+  m.encoder->add(
+      std::make_shared<const std::vector<float>>(interleaved.begin(), interleaved.end()));
   return platform::kOk;
 }
 
 platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.opened()) return m.fail(platform::kDeviceIo);
-  m.stopEncoder(false);
+  m.encoder->finish();
   if (m.flac) {
     const platform::ErrorCode coded = m.failed ? m.error : m.flac->finish();
     const bool failed = coded != platform::kOk && m.error == platform::kOk;

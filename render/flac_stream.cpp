@@ -148,17 +148,22 @@ void putFrameNumber(uint32_t n, std::string& out) {
     out.push_back(static_cast<char>(0x80 | ((n >> (6 * i)) & 0x3F)));
 }
 
-// The length of the header of the frame at `p` up to its CRC-8, 0 when it
-// is not a header this stream's frames have (a fixed block size).
-size_t headerLength(const uint8_t* p, size_t n) {
+// Where a frame's number starts in its header.
+constexpr size_t kNumberAt = 4;
+
+// The length of the header of the frame at `p` up to its CRC-8, and of the
+// frame number in it; 0 when it is not a header this stream's frames have
+// (a fixed block size).
+size_t headerLength(const uint8_t* p, size_t n, size_t* numberBytes = nullptr) {
   if (n < 6 || p[0] != 0xFF || p[1] != 0xF8) return 0;
-  size_t at = 4;
+  size_t at = kNumberAt;
   const uint8_t first = p[at];
   int extra = 0;
   if (first >= 0x80) {
     while (extra < 6 && (first & (0x40 >> extra))) ++extra;
     if (extra == 0 || extra > 5) return 0;
   }
+  if (numberBytes) *numberBytes = 1 + static_cast<size_t>(extra);
   at += 1 + static_cast<size_t>(extra);
   const int sizeCode = p[2] >> 4, rateCode = p[2] & 0x0F;
   if (sizeCode == 6) at += 1;
@@ -219,7 +224,8 @@ void code(Part& part, int rate, int bits) {
   size_t start = 0, found = 0;
   part.out.reserve(n + expected * 4);
   while (start < n) {
-    const size_t header = headerLength(p + start, n - start);
+    size_t numberBytes = 0;
+    const size_t header = headerLength(p + start, n - start, &numberBytes);
     if (header == 0 || crc8(p + start, header) != p[start + header]) break;
     // The frame ends where the checksum of everything before is 0 (it holds
     // its own CRC-16 at its end) and the next frame's header starts.
@@ -240,19 +246,13 @@ void code(Part& part, int rate, int bits) {
       }
     }
     if (end == 0) break;
-    const size_t oldNumber = headerLength(p + start, n - start);
-    const size_t numberAt = 4;
-    size_t numberBytes = 1;
-    if (p[start + numberAt] >= 0x80) {
-      while (p[start + numberAt] & (0x80 >> numberBytes)) ++numberBytes;
-    }
     const size_t frameStart = part.out.size();
-    part.out.append(part.coded, start, numberAt);
+    part.out.append(part.coded, start, kNumberAt);
     putFrameNumber(number++, part.out);
-    part.out.append(part.coded, start + numberAt + numberBytes, oldNumber - numberAt - numberBytes);
+    part.out.append(part.coded, start + kNumberAt + numberBytes, header - kNumberAt - numberBytes);
     const auto* q = reinterpret_cast<const uint8_t*>(part.out.data());
     part.out.push_back(static_cast<char>(crc8(q + frameStart, part.out.size() - frameStart)));
-    part.out.append(part.coded, start + oldNumber + 1, end - 2 - (start + oldNumber + 1));
+    part.out.append(part.coded, start + header + 1, end - 2 - (start + header + 1));
     uint16_t c = 0;
     for (size_t i = frameStart; i < part.out.size(); ++i) {
       c = crc16Step(c, static_cast<uint8_t>(part.out[i]));

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "render/chunk_worker.h"
 
 namespace kov::render {
 namespace {
@@ -23,10 +21,13 @@ class Measurement {
   // `channel` -1 takes both channels, else that one alone.
   Measurement(int sampleRate, int mode, int channel) : channel_(channel) {
     state_ = ebur128_init(channel < 0 ? 2 : 1, static_cast<unsigned long>(sampleRate), mode);
-    if (state_) worker_ = std::thread([this] { run(); });
+    if (state_) {
+      worker_ = std::make_unique<ChunkWorker>(
+          kMaxWaiting, [this](const std::vector<float>& chunk) { measure(chunk); });
+    }
   }
   ~Measurement() {
-    finish();
+    worker_.reset();
     if (state_) ebur128_destroy(&state_);
   }
   Measurement(const Measurement&) = delete;
@@ -34,23 +35,13 @@ class Measurement {
 
   bool ok() const { return state_ != nullptr; }
 
-  void add(const std::shared_ptr<const std::vector<float>>& chunk) {
-    if (!state_) return;
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < kMaxWaiting; });
-    queue_.push_back(chunk);
-    ready_.notify_one();
+  void add(const ChunkWorker::Chunk& chunk) {
+    if (worker_) worker_->add(chunk);
   }
 
   // Waits for every chunk to be measured.
   void finish() {
-    if (!worker_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    ready_.notify_one();
-    worker_.join();
+    if (worker_) worker_->finish();
   }
 
   ebur128_state* state() { return state_; }
@@ -58,37 +49,21 @@ class Measurement {
  private:
   static constexpr size_t kMaxWaiting = 32;
 
-  void run() {
-    std::vector<float> mono;
-    for (;;) {
-      std::shared_ptr<const std::vector<float>> chunk;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        chunk = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      room_.notify_one();
-      const size_t frames = chunk->size() / 2;
-      if (channel_ < 0) {
-        ebur128_add_frames_float(state_, chunk->data(), frames);
-      } else {
-        mono.resize(frames);
-        for (size_t i = 0; i < frames; ++i)
-          mono[i] = (*chunk)[2 * i + static_cast<size_t>(channel_)];
-        ebur128_add_frames_float(state_, mono.data(), frames);
-      }
+  void measure(const std::vector<float>& chunk) {
+    const size_t frames = chunk.size() / 2;
+    if (channel_ < 0) {
+      ebur128_add_frames_float(state_, chunk.data(), frames);
+      return;
     }
+    mono_.resize(frames);
+    for (size_t i = 0; i < frames; ++i) mono_[i] = chunk[2 * i + static_cast<size_t>(channel_)];
+    ebur128_add_frames_float(state_, mono_.data(), frames);
   }
 
   int channel_;
   ebur128_state* state_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::deque<std::shared_ptr<const std::vector<float>>> queue_;
-  bool done_ = false;
-  std::thread worker_;
+  std::vector<float> mono_;
+  std::unique_ptr<ChunkWorker> worker_;
 };
 
 }  // namespace
