@@ -14,6 +14,7 @@
 #include "render/chunk_worker.h"
 #include "render/flac_stream.h"
 #include "render/mixer.h"
+#include "render/mp3_stream.h"
 
 namespace kov::render {
 namespace {
@@ -32,7 +33,7 @@ int sndfileFormat(const AudioEncoding& encoding) {
     case AudioFormat::kOgg:
       return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     case AudioFormat::kMp3:
-      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+      return 0;  // coded by Mp3Stream
     case AudioFormat::kOpus:
       return SF_FORMAT_OGG | SF_FORMAT_OPUS;
   }
@@ -84,11 +85,12 @@ struct AudioFileWriter::Impl {
   uint64_t position = 0;
   uint64_t length = 0;
   SNDFILE* sound = nullptr;
-  // .flac is coded on several threads (see FlacStream), every other format
-  // through libsndfile.
+  // .flac and .mp3 are coded on several threads (see FlacStream and
+  // Mp3Stream), every other format through libsndfile.
   std::unique_ptr<FlacStream> flac;
   std::vector<int32_t> flacSamples;
-  bool opened() const { return sound || flac; }
+  std::unique_ptr<Mp3Stream> mp3;
+  bool opened() const { return sound || flac || mp3; }
   AudioEncoding encoding;
   std::atomic<uint64_t> frames{0};
   platform::ErrorCode error = platform::kOk;
@@ -147,10 +149,11 @@ struct AudioFileWriter::Impl {
     if (error == platform::kOk) error = code;
     return error;
   }
-  // The file's own error when writing it failed, else libFLAC's refusal.
-  platform::ErrorCode flacFailed() {
+  // The file's own error when writing it failed, else the refusal of the
+  // stream's encoder.
+  platform::ErrorCode streamFailed() {
     if (file.error() != platform::kOk) return fail(file.error());
-    encoderMessage = flac->encoderMessage();
+    encoderMessage = flac ? flac->encoderMessage() : mp3->encoderMessage();
     return fail(platform::kDeviceIo);
   }
   // The file's own error when writing it failed, else the encoder's refusal.
@@ -174,7 +177,10 @@ platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interle
       dither.to16(interleaved.data(), interleaved.size(), pcm16.data());
       std::copy(pcm16.begin(), pcm16.end(), flacSamples.begin());
     }
-    if (!flac->add(flacSamples.data(), static_cast<size_t>(count))) return flacFailed();
+    if (!flac->add(flacSamples.data(), static_cast<size_t>(count))) return streamFailed();
+    written = count;
+  } else if (mp3) {
+    if (!mp3->add(interleaved.data(), static_cast<size_t>(count))) return streamFailed();
     written = count;
   } else if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
     written = sf_writef_float(sound, interleaved.data(), count);
@@ -212,6 +218,15 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
                                           [&m](uint64_t offset, std::string_view bytes) {
                                             return m.file.writeAt(offset, bytes) == platform::kOk;
                                           });
+    m.startEncoder();
+    return platform::kOk;
+  }
+  if (encoding.format == AudioFormat::kMp3) {
+    // LAME's quality runs the other way, 0 the best.
+    m.mp3 = std::make_unique<Mp3Stream>(encoding.sampleRate, 10 - encoding.quality,
+                                        [&m](uint64_t offset, std::string_view bytes) {
+                                          return m.file.writeAt(offset, bytes) == platform::kOk;
+                                        });
     m.startEncoder();
     return platform::kOk;
   }
@@ -256,11 +271,14 @@ platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.opened()) return m.fail(platform::kDeviceIo);
   m.encoder->finish();
-  if (m.flac) {
-    const platform::ErrorCode coded = m.failed ? m.error : m.flac->finish();
+  if (m.flac || m.mp3) {
+    const platform::ErrorCode coded = m.failed ? m.error
+                                      : m.flac ? m.flac->finish()
+                                               : m.mp3->finish();
     const bool failed = coded != platform::kOk && m.error == platform::kOk;
-    if (failed) m.flacFailed();
+    if (failed) m.streamFailed();
     m.flac.reset();
+    m.mp3.reset();
     if (m.error != platform::kOk) return m.error;
     return m.fail(m.file.commit());
   }

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "render/part_pool.h"
 
 namespace kov::render {
 namespace {
@@ -275,67 +273,37 @@ struct FlacStream::Impl {
   int rate = 0, bits = 0;
   Sink sink;
   Md5 md5;
-  std::vector<std::thread> workers;
-  std::mutex mutex;
-  std::condition_variable work, progress;
-  std::deque<std::shared_ptr<Part>> waiting;       // to be coded
-  std::map<uint64_t, std::shared_ptr<Part>> done;  // coded, to be written in order
-  size_t inFlight = 0, maxInFlight = 0;
-  uint64_t submitted = 0, written = 0;
-  bool closing = false;
-  bool failed = false;
+  std::atomic<bool> failed{false};
   platform::ErrorCode error = platform::kOk;
   std::string message;
   std::shared_ptr<Part> filling;
+  uint64_t submitted = 0;
   uint64_t position = 0;  // in the output
   uint64_t frames = 0;
   uint32_t smallest = UINT32_MAX, largest = 0;
   std::vector<uint8_t> bytes;  // of the samples, for the signature
+  std::unique_ptr<PartPool<Part>> pool;
 
-  void run() {
-    for (;;) {
-      std::shared_ptr<Part> part;
-      {
-        std::unique_lock lock(mutex);
-        work.wait(lock, [this] { return closing || !waiting.empty(); });
-        if (waiting.empty()) return;
-        part = std::move(waiting.front());
-        waiting.pop_front();
-      }
-      code(*part, rate, bits);
-      std::lock_guard lock(mutex);
-      done.emplace(part->index, part);
-      writeReady();
-      progress.notify_all();
+  // In the pool's lock: writes the part that is next in order.
+  void deliver(Part& part) {
+    if (failed) return;
+    if (!part.failure.empty()) {
+      fail(platform::kDeviceIo, part.failure);
+      return;
     }
-  }
-
-  // Under the lock: writes the parts that are next in order.
-  void writeReady() {
-    for (auto it = done.find(written); it != done.end(); it = done.find(written)) {
-      const std::shared_ptr<Part> part = it->second;
-      done.erase(it);
-      ++written;
-      --inFlight;
-      if (failed) continue;
-      if (!part->failure.empty()) {
-        fail(platform::kDeviceIo, part->failure);
-        continue;
+    if (part.index == 0) {
+      // "fLaC", then the stream information block: not the last, 34 bytes.
+      const std::string& h = part.head;
+      if (h.size() < 42 || h.compare(0, 4, "fLaC") != 0 || (h[4] & 0x7F) != 0 || h[5] != 0 ||
+          h[6] != 0 || h[7] != 34) {
+        fail(platform::kDeviceIo, "no stream information from the encoder");
+        return;
       }
-      if (part->index == 0) {
-        // "fLaC", then the stream information block: not the last, 34 bytes.
-        const std::string& h = part->head;
-        if (h.size() < 42 || h.compare(0, 4, "fLaC") != 0 || (h[4] & 0x7F) != 0 || h[5] != 0 ||
-            h[6] != 0 || h[7] != 34) {
-          fail(platform::kDeviceIo, "no stream information from the encoder");
-          continue;
-        }
-        if (!put(h)) continue;
-      }
-      if (!put(part->out)) continue;
-      smallest = std::min(smallest, part->smallest);
-      largest = std::max(largest, part->largest);
+      if (!put(h)) return;
     }
+    if (!put(part.out)) return;
+    smallest = std::min(smallest, part.smallest);
+    largest = std::max(largest, part.largest);
   }
   bool put(const std::string& data) {
     if (!sink(position, data)) {
@@ -347,20 +315,16 @@ struct FlacStream::Impl {
   }
   void fail(platform::ErrorCode code, const std::string& what) {
     if (failed) return;
-    failed = true;
     error = code;
     message = what;
+    failed = true;
   }
 
   void submit() {
     std::shared_ptr<Part> part = std::move(filling);
     filling = nullptr;
-    std::unique_lock lock(mutex);
-    progress.wait(lock, [this] { return inFlight < maxInFlight; });
     part->index = submitted++;
-    ++inFlight;
-    waiting.push_back(std::move(part));
-    work.notify_one();
+    pool->submit(std::move(part));
   }
 };
 
@@ -369,30 +333,15 @@ FlacStream::FlacStream(int sampleRate, int bits, Sink sink) : impl_(std::make_un
   m.rate = sampleRate;
   m.bits = bits;
   m.sink = std::move(sink);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned count = std::clamp(cores - 1, 1u, 8u);
-  m.maxInFlight = count + 1;
-  for (unsigned i = 0; i < count; ++i) m.workers.emplace_back([&m] { m.run(); });
+  m.pool = std::make_unique<PartPool<Part>>(
+      8, [&m](Part& part) { code(part, m.rate, m.bits); }, [&m](Part& part) { m.deliver(part); });
 }
 
-FlacStream::~FlacStream() {
-  Impl& m = *impl_;
-  {
-    std::lock_guard lock(m.mutex);
-    m.closing = true;
-    m.failed = true;  // what is still coded is not written
-    m.waiting.clear();
-  }
-  m.work.notify_all();
-  for (std::thread& t : m.workers) t.join();
-}
+FlacStream::~FlacStream() = default;
 
 bool FlacStream::add(const int32_t* interleaved, size_t frames) {
   Impl& m = *impl_;
-  {
-    std::lock_guard lock(m.mutex);
-    if (m.failed) return false;
-  }
+  if (m.failed) return false;
   const size_t width = static_cast<size_t>(m.bits) / 8;
   m.bytes.resize(2 * frames * width);
   for (size_t i = 0; i < 2 * frames; ++i) {
@@ -427,8 +376,7 @@ platform::ErrorCode FlacStream::finish() {
     if (!m.filling) m.filling = std::make_shared<Part>();
     m.submit();
   }
-  std::unique_lock lock(m.mutex);
-  m.progress.wait(lock, [&m] { return m.written == m.submitted; });
+  m.pool->wait();
   if (m.failed) return m.error;
   // The stream information follows "fLaC" and its block's header.
   constexpr uint64_t kInfoAt = 8;
