@@ -102,13 +102,13 @@ struct AudioFileWriter::Impl {
   // The encoder codes on a thread of its own while the next part is
   // rendered. Once it has failed it codes nothing more, and `error` is then
   // its own, read by the caller.
-  std::unique_ptr<ChunkWorker> encoder;
+  std::unique_ptr<ChunkWorker<>> encoder;
   std::atomic<bool> failed{false};
   static constexpr size_t kMaxWaiting = 8;
 
   platform::ErrorCode encode(std::span<const float> interleaved);
   void startEncoder() {
-    encoder = std::make_unique<ChunkWorker>(kMaxWaiting, [this](const std::vector<float>& part) {
+    encoder = std::make_unique<ChunkWorker<>>(kMaxWaiting, [this](const std::vector<float>& part) {
       if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
         failed.store(true, std::memory_order_release);
       }

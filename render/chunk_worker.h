@@ -14,11 +14,12 @@ namespace kov::render {
 // Chunks of audio handed to a thread of their own, which works through them
 // in order while the caller goes on: a few may wait, the caller waits when
 // more would.
+template <typename T = float>
 class ChunkWorker {
  public:
-  using Chunk = std::shared_ptr<const std::vector<float>>;
+  using Chunk = std::shared_ptr<const std::vector<T>>;
 
-  ChunkWorker(size_t maxWaiting, std::function<void(const std::vector<float>&)> work)
+  ChunkWorker(size_t maxWaiting, std::function<void(const std::vector<T>&)> work)
       : maxWaiting_(maxWaiting), work_(std::move(work)), thread_([this] { run(); }) {}
   // Drops what still waits.
   ~ChunkWorker() { stop(true); }
@@ -62,7 +63,7 @@ class ChunkWorker {
   }
 
   size_t maxWaiting_;
-  std::function<void(const std::vector<float>&)> work_;
+  std::function<void(const std::vector<T>&)> work_;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::deque<Chunk> waiting_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/chunk_worker.h"
 #include "render/part_pool.h"
 
 namespace kov::render {
@@ -66,28 +67,18 @@ class Md5 {
              uint32_t{p[4 * i + 3]} << 24;
     }
     uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3];
-    for (size_t i = 0; i < 64; ++i) {
-      uint32_t f = 0;
-      size_t g = 0;
-      if (i < 16) {
-        f = (b & c) | (~b & d);
-        g = i;
-      } else if (i < 32) {
-        f = (d & b) | (~d & c);
-        g = (5 * i + 1) % 16;
-      } else if (i < 48) {
-        f = b ^ c ^ d;
-        g = (3 * i + 5) % 16;
-      } else {
-        f = c ^ (b | ~d);
-        g = (7 * i) % 16;
-      }
+    // The four rounds, each with its own function and order of the words.
+    const auto step = [&](size_t i, uint32_t f, size_t g) {
       const uint32_t next = b + rotate(a + f + k_[i] + m[g], kShift[(i / 16) * 4 + i % 4]);
       a = d;
       d = c;
       c = b;
       b = next;
-    }
+    };
+    for (size_t i = 0; i < 16; ++i) step(i, (b & c) | (~b & d), i);
+    for (size_t i = 16; i < 32; ++i) step(i, (d & b) | (~d & c), (5 * i + 1) % 16);
+    for (size_t i = 32; i < 48; ++i) step(i, b ^ c ^ d, (3 * i + 5) % 16);
+    for (size_t i = 48; i < 64; ++i) step(i, c ^ (b | ~d), (7 * i) % 16);
     h_[0] += a;
     h_[1] += b;
     h_[2] += c;
@@ -281,7 +272,8 @@ struct FlacStream::Impl {
   uint64_t position = 0;  // in the output
   uint64_t frames = 0;
   uint32_t smallest = UINT32_MAX, largest = 0;
-  std::vector<uint8_t> bytes;  // of the samples, for the signature
+  // The signature is made on a thread of its own, of the samples' bytes.
+  std::unique_ptr<ChunkWorker<uint8_t>> signer;
   std::unique_ptr<PartPool<Part>> pool;
 
   // In the pool's lock: writes the part that is next in order.
@@ -333,6 +325,8 @@ FlacStream::FlacStream(int sampleRate, int bits, Sink sink) : impl_(std::make_un
   m.rate = sampleRate;
   m.bits = bits;
   m.sink = std::move(sink);
+  m.signer = std::make_unique<ChunkWorker<uint8_t>>(
+      8, [&m](const std::vector<uint8_t>& bytes) { m.md5.add(bytes.data(), bytes.size()); });
   m.pool = std::make_unique<PartPool<Part>>(
       8, [&m](Part& part) { code(part, m.rate, m.bits); }, [&m](Part& part) { m.deliver(part); });
 }
@@ -343,14 +337,14 @@ bool FlacStream::add(const int32_t* interleaved, size_t frames) {
   Impl& m = *impl_;
   if (m.failed) return false;
   const size_t width = static_cast<size_t>(m.bits) / 8;
-  m.bytes.resize(2 * frames * width);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(2 * frames * width);
   for (size_t i = 0; i < 2 * frames; ++i) {
     for (size_t b = 0; b < width; ++b) {
-      m.bytes[i * width + b] =
+      (*bytes)[i * width + b] =
           static_cast<uint8_t>(static_cast<uint32_t>(interleaved[i]) >> (8 * b));
     }
   }
-  m.md5.add(m.bytes.data(), m.bytes.size());
+  m.signer->add(std::move(bytes));
   m.frames += frames;
   constexpr size_t kPartFrames = size_t{kBlockSize} * kPartBlocks;
   while (frames > 0) {
@@ -392,6 +386,7 @@ platform::ErrorCode FlacStream::finish() {
                           (uint64_t{static_cast<uint32_t>(m.bits - 1)} << 36) |
                           (m.frames & 0xFFFFFFFFFull);
   put(10, packed, 8);
+  m.signer->finish();
   const std::array<uint8_t, 16> digest = m.md5.digest();
   std::copy(digest.begin(), digest.end(), info.begin() + 18);
   if (!m.sink(kInfoAt, std::string_view(reinterpret_cast<const char*>(info.data()), info.size()))) {

@@ -22,7 +22,7 @@ class Measurement {
   Measurement(int sampleRate, int mode, int channel) : channel_(channel) {
     state_ = ebur128_init(channel < 0 ? 2 : 1, static_cast<unsigned long>(sampleRate), mode);
     if (state_) {
-      worker_ = std::make_unique<ChunkWorker>(
+      worker_ = std::make_unique<ChunkWorker<>>(
           kMaxWaiting, [this](const std::vector<float>& chunk) { measure(chunk); });
     }
   }
@@ -35,7 +35,7 @@ class Measurement {
 
   bool ok() const { return state_ != nullptr; }
 
-  void add(const ChunkWorker::Chunk& chunk) {
+  void add(const ChunkWorker<>::Chunk& chunk) {
     if (worker_) worker_->add(chunk);
   }
 
@@ -63,7 +63,7 @@ class Measurement {
   int channel_;
   ebur128_state* state_ = nullptr;
   std::vector<float> mono_;
-  std::unique_ptr<ChunkWorker> worker_;
+  std::unique_ptr<ChunkWorker<>> worker_;
 };
 
 }  // namespace
