@@ -730,9 +730,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   // The run mixed before, whose effects ran while this one was mixed.
   size_t run = 0;        // the run being mixed
   uint64_t pending = 0;  // the frames of the run before, 0 for none
+  // Hands the run before to the sink; its effects have run.
   const auto emit = [&] {
     if (pending == 0) return;
-    if (m.feeding) m.effects->finish();
     const std::vector<float>& done = m.mix[1 - run];
     for (uint64_t at = 0; at < pending; at += kChunkFrames) {
       const uint64_t n = std::min<uint64_t>(pending - at, kChunkFrames);
@@ -741,11 +741,13 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     pending = 0;
   };
   uint64_t runFrames = 0;  // mixed into the run so far
+  // The effects start on this run once they are done with the one before,
+  // which then goes to the sink while they run.
   const auto hand = [&](uint64_t sounding) {
-    emit();
     if (m.feeding) {
       m.effects->begin(m.sendMix[run].data(), static_cast<size_t>(runFrames), m.mix[run].data());
     }
+    emit();
     pending = sounding;
     run = 1 - run;
     runFrames = 0;
@@ -824,6 +826,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     cb = ce;
   }
   if (runFrames > 0) hand(sounding);
+  if (m.feeding) m.effects->finish();
   emit();
   if (m.alone) m.stats.direct = m.stats.notes;
   // Kept notes sounded more than once.
