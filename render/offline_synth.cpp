@@ -108,122 +108,97 @@ void silence(fluid_synth_t* synth) {
 
 }  // namespace
 
-// A synthesizer that renders one note at a time, struck alone from
-// silence, with what it needs on the way.
-struct NoteRenderer {
-  std::unique_ptr<midi::FluidInstance> notes;
-  bool used = false;
-  size_t chorusDelay = 0;  // frames by which the effects' chorus delays its input
+struct OfflineSynth::Impl {
+  OfflineSynthOptions options;
+  std::string soundfont;
+  double sampleRate = 0;
+  std::unique_ptr<midi::FluidInstance> notes;  // renders one note at a time
+  bool notesUsed = false;
+  std::unique_ptr<midi::FluidInstance> direct;  // made when first needed
+  // The reverb and chorus of the kept notes; null when they cannot be fed
+  // exactly, and then every note is played directly.
+  std::unique_ptr<EffectUnits> effects;
+  bool feeding = false;  // the effects run in this render
+  OfflineRenderStats stats;
+
+  // The render in progress.
+  NotePlan plan;
+  std::vector<Entry> entries;
+  std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
+  Mixer mixer;             // kept notes being sounded
   BlockStore scratch;      // the note being rendered
   BlockStore sendScratch;  // and its sends
-  // The voices struck last, in the order the synthesizer gave them slots,
-  // and their output levels as the note's own.
+  // The voices struck last on the note synthesizer, in the order it gave
+  // them slots, and their output levels as the note's own.
   std::vector<fluid_voice_t*> struck;
   std::vector<std::array<float, 4>> struckLevels;
+  // The voice slots of one synthesizer playing the kept notes: the block
+  // at which each slot's voice ends, and its output levels.
+  struct Slot {
+    uint64_t end = 0;
+    std::array<float, 4> levels{};
+  };
+  std::vector<Slot> slots;
+  size_t voiceLimit = 0;  // kept voices beyond which one synthesizer would steal
+  // The kept notes would take more voices at once than one synthesizer
+  // has, which would then cut the oldest: from the run of chunks where
+  // that happens on, the whole song is played on one synthesizer.
+  bool outOfVoices = false;
+  bool alone = false;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
-  size_t need = 0;  // the bytes the last note rendered took while it was rendered
+  // Bus 0 is the mix itself; each further one carries the notes that send
+  // this share of their sound to the reverb.
+  std::vector<ChannelShare> busShares;
+  std::array<std::vector<float>, kMaxBuses> buses;
+  uint64_t totalBlocks = 0;
+  size_t memory = 0;
 
+  // The direct synthesizer's state. Once it plays, it runs from the
+  // performance's frame 0 to the end, as one synthesizer would, so that its
+  // chorus and reverb sweep in step with a synthesizer that plays the whole
+  // song.
+  bool directPlaying = false;
+  uint64_t directRendered = 0;  // frames
+  std::array<int, 16> programs{};
+  std::vector<float> directBuffer;
+
+  // Two runs of chunks of each, so that the effects of one run while the
+  // next is mixed.
+  std::array<std::vector<float>, 2> mix, sendMix;  // sends: reverb, then chorus
+  float* chunkMix = nullptr;                       // the chunk being mixed
+
+  void prepare(std::span<const TimedMessage> messages);
+  bool anyChorus();
+  void startNote(size_t index);
+  // `force`: keep it whatever it holds (when no second synthesizer can be
+  // made).
+  void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
   bool strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend);
   uint64_t play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry, std::vector<float>& chorus,
-                bool whole, size_t room, std::vector<Entry::Voice>* voices, SendSums& sums);
+                bool whole, bool force, std::vector<Entry::Voice>* voices, SendSums& sums);
+  bool routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus);
   void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
+  std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
+  void finishOccurrence(Entry& entry);
+
+  void queueDirect(const PlannedNote& n);
+  bool playAlone(size_t firstNote);
+  // `cores`: the voices are rendered on so many (the same samples as on
+  // one), worth it for a whole song's voices, not for a few notes.
+  bool ensureDirect(int cores = 1);
+  void applyDirect(const DirectMessage& m, uint64_t chunkStart);
+  void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
 };
 
-// Whether a note's sends are shares of its sound's channels, as when its
-// voices have one pan and one send level (most instruments) or are two: it
-// then keeps no sends of its own but goes to the bus of its reverb share.
-// The shares are measured on the note, and taken only where they give its
-// sends to within 100 dB.
-bool sharesOf(const SendSums& reverb, const SendSums* chorus, ChannelShare& reverbShare,
-              ChannelShare& chorusShare) {
-  const auto shareOf = [](const SendSums& m, ChannelShare& share) {
-    share = {};
-    if (m.ss == 0) return true;
-    // Channels that move together (one voice, or voices with one pan)
-    // leave only their sum to share.
-    const double det = m.ll * m.rr - m.lr * m.lr;
-    double a = 0, b = 0;
-    if (det > 1e-9 * m.ll * m.rr) {
-      a = (m.sl * m.rr - m.sr * m.lr) / det;
-      b = (m.sr * m.ll - m.sl * m.lr) / det;
-    } else {
-      const double both = m.ll + 2 * m.lr + m.rr;
-      a = b = both > 0 ? (m.sl + m.sr) / both : 0;
-    }
-    const double left =
-        m.ss - 2 * (a * m.sl + b * m.sr) + a * a * m.ll + 2 * a * b * m.lr + b * b * m.rr;
-    share = {static_cast<float>(a), static_cast<float>(b)};
-    return left <= 1e-10 * m.ss;
-  };
-  chorusShare = {};
-  return shareOf(reverb, reverbShare) && (!chorus || shareOf(*chorus, chorusShare));
-}
-
-// A distinct note rendered alone, before it is taken into the song.
-struct Rendered {
-  bool rendered = false;   // false: its voices cut others, and it was left
-  uint64_t maxBlocks = 0;  // it was rendered for at most this many blocks
-  uint64_t blocks = 0;     // 0: it did not fit in the room it was given
-  size_t need = 0;         // bytes it took while it was rendered
-  bool shared = false;     // its sends go to the bus of its shares: no store
-  ChannelShare reverbShare, chorusShare;
-  BlockStore audio, sends;
-  std::vector<Entry::Voice> voices;
-};
-
-// Renders the note alone for up to `maxBlocks` blocks in at most `room`
-// bytes. `route` tells whether its sends, found to be these shares of its
-// channels, go to a bus; if not, they are kept in a store of their own.
-// `force` renders a note whose voices cut others too.
-Rendered renderAlone(NoteRenderer& r, const NoteKey& k, uint64_t maxBlocks, size_t room, bool force,
-                     const std::function<bool(const ChannelShare&, const ChannelShare&)>& route) {
-  Rendered out;
-  out.maxBlocks = maxBlocks;
-  bool chorus = false;
-  if (!r.strikeAlone(k, true, chorus) && !force) return out;
-  out.rendered = true;
-  BlockStore& audio = r.scratch;
-  audio.reset();
-  SendSums reverbSums, chorusSums;
-  r.need = 0;
-  out.blocks = r.play(k, maxBlocks, &audio, r.reverbOut, false, room, &out.voices, reverbSums);
-  out.need = r.need;
-  if (out.blocks == 0 && maxBlocks > 0) {
-    audio.reset();
-    return out;
+void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
+  plan = planNotes(messages);
+  entries = std::vector<Entry>(plan.distinct.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].key = plan.distinct[i];
+    entries[i].unfinished = plan.strikes[i];
   }
-  if (chorus) {
-    r.strikeAlone(k, false, chorus);
-    r.play(k, out.blocks, nullptr, r.chorusOut, true, room, nullptr, chorusSums);
-  } else {
-    r.chorusOut.clear();
-  }
-  r.firstBlocks(k, out.voices);
-  // The chorus hands its input out a few frames late.
-  const size_t delay = r.chorusDelay;
-  const size_t frames = out.blocks * kBlock;
-  r.sendScratch.reset();
-  out.shared =
-      sharesOf(reverbSums, chorus ? &chorusSums : nullptr, out.reverbShare, out.chorusShare) &&
-      route(out.reverbShare, out.chorusShare);
-  if (!out.shared) {
-    for (std::vector<float>* o : {&r.reverbOut, &r.chorusOut}) {
-      o->erase(o->begin(), o->begin() + static_cast<ptrdiff_t>(std::min(delay, o->size())));
-      o->resize(frames, 0.0f);
-    }
-    for (uint64_t j = 0; j < out.blocks; ++j) {
-      r.sendScratch.appendBlock(&r.reverbOut[j * kBlock], &r.chorusOut[j * kBlock]);
-    }
-  }
-  // The readings of a long note give their room back.
-  constexpr size_t kKeepFloats = size_t{1} << 20;
-  for (std::vector<float>* o : {&r.reverbOut, &r.chorusOut}) {
-    o->clear();
-    if (o->capacity() > kKeepFloats) o->shrink_to_fit();
-  }
-  audio.moveTrimmedTo(out.audio, kSilent);
-  r.sendScratch.moveTrimmedTo(out.sends, kSilent);
-  return out;
+  directQueue = {};
+  for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
 }
 
 // Strikes the note from silence on the note synthesizer, with no reverb and
@@ -236,9 +211,9 @@ Rendered renderAlone(NoteRenderer& r, const NoteKey& k, uint64_t maxBlocks, size
 // does in a synthesizer where it follows notes of its kind. False for a note
 // whose voices cut others (an exclusive class), which only sounds right
 // among them.
-bool NoteRenderer::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend) {
+bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend) {
   fluid_synth_t* s = notes->synth;
-  used = true;
+  notesUsed = true;
   std::vector<fluid_voice_t*> voices(static_cast<size_t>(fluid_synth_get_polyphony(s)) + 1,
                                      nullptr);
   bool keepable = true;
@@ -293,10 +268,10 @@ bool NoteRenderer::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chor
 // Renders the struck note for up to `maxBlocks` blocks, released after its
 // held blocks: its dry sound into `dry` when given, the chorus output into
 // `chorus`. Stops once the note has died away unless `whole`. Returns the
-// blocks rendered, or 0 when the note would not fit in `room` bytes.
-uint64_t NoteRenderer::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry,
-                            std::vector<float>& chorus, bool whole, size_t room,
-                            std::vector<Entry::Voice>* voices, SendSums& sums) {
+// blocks rendered, or 0 when the note would not fit in the memory left.
+uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry,
+                                  std::vector<float>& chorus, bool whole, bool force,
+                                  std::vector<Entry::Voice>* voices, SendSums& sums) {
   fluid_synth_t* s = notes->synth;
   constexpr size_t kPieceFrames = kPieceBlocks * kBlock;
   std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, unused{};
@@ -304,7 +279,7 @@ uint64_t NoteRenderer::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dr
   sums = {};
   // The chorus output comes `delay` frames after the sound that sent it:
   // the sound of the last frames waits here to meet it.
-  const size_t delay = chorusDelay;
+  const size_t delay = effects ? static_cast<size_t>(effects->chorusDelay()) : 0;
   std::array<float, 8> lagLeft{}, lagRight{};
   size_t lag = 0;
   uint64_t frame = 0;
@@ -365,8 +340,7 @@ uint64_t NoteRenderer::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dr
     // sends take about as much again, and while it is rendered both wait in
     // full here).
     const size_t waiting = 2 * chorus.size() * sizeof(float);
-    need = 2 * dry->bytes() + waiting;
-    if (need > room) return 0;
+    if (!force && memory + 2 * dry->bytes() + waiting > options.noteMemoryBytes) return 0;
     if (whole) continue;
     const bool loud =
         std::max(peakOf(left.data(), frames), peakOf(right.data(), frames)) >= kSilent;
@@ -376,161 +350,90 @@ uint64_t NoteRenderer::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dr
   return b;
 }
 
-// Each voice's first block before its output levels, the note struck with
-// every other voice silenced; when it has one voice, its first block.
-void NoteRenderer::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices) {
-  fluid_synth_t* s = notes->synth;
-  std::array<float, kBlock> left{}, right{}, unused{};
-  for (size_t i = 0; i < voices.size(); ++i) {
-    silence(s);
-    fluid_synth_reverb_on(s, -1, 0);
-    makeChorusTransparent(s);
-    midi::selectProgram(s, k.channel, k.program);
-    fluid_synth_noteon(s, k.channel, k.key, k.velocity);
-    std::vector<fluid_voice_t*> list(voices.size() + 1, nullptr);
-    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
-    for (size_t j = 0; j < voices.size(); ++j) {
-      if (j != i && list[j]) {
-        fluid_voice_gen_set(list[j], GEN_ATTENUATION, 1440);
-        fluid_voice_update_param(list[j], GEN_ATTENUATION);
-      }
-    }
-    int depth = 0;
-    fluid_synth_get_cc(s, k.channel, kChorusDepth, &depth);
-    float* out[2] = {left.data(), right.data()};
-    float* fx[4] = {unused.data(), unused.data(), unused.data(), unused.data()};
-    left.fill(0);
-    right.fill(0);
-    fluid_synth_process(s, static_cast<int>(kBlock), 4, fx, 2, out);
-    Entry::Voice& v = voices[i];
-    const bool useLeft = v.levels[0] >= v.levels[1];
-    const float level = useLeft ? v.levels[0] : v.levels[1];
-    for (size_t f = 0; f < kBlock; ++f) v.first[f] = (useLeft ? left[f] : right[f]) / level;
-  }
-}
-
-struct OfflineSynth::Impl {
-  OfflineSynthOptions options;
-  std::string soundfont;
-  double sampleRate = 0;
-  NoteRenderer renderer;                        // renders the notes not rendered ahead
-  std::unique_ptr<midi::FluidInstance> direct;  // made when first needed
-  // The reverb and chorus of the kept notes; null when they cannot be fed
-  // exactly, and then every note is played directly.
-  std::unique_ptr<EffectUnits> effects;
-  bool feeding = false;  // the effects run in this render
-  OfflineRenderStats stats;
-
-  // The render in progress.
-  NotePlan plan;
-  std::vector<Entry> entries;
-  std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
-  Mixer mixer;  // kept notes being sounded
-  // The voice slots of one synthesizer playing the kept notes: the block
-  // at which each slot's voice ends, and its output levels.
-  struct Slot {
-    uint64_t end = 0;
-    std::array<float, 4> levels{};
-  };
-  std::vector<Slot> slots;
-  size_t voiceLimit = 0;  // kept voices beyond which one synthesizer would steal
-  // The kept notes would take more voices at once than one synthesizer
-  // has, which would then cut the oldest: from the run of chunks where
-  // that happens on, the whole song is played on one synthesizer.
-  bool outOfVoices = false;
-  bool alone = false;
-  // Bus 0 is the mix itself; each further one carries the notes that send
-  // this share of their sound to the reverb.
-  std::vector<ChannelShare> busShares;
-  std::array<std::vector<float>, kMaxBuses> buses;
-  uint64_t totalBlocks = 0;
-  size_t memory = 0;
-
-  // The direct synthesizer's state. Once it plays, it runs from the
-  // performance's frame 0 to the end, as one synthesizer would, so that its
-  // chorus and reverb sweep in step with a synthesizer that plays the whole
-  // song.
-  bool directPlaying = false;
-  uint64_t directRendered = 0;  // frames
-  std::array<int, 16> programs{};
-  std::vector<float> directBuffer;
-
-  // Two runs of chunks of each, so that the effects of one run while the
-  // next is mixed.
-  std::array<std::vector<float>, 2> mix, sendMix;  // sends: reverb, then chorus
-  float* chunkMix = nullptr;                       // the chunk being mixed
-
-  void prepare(std::span<const TimedMessage> messages);
-  bool anyChorus();
-  void startNote(size_t index);
-  // `force`: keep it whatever it holds (when no second synthesizer can be
-  // made).
-  void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
-  // Takes the note rendered into the song, or leaves it to the direct
-  // synthesizer; `routed`: its bus was chosen as it was rendered. False when
-  // its sends need a store it was rendered without.
-  bool take(Entry& entry, Rendered& r, bool force, bool routed);
-  bool assignBus(Entry& entry, const ChannelShare& reverbShare, const ChannelShare& chorusShare);
-  std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
-  void finishOccurrence(Entry& entry);
-
-  void queueDirect(const PlannedNote& n);
-  bool playAlone(size_t firstNote);
-  // `cores`: the voices are rendered on so many (the same samples as on
-  // one), worth it for a whole song's voices, not for a few notes.
-  bool ensureDirect(int cores = 1);
-  void applyDirect(const DirectMessage& m, uint64_t chunkStart);
-  void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
-};
-
-void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
-  plan = planNotes(messages);
-  entries = std::vector<Entry>(plan.distinct.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].key = plan.distinct[i];
-    entries[i].unfinished = plan.strikes[i];
-  }
-  directQueue = {};
-  for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
-}
-
 void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool force) {
-  const size_t room =
-      force ? SIZE_MAX : options.noteMemoryBytes - std::min(memory, options.noteMemoryBytes);
-  Rendered r = renderAlone(renderer, entry.key, maxBlocks, room, force,
-                           [&](const ChannelShare& reverbShare, const ChannelShare& chorusShare) {
-                             return assignBus(entry, reverbShare, chorusShare);
-                           });
-  take(entry, r, force, true);
-}
-
-bool OfflineSynth::Impl::take(Entry& entry, Rendered& r, bool force, bool routed) {
-  const bool fits = force || memory + r.need <= options.noteMemoryBytes;
-  if (!r.rendered || (r.blocks == 0 && r.maxBlocks > 0) || !fits) {
+  const NoteKey& k = entry.key;
+  bool chorus = false;
+  if (!strikeAlone(k, true, chorus) && !force) {
     entry.way = Entry::Way::kDirect;
-    return true;
+    return;
   }
-  if (!routed && r.shared && !assignBus(entry, r.reverbShare, r.chorusShare)) return false;
-  entry.audio = std::move(r.audio);
-  entry.sends = std::move(r.sends);
-  entry.voices = std::move(r.voices);
+  BlockStore& audio = scratch;
+  audio.reset();
+  SendSums reverbSums, chorusSums;
+  const uint64_t blocks =
+      play(k, maxBlocks, &audio, reverbOut, false, force, &entry.voices, reverbSums);
+  if (blocks == 0 && maxBlocks > 0) {
+    audio.reset();
+    entry.way = Entry::Way::kDirect;
+    return;
+  }
+  if (chorus) {
+    strikeAlone(k, false, chorus);
+    play(k, blocks, nullptr, chorusOut, true, force, nullptr, chorusSums);
+  } else {
+    chorusOut.clear();
+  }
+  firstBlocks(k, entry.voices);
+  // The chorus hands its input out a few frames late.
+  const size_t delay = effects ? static_cast<size_t>(effects->chorusDelay()) : 0;
+  const size_t frames = blocks * kBlock;
+  sendScratch.reset();
+  if (!routeSends(entry, reverbSums, chorus ? &chorusSums : nullptr)) {
+    for (std::vector<float>* out : {&reverbOut, &chorusOut}) {
+      out->erase(out->begin(), out->begin() + static_cast<ptrdiff_t>(std::min(delay, out->size())));
+      out->resize(frames, 0.0f);
+    }
+    for (uint64_t j = 0; j < blocks; ++j) {
+      sendScratch.appendBlock(&reverbOut[j * kBlock], &chorusOut[j * kBlock]);
+    }
+  }
+  // The readings of a long note give their room back.
+  constexpr size_t kKeepFloats = size_t{1} << 20;
+  for (std::vector<float>* out : {&reverbOut, &chorusOut}) {
+    out->clear();
+    if (out->capacity() > kKeepFloats) out->shrink_to_fit();
+  }
+  audio.moveTrimmedTo(entry.audio, kSilent);
+  sendScratch.moveTrimmedTo(entry.sends, kSilent);
   if (!force && memory + entry.bytes() > options.noteMemoryBytes) {
     entry.audio.clear();
     entry.sends.clear();
     entry.way = Entry::Way::kDirect;
-    return true;
+    return;
   }
   entry.way = Entry::Way::kKept;
   memory += entry.bytes();
   stats.peakNoteMemory = std::max(stats.peakNoteMemory, memory);
   ++stats.rendered;
-  return true;
 }
 
-// The bus of the note's reverb share, a new one for a share no note had
-// before; false when there are no more.
-bool OfflineSynth::Impl::assignBus(Entry& entry, const ChannelShare& reverbShare,
-                                   const ChannelShare& chorusShare) {
+// Whether the note's sends are shares of its sound's channels, as when its
+// voices have one pan and one send level (most instruments) or are two: it
+// then keeps no sends of its own but goes to the bus of its reverb share.
+// The shares are measured on the note, and taken only where they give its
+// sends to within 100 dB.
+bool OfflineSynth::Impl::routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus) {
+  const auto shareOf = [](const SendSums& m, ChannelShare& share) {
+    share = {};
+    if (m.ss == 0) return true;
+    // Channels that move together (one voice, or voices with one pan)
+    // leave only their sum to share.
+    const double det = m.ll * m.rr - m.lr * m.lr;
+    double a = 0, b = 0;
+    if (det > 1e-9 * m.ll * m.rr) {
+      a = (m.sl * m.rr - m.sr * m.lr) / det;
+      b = (m.sr * m.ll - m.sl * m.lr) / det;
+    } else {
+      const double both = m.ll + 2 * m.lr + m.rr;
+      a = b = both > 0 ? (m.sl + m.sr) / both : 0;
+    }
+    const double left =
+        m.ss - 2 * (a * m.sl + b * m.sr) + a * a * m.ll + 2 * a * b * m.lr + b * b * m.rr;
+    share = {static_cast<float>(a), static_cast<float>(b)};
+    return left <= 1e-10 * m.ss;
+  };
+  ChannelShare reverbShare, chorusShare;
+  if (!shareOf(reverb, reverbShare) || (chorus && !shareOf(*chorus, chorusShare))) return false;
   size_t bus = 0;
   if (!reverbShare.none()) {
     const auto near = [](float a, float b) {
@@ -557,10 +460,10 @@ bool OfflineSynth::Impl::anyChorus() {
   bool any = false;
   for (const NoteKey& k : plan.distinct) {
     bool chorus = false;
-    renderer.strikeAlone(k, false, chorus);
+    strikeAlone(k, false, chorus);
     any = any || chorus;
   }
-  silence(renderer.notes->synth);
+  silence(notes->synth);
   return any;
 }
 
@@ -606,6 +509,39 @@ void OfflineSynth::Impl::startNote(size_t index) {
   queueDirect(n);
   ++stats.direct;
   finishOccurrence(e);
+}
+
+// Each voice's first block before its output levels, the note struck with
+// every other voice silenced; when it has one voice, its first block.
+void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices) {
+  fluid_synth_t* s = notes->synth;
+  std::array<float, kBlock> left{}, right{}, unused{};
+  for (size_t i = 0; i < voices.size(); ++i) {
+    silence(s);
+    fluid_synth_reverb_on(s, -1, 0);
+    makeChorusTransparent(s);
+    midi::selectProgram(s, k.channel, k.program);
+    fluid_synth_noteon(s, k.channel, k.key, k.velocity);
+    std::vector<fluid_voice_t*> list(voices.size() + 1, nullptr);
+    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
+    for (size_t j = 0; j < voices.size(); ++j) {
+      if (j != i && list[j]) {
+        fluid_voice_gen_set(list[j], GEN_ATTENUATION, 1440);
+        fluid_voice_update_param(list[j], GEN_ATTENUATION);
+      }
+    }
+    int depth = 0;
+    fluid_synth_get_cc(s, k.channel, kChorusDepth, &depth);
+    float* out[2] = {left.data(), right.data()};
+    float* fx[4] = {unused.data(), unused.data(), unused.data(), unused.data()};
+    left.fill(0);
+    right.fill(0);
+    fluid_synth_process(s, static_cast<int>(kBlock), 4, fx, 2, out);
+    Entry::Voice& v = voices[i];
+    const bool useLeft = v.levels[0] >= v.levels[1];
+    const float level = useLeft ? v.levels[0] : v.levels[1];
+    for (size_t f = 0; f < kBlock; ++f) v.first[f] = (useLeft ? left[f] : right[f]) / level;
+  }
 }
 
 // A kept note's renderings start as the note does in a slot whose last
@@ -737,12 +673,10 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   impl->options = options;
   impl->soundfont = midi::resolveSoundfont(options.soundfont, error);
   if (impl->soundfont.empty()) return nullptr;
-  NoteRenderer& r = impl->renderer;
-  r.notes = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
-  if (!r.notes) return nullptr;
-  fluid_settings_getnum(r.notes->settings, "synth.sample-rate", &impl->sampleRate);
+  impl->notes = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
+  if (!impl->notes) return nullptr;
+  fluid_settings_getnum(impl->notes->settings, "synth.sample-rate", &impl->sampleRate);
   impl->effects = EffectUnits::open(impl->sampleRate);
-  if (impl->effects) r.chorusDelay = static_cast<size_t>(impl->effects->chorusDelay());
   return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(impl)));
 }
 
@@ -766,7 +700,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.outOfVoices = false;
   m.alone = false;
   const auto polyphony =
-      static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.renderer.notes->synth)));
+      static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.notes->synth)));
   m.voiceLimit = polyphony > kVoicesForDirectNotes ? polyphony - kVoicesForDirectNotes : 0;
   m.busShares.clear();
   m.memory = 0;
@@ -774,11 +708,11 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.programs.fill(-1);
   // Fresh synthesizers, so that a render does not depend on the one before
   // it: a reset leaves the reverb's modulation where it was.
-  if (m.renderer.used) {
+  if (m.notesUsed) {
     midi::OpenError error;
     if (auto fresh = midi::newFluidInstance(m.soundfont, m.sampleRate, nullptr, error)) {
-      m.renderer.notes = std::move(fresh);
-      m.renderer.used = false;
+      m.notes = std::move(fresh);
+      m.notesUsed = false;
     }
   }
   m.direct.reset();
