@@ -99,9 +99,9 @@ std::vector<float> decode(const std::string& mp3) {
 
 TEST(Mp3Stream, PartsCodedApartDecodeToTheirLengthWithNoFaultAtAnyCut) {
   // Several parts and a short last one; a part and its tail exactly; a
-  // part less a frame; less than a frame.
-  for (const size_t frames :
-       {3 * kPart + 1000, kPart + Mp3Stream::kTailFrames * kFrame, kPart - kFrame, size_t{700}}) {
+  // part less a frame; less than a frame; nothing.
+  for (const size_t frames : {3 * kPart + 1000, kPart + Mp3Stream::kTailFrames * kFrame,
+                              kPart - kFrame, size_t{700}, size_t{0}}) {
     SCOPED_TRACE(frames);
     const std::vector<float> s = struckChords(frames);
     const std::vector<float> d = decode(encode(s));
