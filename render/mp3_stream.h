@@ -44,7 +44,7 @@ class Mp3Stream {
 
   // MP3 frames in a part coded alone, and those coded before and after it
   // only to run the encoder in.
-  static constexpr size_t kPartFrames = 96;
+  static constexpr size_t kPartFrames = 48;
   static constexpr size_t kLeadFrames = 4;
   static constexpr size_t kTailFrames = 3;
 
