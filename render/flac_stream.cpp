@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -260,16 +259,11 @@ void code(Part& part, int rate, int bits) {
 
 }  // namespace
 
-struct FlacStream::Impl {
+struct FlacStream::Impl : StreamOutput {
   int rate = 0, bits = 0;
-  Sink sink;
   Md5 md5;
-  std::atomic<bool> failed{false};
-  platform::ErrorCode error = platform::kOk;
-  std::string message;
   std::shared_ptr<Part> filling;
   uint64_t submitted = 0;
-  uint64_t position = 0;  // in the output
   uint64_t frames = 0;
   uint32_t smallest = UINT32_MAX, largest = 0;
   // The signature is made on a thread of its own, of the samples' bytes.
@@ -296,20 +290,6 @@ struct FlacStream::Impl {
     if (!put(part.out)) return;
     smallest = std::min(smallest, part.smallest);
     largest = std::max(largest, part.largest);
-  }
-  bool put(const std::string& data) {
-    if (!sink(position, data)) {
-      fail(platform::kDiskFull, "");
-      return false;
-    }
-    position += data.size();
-    return true;
-  }
-  void fail(platform::ErrorCode code, const std::string& what) {
-    if (failed) return;
-    error = code;
-    message = what;
-    failed = true;
   }
 
   void submit() {

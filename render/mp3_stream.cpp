@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <vector>
 
 #include "render/part_pool.h"
@@ -161,13 +160,9 @@ void putBigEndian(std::string& s, size_t at, uint64_t value, size_t bytes) {
 
 }  // namespace
 
-struct Mp3Stream::Impl {
+struct Mp3Stream::Impl : StreamOutput {
   Settings settings;
   size_t frameSamples = 1152;  // audio frames in an MP3 frame
-  Sink sink;
-  std::atomic<bool> failed{false};
-  platform::ErrorCode error = platform::kOk;
-  std::string message;
 
   // The audio not yet handed to a part, which starts at `pendingAt` of the
   // stream, and the part to be cut next, which starts at `partAt`.
@@ -176,7 +171,6 @@ struct Mp3Stream::Impl {
   uint64_t submitted = 0;
 
   // What has been written, in order.
-  uint64_t position = 0;
   std::string tag;
   std::vector<uint32_t> sizes;
   uint16_t musicCrc = 0;
@@ -223,20 +217,6 @@ struct Mp3Stream::Impl {
     musicCrc = crc16(musicCrc, reinterpret_cast<const uint8_t*>(part.out.data()), part.out.size());
     sizes.insert(sizes.end(), part.sizes.begin(), part.sizes.end());
     if (part.last) padding = part.padding;
-  }
-  bool put(const std::string& data) {
-    if (!sink(position, data)) {
-      fail(platform::kDiskFull, "");
-      return false;
-    }
-    position += data.size();
-    return true;
-  }
-  void fail(platform::ErrorCode code, const std::string& what) {
-    if (failed) return;
-    error = code;
-    message = what;
-    failed = true;
   }
 
   // The information frame for the whole stream: LAME's for the first part,

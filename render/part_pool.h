@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -8,8 +9,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/error_codes.h"
 
 namespace kov::render {
 
@@ -93,6 +98,32 @@ class PartPool {
   uint64_t submitted_ = 0, delivered_ = 0;
   bool closing_ = false, dropping_ = false;
   std::vector<std::thread> workers_;  // last, so that they start with the rest in place
+};
+
+// Where a stream coded in parts goes: its bytes written through the sink
+// at their offsets, and the first failure, after which nothing more is.
+struct StreamOutput {
+  std::function<bool(uint64_t offset, std::string_view bytes)> sink;
+  uint64_t position = 0;  // where the next bytes in order go
+  std::atomic<bool> failed{false};
+  platform::ErrorCode error = platform::kOk;
+  std::string message;  // what the encoder said when it refused
+
+  // The next bytes in order.
+  bool put(const std::string& data) {
+    if (!sink(position, data)) {
+      fail(platform::kDiskFull, "");
+      return false;
+    }
+    position += data.size();
+    return true;
+  }
+  void fail(platform::ErrorCode code, const std::string& what) {
+    if (failed) return;
+    error = code;
+    message = what;
+    failed = true;
+  }
 };
 
 }  // namespace kov::render
