@@ -65,7 +65,11 @@ std::optional<TimeSignature> parseTimeText(std::string_view text) {
   if (slash == std::string_view::npos) return TimeSignature{*beats, 4};
   auto type = leadingNumber(text.substr(slash + 1));
   if (!type || *type <= 0 || *type > 64) return std::nullopt;
-  return TimeSignature{*beats, *type};
+  // A beat the tick grid cannot hold (a ninth of a whole note) leaves the
+  // bar no length to place chords in.
+  const TimeSignature time{*beats, *type};
+  if (time.barTicks() == 0) return std::nullopt;
+  return time;
 }
 
 std::optional<std::pair<int, bool>> parseKeyText(std::string_view text) {

@@ -120,6 +120,19 @@ TEST(PlainTextTest, ReadsMmaChordLines) {
   EXPECT_TRUE(hasWarning(fit.warnings, "style \"Swing\" does not play 3/4"));
 }
 
+TEST(PlainTextTest, AMeterTheTickGridCannotHoldIsNotTaken) {
+  // 58 ninth notes would leave each beat no tick, and all chords on one.
+  for (const char* meter : {"58/9", "7/3"}) {
+    SCOPED_TRACE(meter);
+    const auto read = readPlainText(std::string("Time: ") + meter + "\n| Dm7 G7 C6 F | C6 |\n");
+    ASSERT_TRUE(read.ok()) << read.error;
+    const LeadSheet& sheet = read.songs.at(0);
+    EXPECT_EQ(sheet.time, (TimeSignature{4, 4}));
+    ASSERT_EQ(sheet.bars.at(0).chords.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(sheet.bars[0].chords[i].at, 12 * static_cast<int>(i));
+  }
+}
+
 TEST(ChartFormatsTest, PicksTheReaderByContentThenByName) {
   EXPECT_EQ(detectFormat("x.txt", "see irealbook://A=B=C=D=n=[C Z"), ChartFormat::IReal);
   EXPECT_EQ(detectFormat("x.txt", "{title: A}\n"), ChartFormat::ChordPro);
