@@ -76,7 +76,7 @@ struct Part {
   std::string out;             // the part's own frames
   std::vector<uint32_t> sizes;
   std::string tag;  // of the first part: LAME's information frame for it
-  int delay = 0, padding = 0;
+  int padding = 0;  // of the last part: what the encoder added at the end
   std::string failure;
 };
 
@@ -123,7 +123,6 @@ void code(Part& part, const Settings& settings) {
     ok = n > 0 && n <= buffer.size();
     if (ok) part.tag.assign(reinterpret_cast<const char*>(buffer.data()), n);
   }
-  part.delay = lame_get_encoder_delay(lame);
   part.padding = lame_get_encoder_padding(lame);
   lame_close(lame);
   part.samples = {};
@@ -174,7 +173,7 @@ struct Mp3Stream::Impl : StreamOutput {
   std::string tag;
   std::vector<uint32_t> sizes;
   uint16_t musicCrc = 0;
-  int delay = 0, padding = 0;
+  int padding = 0;
   std::unique_ptr<PartPool<Part>> pool;
 
   size_t partSamples() const { return kPartFrames * frameSamples; }
@@ -210,7 +209,6 @@ struct Mp3Stream::Impl : StreamOutput {
     if (!part.failure.empty()) return fail(platform::kDeviceIo, part.failure);
     if (part.index == 0) {
       tag = part.tag;
-      delay = part.delay;
       if (!put(tag)) return;
     }
     if (!put(part.out)) return;
@@ -245,8 +243,10 @@ struct Mp3Stream::Impl : StreamOutput {
       putBigEndian(tag, x + 16 + i,
                    std::min<uint64_t>(255, offset * 256 / std::max<uint64_t>(1, total)), 1);
     }
-    const auto twelveBits = [](int v) { return static_cast<uint64_t>(std::clamp(v, 0, 4095)); };
-    putBigEndian(tag, x + 141, twelveBits(delay) << 12 | twelveBits(padding), 3);
+    // The encoder's delay at the start is LAME's own; the padding, the
+    // low 12 bits after it, is the last part's.
+    const auto pad = static_cast<uint64_t>(std::clamp(padding, 0, 4095));
+    putBigEndian(tag, x + 142, (static_cast<uint8_t>(tag[x + 142]) & 0xF0u) << 8 | pad, 2);
     putBigEndian(tag, x + 148, total, 4);
     putBigEndian(tag, x + 152, musicCrc, 2);
     putBigEndian(tag, x + 154, crc16(0, p, x + 154), 2);
