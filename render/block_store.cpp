@@ -15,24 +15,30 @@ void quantize(const float* left, const float* right, float inverse, Sample* out)
 }
 
 template <typename Sample>
-void addScaled(const Sample* in, float scale, float* out) {
+void addScaled(const Sample* __restrict in, float scale, float* __restrict out) {
   for (uint64_t i = 0; i < 2 * kBlockFrames; ++i) out[i] += static_cast<float>(in[i]) * scale;
 }
 
+// The shared part goes to the right channel of `shared` only; the left is
+// given nothing (a zero added), so that the loop runs over whole frames,
+// as vector code.
 template <typename Sample>
-void addScaledShared(const Sample* in, float scale, float* out, ChannelShare share, float* shared) {
+void addScaledShared(const Sample* __restrict in, float scale, float* __restrict out,
+                     ChannelShare share, float* __restrict shared) {
   const float fromLeft = scale * share.left, fromRight = scale * share.right;
   for (uint64_t i = 0; i < kBlockFrames; ++i) {
     const auto left = static_cast<float>(in[2 * i]), right = static_cast<float>(in[2 * i + 1]);
     out[2 * i] += left * scale;
     out[2 * i + 1] += right * scale;
+    shared[2 * i] += left * 0.0f;
     shared[2 * i + 1] += left * fromLeft + right * fromRight;
   }
 }
 
 // One channel kept: `parts` says what each output channel is of it.
 template <typename Sample>
-void addScaledMono(const Sample* in, float scale, ChannelShare parts, float* out) {
+void addScaledMono(const Sample* __restrict in, float scale, ChannelShare parts,
+                   float* __restrict out) {
   const float left = scale * parts.left, right = scale * parts.right;
   for (uint64_t i = 0; i < kBlockFrames; ++i) {
     const auto v = static_cast<float>(in[i]);
@@ -42,14 +48,15 @@ void addScaledMono(const Sample* in, float scale, ChannelShare parts, float* out
 }
 
 template <typename Sample>
-void addScaledMonoShared(const Sample* in, float scale, ChannelShare parts, float* out,
-                         ChannelShare share, float* shared) {
+void addScaledMonoShared(const Sample* __restrict in, float scale, ChannelShare parts,
+                         float* __restrict out, ChannelShare share, float* __restrict shared) {
   const float left = scale * parts.left, right = scale * parts.right;
   const float both = left * share.left + right * share.right;
   for (uint64_t i = 0; i < kBlockFrames; ++i) {
     const auto v = static_cast<float>(in[i]);
     out[2 * i] += v * left;
     out[2 * i + 1] += v * right;
+    shared[2 * i] += v * 0.0f;
     shared[2 * i + 1] += v * both;
   }
 }

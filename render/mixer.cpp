@@ -25,39 +25,92 @@ void Mixer::strike(uint64_t startBlock, const BlockStore& store, const BlockStor
   strikes_.push_back({startBlock, &store, sends, std::move(firstBlock), tag, routing});
 }
 
-void Mixer::mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
-                float* sendsOut, const std::function<void(size_t tag)>& ended) {
-  float* const out = buses[0];
-  for (size_t i = 0; i < strikes_.size();) {
-    const Strike& s = strikes_[i];
-    uint64_t end = s.startBlock + s.store->blocks();
-    mixPart(s.startBlock, *s.store, chunkStart, chunkEnd, buses[s.routing.bus], sendsOut,
+// The blocks [from, to) of the chunk's strikes, into its outputs, which
+// start at the chunk's first block.
+void Mixer::mixBlocks(const Chunk& c, uint64_t from, uint64_t to) const {
+  const size_t offset = (from - c.start) * 2 * kBlockFrames;
+  float* const* buses = buses_.data() + c.firstBus;
+  float* const out = buses[0] + offset;
+  float* const sends = c.sendsOut ? c.sendsOut + offset : nullptr;
+  for (size_t i = c.firstStrike; i < c.endStrike; ++i) {
+    const Strike& s = order_[i];
+    mixPart(s.startBlock, *s.store, from, to, buses[s.routing.bus] + offset, sends,
             s.routing.chorus);
-    if (s.sends) {
-      end = std::max(end, s.startBlock + s.sends->blocks());
-      if (sendsOut) mixPart(s.startBlock, *s.sends, chunkStart, chunkEnd, sendsOut);
-    }
-    if (s.firstBlock) {
-      end = std::max(end, s.startBlock + 1);
-      if (s.startBlock >= chunkStart && s.startBlock < chunkEnd) {
-        const size_t at = (s.startBlock - chunkStart) * 2 * kBlockFrames;
-        const float* add = s.firstBlock->data();
-        for (size_t j = 0; j < 2 * kBlockFrames; ++j) out[at + j] += add[j];
-        if (sendsOut) {
-          for (size_t j = 0; j < 2 * kBlockFrames; ++j)
-            sendsOut[at + j] += add[2 * kBlockFrames + j];
-        }
+    if (s.sends && sends) mixPart(s.startBlock, *s.sends, from, to, sends);
+    if (s.firstBlock && s.startBlock >= from && s.startBlock < to) {
+      const size_t at = (s.startBlock - from) * 2 * kBlockFrames;
+      const float* add = s.firstBlock->data();
+      for (size_t j = 0; j < 2 * kBlockFrames; ++j) out[at + j] += add[j];
+      if (sends) {
+        for (size_t j = 0; j < 2 * kBlockFrames; ++j) sends[at + j] += add[2 * kBlockFrames + j];
       }
     }
+  }
+}
+
+void Mixer::queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
+                  float* sendsOut) {
+  Chunk c{chunkStart, chunkEnd, buses_.size(), sendsOut, order_.size(), 0};
+  buses_.insert(buses_.end(), buses.begin(), buses.end());
+  // The strikes in the order they are added in, each ended one's place
+  // taken by the last (so the order in which the next chunk adds them).
+  for (size_t i = 0; i < strikes_.size();) {
+    Strike& s = strikes_[i];
+    order_.push_back(s);
+    uint64_t end = s.startBlock + s.store->blocks();
+    if (s.sends) end = std::max(end, s.startBlock + s.sends->blocks());
+    if (s.firstBlock) end = std::max(end, s.startBlock + 1);
     if (end <= chunkEnd) {
-      const size_t tag = s.tag;
-      strikes_[i] = std::move(strikes_.back());
+      ending_.push_back(s.tag);
+      s = std::move(strikes_.back());
       strikes_.pop_back();
-      ended(tag);
     } else {
       ++i;
     }
   }
+  c.endStrike = order_.size();
+  chunks_.push_back(c);
+}
+
+void Mixer::flush(const std::function<void(size_t tag)>& ended) {
+  // Parts of the chunks' blocks, as many as keep the gang busy; below
+  // so many strikes in all the work is done before the gang wakes.
+  constexpr uint64_t kPartBlocks = 16;
+  constexpr size_t kWorthSharing = 256;
+  struct Part {
+    size_t chunk;
+    uint64_t from, to;
+  };
+  std::vector<Part> parts;
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    const Chunk& c = chunks_[i];
+    for (uint64_t from = c.start; from < c.end; from += kPartBlocks) {
+      parts.push_back({i, from, std::min(c.end, from + kPartBlocks)});
+    }
+  }
+  const auto mixPartOf = [&](size_t i) {
+    const Part& p = parts[i];
+    mixBlocks(chunks_[p.chunk], p.from, p.to);
+  };
+  if (gang_ && order_.size() >= kWorthSharing) {
+    gang_->run(parts.size(), mixPartOf);
+  } else {
+    for (size_t i = 0; i < parts.size(); ++i) mixPartOf(i);
+  }
+  chunks_.clear();
+  buses_.clear();
+  order_.clear();
+  // The tags go out after the sounds are mixed: `ended` may free them.
+  for (const size_t tag : ending_) ended(tag);
+  ending_.clear();
+}
+
+void Mixer::clear() {
+  strikes_.clear();
+  chunks_.clear();
+  buses_.clear();
+  order_.clear();
+  ending_.clear();
 }
 
 float Dither::next() {

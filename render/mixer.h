@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/block_store.h"
+#include "render/work_gang.h"
 
 namespace kov::render {
 
@@ -43,7 +44,10 @@ class Mixer {
   // chunkEnd after calling `ended(tag)`.
   // `buses` holds the output of each bus, `out` the first.
   void mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses, float* sendsOut,
-           const std::function<void(size_t tag)>& ended);
+           const std::function<void(size_t tag)>& ended) {
+    queue(chunkStart, chunkEnd, buses, sendsOut);
+    flush(ended);
+  }
   void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
            const std::function<void(size_t tag)>& ended) {
     float* const buses[1] = {out};
@@ -53,9 +57,23 @@ class Mixer {
            const std::function<void(size_t tag)>& ended) {
     mix(chunkStart, chunkEnd, out, nullptr, ended);
   }
+  // The same in two steps, so that many chunks are mixed at once: queue()
+  // takes the chunk's strikes as they stand and drops those that end in it
+  // (its outputs must stay in place until the flush), flush() mixes every
+  // chunk queued, then calls `ended` for the strikes dropped. Strikes
+  // struck after a chunk is queued do not sound in it.
+  void queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
+             float* sendsOut);
+  void flush(const std::function<void(size_t tag)>& ended);
 
   size_t sounding() const { return strikes_.size(); }
-  void clear() { strikes_.clear(); }
+  // Drops every strike, and the chunks queued unmixed.
+  void clear();
+
+  // Flushes of many strikes are mixed on `gang` (none: on the caller
+  // alone), each of its threads some of the chunks' blocks: the same sums,
+  // each sample's strikes added in the same order.
+  void share(WorkGang* gang) { gang_ = gang; }
 
  private:
   struct Strike {
@@ -66,7 +84,21 @@ class Mixer {
     size_t tag;
     StrikeRouting routing;
   };
+  // A chunk queued: its blocks, outputs and strikes in order_.
+  struct Chunk {
+    uint64_t start, end;
+    size_t firstBus;  // in buses_
+    float* sendsOut;
+    size_t firstStrike, endStrike;
+  };
+  void mixBlocks(const Chunk& c, uint64_t from, uint64_t to) const;
+
   std::vector<Strike> strikes_;
+  std::vector<Chunk> chunks_;
+  std::vector<float*> buses_;
+  std::vector<Strike> order_;   // each queued chunk's strikes as they are added
+  std::vector<size_t> ending_;  // the tags of those that end in them
+  WorkGang* gang_ = nullptr;
 };
 
 // Float samples to whole steps with triangular dither of up to one step

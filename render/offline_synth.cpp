@@ -41,6 +41,9 @@ constexpr size_t kVoicesForDirectNotes = 32;
 // Buses for notes whose reverb send is a share of their sound's channels:
 // one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
+// Threads besides the render's own that mix the chunks where many kept
+// notes sound.
+constexpr size_t kMixHelpers = 3;
 
 // Sums over a note of the products of its sound's channels and of what it
 // sends to an effect, to measure that send as a share of the channels.
@@ -125,9 +128,10 @@ struct OfflineSynth::Impl {
   NotePlan plan;
   std::vector<Entry> entries;
   std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
-  Mixer mixer;             // kept notes being sounded
-  BlockStore scratch;      // the note being rendered
-  BlockStore sendScratch;  // and its sends
+  Mixer mixer;                     // kept notes being sounded
+  std::unique_ptr<WorkGang> gang;  // and the threads that help mix them
+  BlockStore scratch;              // the note being rendered
+  BlockStore sendScratch;          // and its sends
   // The voices struck last on the note synthesizer, in the order it gave
   // them slots, and their output levels as the note's own.
   std::vector<fluid_voice_t*> struck;
@@ -677,6 +681,9 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   if (!impl->notes) return nullptr;
   fluid_settings_getnum(impl->notes->settings, "synth.sample-rate", &impl->sampleRate);
   impl->effects = EffectUnits::open(impl->sampleRate);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  impl->gang = std::make_unique<WorkGang>(std::min<size_t>(cores - 1, kMixHelpers));
+  impl->mixer.share(impl->gang.get());
   return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(impl)));
 }
 
@@ -724,7 +731,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     m.mix[i].assign(kRunFrames * 2, 0.0f);
     m.sendMix[i].assign(kRunFrames * 2, 0.0f);
   }
-  for (std::vector<float>& bus : m.buses) bus.assign(kChunkFrames * 2, 0.0f);
+  for (std::vector<float>& bus : m.buses) bus.assign(kRunFrames * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
   // The run mixed before, whose effects ran while this one was mixed.
@@ -741,9 +748,28 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     pending = 0;
   };
   uint64_t runFrames = 0;  // mixed into the run so far
+  size_t runBuses = 0;     // buses besides the mix that have their part of the run
+  // Mixes the kept notes into the run, then the buses into the mix and the
+  // sends.
+  const auto mixRun = [&] {
+    m.mixer.flush(ended);
+    float* mix = m.mix[run].data();
+    float* sendMix = m.sendMix[run].data();
+    for (size_t b = 1; b <= runBuses; ++b) {
+      const ChannelShare share = m.busShares[b - 1];
+      const float* in = m.buses[b].data();
+      for (size_t i = 0; i < runFrames; ++i) {
+        mix[2 * i] += in[2 * i];
+        mix[2 * i + 1] += in[2 * i + 1];
+        sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
+      }
+    }
+    runBuses = 0;
+  };
   // The effects start on this run once they are done with the one before,
   // which then goes to the sink while they run.
   const auto hand = [&](uint64_t sounding) {
+    mixRun();
     if (m.feeding) {
       m.effects->begin(m.sendMix[run].data(), static_cast<size_t>(runFrames), m.mix[run].data());
     }
@@ -782,23 +808,17 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.applyDirect(dm, cb);
     }
     m.renderDirectUntil(endFrame, cb);
+    // Each further bus has its part of the run, from the run's start.
+    for (; runBuses < m.busShares.size(); ++runBuses) {
+      std::fill_n(m.buses[runBuses + 1].begin(), runFrames * 2, 0.0f);
+    }
     std::array<float*, kMaxBuses> buses{};
     buses[0] = mix;
     for (size_t b = 1; b <= m.busShares.size(); ++b) {
-      std::fill(m.buses[b].begin(), m.buses[b].end(), 0.0f);
-      buses[b] = m.buses[b].data();
+      buses[b] = m.buses[b].data() + runFrames * 2;
+      std::fill_n(buses[b], kChunkFrames * 2, 0.0f);
     }
-    m.mixer.mix(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix,
-                ended);
-    for (size_t b = 1; b <= m.busShares.size(); ++b) {
-      const ChannelShare share = m.busShares[b - 1];
-      const float* in = buses[b];
-      for (size_t i = 0; i < kChunkFrames; ++i) {
-        mix[2 * i] += in[2 * i];
-        mix[2 * i + 1] += in[2 * i + 1];
-        sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
-      }
-    }
+    m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
     if (!m.outOfVoices && m.directPlaying && !m.alone) {
       // The direct notes take voices of one synthesizer too.
       size_t kept = 0;
@@ -814,6 +834,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       next = runFirstNote;
       cb = runStart;
       runFrames = 0;
+      runBuses = 0;
       sounding = 0;
       continue;
     }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <random>
 #include <vector>
+
+#include "render/work_gang.h"
 
 namespace kov::render {
 namespace {
@@ -80,6 +84,88 @@ TEST(Mixer, SoundsTheSendsBesideAndAddsTheFirstBlockOnce) {
   EXPECT_EQ(sendsOut[4 * b1], 0.0f);
   EXPECT_EQ(ended, std::vector<size_t>{9});
   EXPECT_EQ(mixer.sounding(), 0u);
+}
+
+TEST(WorkGang, DoesEveryPartOnceARunAndRunsAgain) {
+  for (const size_t helpers : {0u, 3u}) {
+    WorkGang gang(helpers);
+    EXPECT_EQ(gang.size(), helpers + 1);
+    for (const size_t parts : {0u, 1u, 7u, 500u}) {
+      std::vector<std::atomic<int>> done(parts);
+      for (int round = 1; round <= 20; ++round) {
+        gang.run(parts, [&](size_t i) { done[i].fetch_add(1); });
+        // Every part is done, and only once, by the time run() returns.
+        for (size_t i = 0; i < parts; ++i) ASSERT_EQ(done[i].load(), round) << helpers << " " << i;
+      }
+    }
+  }
+}
+
+TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
+  // Stores of many lengths, mono and stereo, loud and quiet, struck all
+  // over runs of chunks with first blocks, sends, shares and buses.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-0.3f, 0.3f);
+  std::vector<BlockStore> stores(24);
+  for (size_t i = 0; i < stores.size(); ++i) {
+    BlockStore made;
+    for (size_t b = 0; b < 5 + 11 * i; ++b) {
+      std::array<float, kBlockFrames> left, right;
+      const float level = b % 3 == 0 ? 1.0f : 1e-4f;
+      for (size_t f = 0; f < kBlockFrames; ++f) {
+        left[f] = sample(random) * level;
+        right[f] = i % 2 ? left[f] * 0.5f : sample(random) * level;
+      }
+      made.appendBlock(left.data(), right.data());
+    }
+    made.moveTrimmedTo(stores[i], 1e-9f);
+  }
+  auto first = std::make_shared<Mixer::FirstBlock>();
+  for (size_t j = 0; j < first->size(); ++j) (*first)[j] = sample(random);
+
+  constexpr uint64_t kChunk = 64, kChunks = 24, kRun = 8;
+  constexpr size_t kFrames = kChunk * kBlockFrames * 2;
+  struct Out {
+    std::vector<float> mix = std::vector<float>(kChunks * kFrames, 0.0f);
+    std::vector<float> bus = std::vector<float>(kChunks * kFrames, 0.0f);
+    std::vector<float> sends = std::vector<float>(kChunks * kFrames, 0.0f);
+    std::vector<size_t> ended;
+  };
+  const auto render = [&](WorkGang* gang, bool queued) {
+    Out o;
+    Mixer mixer;
+    mixer.share(gang);
+    std::mt19937 strikes(11);
+    size_t tag = 0;
+    const auto ended = [&o](size_t t) { o.ended.push_back(t); };
+    for (uint64_t c = 0; c < kChunks; ++c) {
+      for (int n = 0; n < 30; ++n) {
+        const size_t which = strikes() % stores.size();
+        const uint64_t at = c * kChunk + strikes() % kChunk;
+        mixer.strike(at, stores[which],
+                     which % 3 == 0 ? &stores[(which + 1) % stores.size()] : nullptr,
+                     which % 4 == 0 ? first : nullptr, tag++,
+                     {which % 2, which % 5 == 0 ? ChannelShare{0.25f, 0.5f} : ChannelShare{}});
+      }
+      float* const buses[2] = {o.mix.data() + c * kFrames, o.bus.data() + c * kFrames};
+      float* sends = o.sends.data() + c * kFrames;
+      if (!queued) {
+        mixer.mix(c * kChunk, (c + 1) * kChunk, buses, sends, ended);
+        continue;
+      }
+      mixer.queue(c * kChunk, (c + 1) * kChunk, buses, sends);
+      if ((c + 1) % kRun == 0) mixer.flush(ended);
+    }
+    return o;
+  };
+  const Out alone = render(nullptr, false);
+  WorkGang gang(3);
+  const Out shared = render(&gang, true);
+  EXPECT_GT(alone.ended.size(), 300u);
+  EXPECT_EQ(shared.mix, alone.mix);
+  EXPECT_EQ(shared.bus, alone.bus);
+  EXPECT_EQ(shared.sends, alone.sends);
+  EXPECT_EQ(shared.ended, alone.ended);
 }
 
 TEST(Dither, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
