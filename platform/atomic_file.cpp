@@ -131,6 +131,7 @@ AtomicFile::~AtomicFile() {
 ErrorCode AtomicFile::open(const std::string& requested) {
   if (fd_ >= 0 || error_ != kOk) return error_ = kDeviceIo;
   if (requested.empty()) return error_ = kFileNotFound;
+  appended_ = end_ = sentTo_ = 0;
   std::string path;
   if (const ErrorCode code = resolveLinks(requested, path); code != kOk) return error_ = code;
   std::string folder = ".";
@@ -195,6 +196,7 @@ ErrorCode AtomicFile::write(std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
+  wroteUpTo(appended_ += done);
   return error_;
 }
 
@@ -210,7 +212,20 @@ ErrorCode AtomicFile::writeAt(uint64_t offset, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
+  wroteUpTo(offset + done);
   return error_;
+}
+
+// A large file starts on its way to the disk while the rest is still being
+// written, so that the flush of commit() is left little to wait for.
+void AtomicFile::wroteUpTo(uint64_t end) {
+  constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
+  end_ = std::max(end_, end);
+  if (fd_ < 0 || end_ < sentTo_ + kWritebackBytes) return;
+  // Only a hint: where it is not taken, the flush does all the work.
+  (void)::sync_file_range(fd_, static_cast<off_t>(sentTo_), static_cast<off_t>(end_ - sentTo_),
+                          SYNC_FILE_RANGE_WRITE);
+  sentTo_ = end_;
 }
 
 size_t AtomicFile::readAt(uint64_t offset, char* out, size_t size) {

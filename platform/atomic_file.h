@@ -50,11 +50,15 @@ class AtomicFile {
  private:
   ErrorCode finish(bool flush);
   void discard();
+  void wroteUpTo(uint64_t end);
 
   std::string path_;
   std::string temp_;
   int fd_ = -1;
   ErrorCode error_ = kOk;
+  uint64_t appended_ = 0;  // by write()
+  uint64_t end_ = 0;       // of what has been written
+  uint64_t sentTo_ = 0;    // handed to the disk's writeback so far
   unsigned mode_ = 0;
   bool keepOwner_ = false;
   unsigned owner_ = 0;
