@@ -17,7 +17,7 @@ struct OfflineSynthOptions {
   double sampleRate = 44100;
   // Memory for notes kept for reuse. Once it is taken, further notes are
   // played on the synthesizer itself until kept ones are no longer needed.
-  size_t noteMemoryBytes = size_t{64} << 20;
+  size_t noteMemoryBytes = size_t{40} << 20;
 };
 
 // How a render sounded its notes.
