@@ -1,6 +1,6 @@
 // kov-render on the longest song the markers allow: 72 bars, 6 choruses, a
 // chord in every cell, the factory 16-beat pattern (16 strikes a bar) with
-// clicks all through. Renders it through the program's own main and prints
+// clicks all through. Renders it with the kov-render program and prints
 // each export as a multiple of real time with the peak memory of the process
 // that made it, and the FluidSynth program rendering the same song's .mid in
 // the same run as the yardstick.
@@ -14,6 +14,7 @@
 // piano; "rows" leaves out the formats and the yardstick. Build in Release
 // for figures that mean anything.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,11 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/kov_render.h"
 #include "cli/offline_render.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
@@ -69,12 +68,17 @@ Run inChild(const Work& work) {
   return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+// The program itself, as a user runs it, with its own start-up (the
+// language of the windows, Qt's catalogue) in its time and its memory.
 Run timeRender(const std::vector<std::string>& args) {
   return inChild([&args] {
-    std::ostringstream out, err;
-    const int status = cli::kovRenderMain(args, out, err);
-    if (status != 0) std::fprintf(stderr, "kov-render: %s", err.str().c_str());
-    return status;
+    std::vector<char*> argv = {const_cast<char*>(KOV_RENDER_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+    ::execv(KOV_RENDER_PROGRAM, argv.data());
+    std::perror(KOV_RENDER_PROGRAM);
+    return 127;
   });
 }
 
