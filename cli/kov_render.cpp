@@ -276,7 +276,7 @@ class Run {
           performance);
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
       const auto gain = static_cast<float>(render::normalisingGain(meter.result(), *o.loudness));
-      std::vector<float> part(2 * 4096);
+      std::vector<float> part(2 * 16384);
       for (size_t n; (n = spool.read(part)) > 0;) {
         for (size_t i = 0; i < n; ++i) part[i] *= gain;
         file.write(std::span<const float>(part.data(), n));

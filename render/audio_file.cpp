@@ -97,22 +97,45 @@ struct AudioFileWriter::Impl {
   std::string encoderMessage;
   Dither dither;
   std::vector<int16_t> pcm16;
-  std::vector<int32_t> pcm32;
 
   // The encoder codes on a thread of its own while the next part is
   // rendered. Once it has failed it codes nothing more, and `error` is then
-  // its own, read by the caller.
+  // its own, read by the caller. A .wav of whole steps is dithered there and
+  // written out on a thread of its own again, while the next part is
+  // dithered.
   std::unique_ptr<ChunkWorker<>> encoder;
+  std::unique_ptr<ChunkWorker<int16_t>> steps16;
+  std::unique_ptr<ChunkWorker<int32_t>> steps24;
   std::atomic<bool> failed{false};
   static constexpr size_t kMaxWaiting = 8;
 
   platform::ErrorCode encode(std::span<const float> interleaved);
+  platform::ErrorCode writeSteps(std::span<const int16_t> steps);
+  platform::ErrorCode writeSteps(std::span<const int32_t> steps);
+  template <typename Step>
+  std::unique_ptr<ChunkWorker<Step>> startSteps() {
+    return std::make_unique<ChunkWorker<Step>>(kMaxWaiting, [this](const std::vector<Step>& part) {
+      if (!failed.load(std::memory_order_relaxed) && writeSteps(part) != platform::kOk) {
+        failed.store(true, std::memory_order_release);
+      }
+    });
+  }
   void startEncoder() {
+    if (sound && !isLossy(encoding.format)) {
+      if (encoding.samples == SampleFormat::kPcm16) steps16 = startSteps<int16_t>();
+      if (encoding.samples == SampleFormat::kPcm24) steps24 = startSteps<int32_t>();
+    }
     encoder = std::make_unique<ChunkWorker<>>(kMaxWaiting, [this](const std::vector<float>& part) {
       if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
         failed.store(true, std::memory_order_release);
       }
     });
+  }
+  // Waits for everything added to be coded and written.
+  void finishEncoder() {
+    encoder->finish();
+    if (steps16) steps16->finish();
+    if (steps24) steps24->finish();
   }
 
   // libsndfile's file access, on the temporary file.
@@ -185,15 +208,31 @@ platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interle
   } else if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
     written = sf_writef_float(sound, interleaved.data(), count);
   } else if (encoding.samples == SampleFormat::kPcm16) {
-    pcm16.resize(interleaved.size());
-    dither.to16(interleaved.data(), interleaved.size(), pcm16.data());
-    written = sf_writef_short(sound, pcm16.data(), count);
+    auto steps = std::make_shared<std::vector<int16_t>>(interleaved.size());
+    dither.to16(interleaved.data(), interleaved.size(), steps->data());
+    steps16->add(std::move(steps));
+    return platform::kOk;
   } else {
-    pcm32.resize(interleaved.size());
-    dither.to24(interleaved.data(), interleaved.size(), pcm32.data());
-    written = sf_writef_int(sound, pcm32.data(), count);
+    auto steps = std::make_shared<std::vector<int32_t>>(interleaved.size());
+    dither.to24(interleaved.data(), interleaved.size(), steps->data());
+    steps24->add(std::move(steps));
+    return platform::kOk;
   }
   if (written != count) return encoderFailed();
+  frames += static_cast<uint64_t>(count);
+  return platform::kOk;
+}
+
+platform::ErrorCode AudioFileWriter::Impl::writeSteps(std::span<const int16_t> steps) {
+  const auto count = static_cast<sf_count_t>(steps.size() / 2);
+  if (sf_writef_short(sound, steps.data(), count) != count) return encoderFailed();
+  frames += static_cast<uint64_t>(count);
+  return platform::kOk;
+}
+
+platform::ErrorCode AudioFileWriter::Impl::writeSteps(std::span<const int32_t> steps) {
+  const auto count = static_cast<sf_count_t>(steps.size() / 2);
+  if (sf_writef_int(sound, steps.data(), count) != count) return encoderFailed();
   frames += static_cast<uint64_t>(count);
   return platform::kOk;
 }
@@ -202,6 +241,8 @@ AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
   impl_->encoder.reset();  // what still waits is dropped
+  impl_->steps16.reset();
+  impl_->steps24.reset();
   if (impl_->sound) sf_close(impl_->sound);
 }
 
@@ -270,7 +311,7 @@ platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
 platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.opened()) return m.fail(platform::kDeviceIo);
-  m.encoder->finish();
+  m.finishEncoder();
   if (m.flac || m.mp3) {
     const platform::ErrorCode coded = m.failed ? m.error
                                       : m.flac ? m.flac->finish()
