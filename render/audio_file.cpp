@@ -101,41 +101,36 @@ struct AudioFileWriter::Impl {
   // The encoder codes on a thread of its own while the next part is
   // rendered. Once it has failed it codes nothing more, and `error` is then
   // its own, read by the caller. A .wav of whole steps is dithered there and
-  // written out on a thread of its own again, while the next part is
-  // dithered.
+  // written out on a thread of its own again while the next part is
+  // dithered: the steps go to libsndfile as ints, in their top bits (16-bit
+  // steps shifted up), which it writes in the file's own width.
   std::unique_ptr<ChunkWorker<>> encoder;
-  std::unique_ptr<ChunkWorker<int16_t>> steps16;
-  std::unique_ptr<ChunkWorker<int32_t>> steps24;
+  std::unique_ptr<ChunkWorker<int32_t>> steps;
   std::atomic<bool> failed{false};
   static constexpr size_t kMaxWaiting = 8;
 
   platform::ErrorCode encode(std::span<const float> interleaved);
-  platform::ErrorCode writeSteps(std::span<const int16_t> steps);
-  platform::ErrorCode writeSteps(std::span<const int32_t> steps);
-  template <typename Step>
-  std::unique_ptr<ChunkWorker<Step>> startSteps() {
-    return std::make_unique<ChunkWorker<Step>>(kMaxWaiting, [this](const std::vector<Step>& part) {
-      if (!failed.load(std::memory_order_relaxed) && writeSteps(part) != platform::kOk) {
+  platform::ErrorCode writeSteps(std::span<const int32_t> part);
+  // A thread for `work`, which does nothing more once anything has failed.
+  template <typename T>
+  std::unique_ptr<ChunkWorker<T>> startWorker(
+      platform::ErrorCode (Impl::*work)(std::span<const T>)) {
+    return std::make_unique<ChunkWorker<T>>(kMaxWaiting, [this, work](const std::vector<T>& part) {
+      if (!failed.load(std::memory_order_relaxed) && (this->*work)(part) != platform::kOk) {
         failed.store(true, std::memory_order_release);
       }
     });
   }
   void startEncoder() {
-    if (sound && !isLossy(encoding.format)) {
-      if (encoding.samples == SampleFormat::kPcm16) steps16 = startSteps<int16_t>();
-      if (encoding.samples == SampleFormat::kPcm24) steps24 = startSteps<int32_t>();
+    if (sound && !isLossy(encoding.format) && encoding.samples != SampleFormat::kFloat32) {
+      steps = startWorker<int32_t>(&Impl::writeSteps);
     }
-    encoder = std::make_unique<ChunkWorker<>>(kMaxWaiting, [this](const std::vector<float>& part) {
-      if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
-        failed.store(true, std::memory_order_release);
-      }
-    });
+    encoder = startWorker<float>(&Impl::encode);
   }
   // Waits for everything added to be coded and written.
   void finishEncoder() {
     encoder->finish();
-    if (steps16) steps16->finish();
-    if (steps24) steps24->finish();
+    if (steps) steps->finish();
   }
 
   // libsndfile's file access, on the temporary file.
@@ -207,15 +202,17 @@ platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interle
     written = count;
   } else if (isLossy(encoding.format) || encoding.samples == SampleFormat::kFloat32) {
     written = sf_writef_float(sound, interleaved.data(), count);
-  } else if (encoding.samples == SampleFormat::kPcm16) {
-    auto steps = std::make_shared<std::vector<int16_t>>(interleaved.size());
-    dither.to16(interleaved.data(), interleaved.size(), steps->data());
-    steps16->add(std::move(steps));
-    return platform::kOk;
   } else {
-    auto steps = std::make_shared<std::vector<int32_t>>(interleaved.size());
-    dither.to24(interleaved.data(), interleaved.size(), steps->data());
-    steps24->add(std::move(steps));
+    auto part = std::make_shared<std::vector<int32_t>>(interleaved.size());
+    if (encoding.samples == SampleFormat::kPcm16) {
+      pcm16.resize(interleaved.size());
+      dither.to16(interleaved.data(), interleaved.size(), pcm16.data());
+      std::transform(pcm16.begin(), pcm16.end(), part->begin(),
+                     [](int16_t v) { return static_cast<int32_t>(v) * 65536; });
+    } else {
+      dither.to24(interleaved.data(), interleaved.size(), part->data());
+    }
+    steps->add(std::move(part));
     return platform::kOk;
   }
   if (written != count) return encoderFailed();
@@ -223,16 +220,9 @@ platform::ErrorCode AudioFileWriter::Impl::encode(std::span<const float> interle
   return platform::kOk;
 }
 
-platform::ErrorCode AudioFileWriter::Impl::writeSteps(std::span<const int16_t> steps) {
-  const auto count = static_cast<sf_count_t>(steps.size() / 2);
-  if (sf_writef_short(sound, steps.data(), count) != count) return encoderFailed();
-  frames += static_cast<uint64_t>(count);
-  return platform::kOk;
-}
-
-platform::ErrorCode AudioFileWriter::Impl::writeSteps(std::span<const int32_t> steps) {
-  const auto count = static_cast<sf_count_t>(steps.size() / 2);
-  if (sf_writef_int(sound, steps.data(), count) != count) return encoderFailed();
+platform::ErrorCode AudioFileWriter::Impl::writeSteps(std::span<const int32_t> part) {
+  const auto count = static_cast<sf_count_t>(part.size() / 2);
+  if (sf_writef_int(sound, part.data(), count) != count) return encoderFailed();
   frames += static_cast<uint64_t>(count);
   return platform::kOk;
 }
@@ -241,8 +231,7 @@ AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
   impl_->encoder.reset();  // what still waits is dropped
-  impl_->steps16.reset();
-  impl_->steps24.reset();
+  impl_->steps.reset();
   if (impl_->sound) sf_close(impl_->sound);
 }
 

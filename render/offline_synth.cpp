@@ -731,7 +731,8 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     m.mix[i].assign(kRunFrames * 2, 0.0f);
     m.sendMix[i].assign(kRunFrames * 2, 0.0f);
   }
-  for (std::vector<float>& bus : m.buses) bus.assign(kRunFrames * 2, 0.0f);
+  // Bus 0 is the mix itself.
+  for (size_t b = 1; b < kMaxBuses; ++b) m.buses[b].assign(kRunFrames * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
   // The run mixed before, whose effects ran while this one was mixed.
