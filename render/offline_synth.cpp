@@ -749,23 +749,22 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     pending = 0;
   };
   uint64_t runFrames = 0;  // mixed into the run so far
-  size_t runBuses = 0;     // buses besides the mix that have their part of the run
   // Mixes the kept notes into the run, then the buses into the mix and the
-  // sends.
+  // sends. The buses are silent again after it, as they are before a run.
   const auto mixRun = [&] {
     m.mixer.flush(ended);
     float* mix = m.mix[run].data();
     float* sendMix = m.sendMix[run].data();
-    for (size_t b = 1; b <= runBuses; ++b) {
+    for (size_t b = 1; b <= m.busShares.size(); ++b) {
       const ChannelShare share = m.busShares[b - 1];
-      const float* in = m.buses[b].data();
+      float* in = m.buses[b].data();
       for (size_t i = 0; i < runFrames; ++i) {
         mix[2 * i] += in[2 * i];
         mix[2 * i + 1] += in[2 * i + 1];
         sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
       }
+      std::fill_n(in, runFrames * 2, 0.0f);
     }
-    runBuses = 0;
   };
   // The effects start on this run once they are done with the one before,
   // which then goes to the sink while they run.
@@ -809,16 +808,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.applyDirect(dm, cb);
     }
     m.renderDirectUntil(endFrame, cb);
-    // Each further bus has its part of the run, from the run's start.
-    for (; runBuses < m.busShares.size(); ++runBuses) {
-      std::fill_n(m.buses[runBuses + 1].begin(), runFrames * 2, 0.0f);
-    }
     std::array<float*, kMaxBuses> buses{};
     buses[0] = mix;
-    for (size_t b = 1; b <= m.busShares.size(); ++b) {
-      buses[b] = m.buses[b].data() + runFrames * 2;
-      std::fill_n(buses[b], kChunkFrames * 2, 0.0f);
-    }
+    for (size_t b = 1; b <= m.busShares.size(); ++b) buses[b] = m.buses[b].data() + runFrames * 2;
     m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
     if (!m.outOfVoices && m.directPlaying && !m.alone) {
       // The direct notes take voices of one synthesizer too.
@@ -835,7 +827,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       next = runFirstNote;
       cb = runStart;
       runFrames = 0;
-      runBuses = 0;
       sounding = 0;
       continue;
     }
