@@ -182,9 +182,10 @@ void BlockStore::moveTrimmedTo(BlockStore& kept, float silent) {
 }
 
 void BlockStore::clear() {
-  blocks_ = {};
-  wide_ = {};
-  narrow_ = {};
+  // Assigning {} would keep the room: swapping with new vectors frees it.
+  std::vector<Block>().swap(blocks_);
+  std::vector<int16_t>().swap(wide_);
+  std::vector<int8_t>().swap(narrow_);
   channels_ = 2;
   parts_ = {1, 1};
 }

@@ -202,7 +202,7 @@ void code(Part& part, int rate, int bits) {
       FLAC__stream_encoder_finish(e);
   if (!ok) part.failure = FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(e)];
   FLAC__stream_encoder_delete(e);
-  part.samples = {};
+  std::vector<int32_t>().swap(part.samples);  // its room goes back
   if (!ok) return;
 
   const auto* p = reinterpret_cast<const uint8_t*>(part.coded.data());
@@ -254,7 +254,7 @@ void code(Part& part, int rate, int bits) {
     start = end;
   }
   if (start != n || found != expected) part.failure = "frames not found in the coded stream";
-  part.coded = {};
+  std::string().swap(part.coded);
 }
 
 }  // namespace

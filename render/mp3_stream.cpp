@@ -125,7 +125,7 @@ void code(Part& part, const Settings& settings) {
   }
   part.padding = lame_get_encoder_padding(lame);
   lame_close(lame);
-  part.samples = {};
+  std::vector<float>().swap(part.samples);  // its room goes back
   if (!ok) {
     part.failure = "the MP3 encoder refused the audio";
     return;

@@ -1,6 +1,7 @@
 #include "render/block_store.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <array>
 #include <cmath>
@@ -95,6 +96,33 @@ TEST(BlockStore, TrimsTheSilentEndAndMixesAddingFromAnyBlock) {
   for (size_t i = 0; i < kBlockFrames; ++i) {
     EXPECT_NEAR(shared[2 * i + 1], 0.25f * peaks[0][i], 2e-5f);
   }
+}
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kOwnAllocator = false;
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+
+// A render frees each kept sound once it has been struck for the last time
+// and counts on that room for the next ones.
+TEST(BlockStore, ClearingGivesTheMemoryBack) {
+  if (!kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps no such count";
+  const auto inUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  BlockStore scratch;
+  const Block left = sine(0.5f), right = sine(0.5f, 1);
+  for (int i = 0; i < 1000; ++i) scratch.appendBlock(left.data(), right.data());
+  BlockStore kept;
+  scratch.moveTrimmedTo(kept, 8e-6f);
+  scratch.clear();
+  ASSERT_GE(kept.bytes(), 1000 * 2 * kBlockFrames * sizeof(int16_t));
+  const size_t before = inUse();
+  kept.clear();
+  EXPECT_EQ(kept.blocks(), 0u);
+  EXPECT_GE(before - inUse(), 1000 * 2 * kBlockFrames * sizeof(int16_t));
 }
 
 TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
