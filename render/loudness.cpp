@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "render/chunk_worker.h"
@@ -12,18 +13,21 @@
 namespace kov::render {
 namespace {
 
-// One libebur128 measurement fed on a thread of its own: the true peak
-// oversamples four times and costs more than the render itself, so the
-// channels' peaks and the loudness are measured beside it. A few chunks
-// may wait; the render waits when more would.
+// Frames of the audio before each piece that go with it: more than the true
+// peak's oversampling filter holds, so that a state fed them first holds
+// what one fed everything before would.
+constexpr size_t kLead = 64;
+
+// One libebur128 measurement fed on a thread of its own, while the render
+// goes on. A few pieces may wait; the render waits when more would. Each
+// piece starts with the kLead frames before it.
 class Measurement {
  public:
-  // `channel` -1 takes both channels, else that one alone.
-  Measurement(int sampleRate, int mode, int channel) : channel_(channel) {
-    state_ = ebur128_init(channel < 0 ? 2 : 1, static_cast<unsigned long>(sampleRate), mode);
+  Measurement(int sampleRate, int mode, size_t maxWaiting) : mode_(mode) {
+    state_ = ebur128_init(2, static_cast<unsigned long>(sampleRate), mode);
     if (state_) {
       worker_ = std::make_unique<ChunkWorker<>>(
-          kMaxWaiting, [this](const std::vector<float>& chunk) { measure(chunk); });
+          maxWaiting, [this](const std::vector<float>& piece) { measure(piece); });
     }
   }
   ~Measurement() {
@@ -35,72 +39,97 @@ class Measurement {
 
   bool ok() const { return state_ != nullptr; }
 
-  void add(const ChunkWorker<>::Chunk& chunk) {
-    if (worker_) worker_->add(chunk);
+  void add(const ChunkWorker<>::Chunk& piece) {
+    if (worker_) worker_->add(piece);
   }
 
-  // Waits for every chunk to be measured.
+  // Waits for every piece to be measured.
   void finish() {
     if (worker_) worker_->finish();
   }
 
   ebur128_state* state() { return state_; }
+  // The highest true peak of the pieces measured, of either channel.
+  double truePeak() const { return truePeak_; }
 
  private:
-  static constexpr size_t kMaxWaiting = 32;
-
-  void measure(const std::vector<float>& chunk) {
-    const size_t frames = chunk.size() / 2;
-    if (channel_ < 0) {
-      ebur128_add_frames_float(state_, chunk.data(), frames);
+  void measure(const std::vector<float>& piece) {
+    const size_t frames = piece.size() / 2 - kLead;
+    const float* own = piece.data() + 2 * kLead;
+    if (mode_ != EBUR128_MODE_TRUE_PEAK) {
+      ebur128_add_frames_float(state_, own, frames);
       return;
     }
-    mono_.resize(frames);
-    for (size_t i = 0; i < frames; ++i) mono_[i] = chunk[2 * i + static_cast<size_t>(channel_)];
-    ebur128_add_frames_float(state_, mono_.data(), frames);
+    // The lead sets the oversampling filter as the audio before left it;
+    // then the piece alone is measured.
+    ebur128_add_frames_float(state_, piece.data(), kLead);
+    ebur128_add_frames_float(state_, own, frames);
+    for (unsigned c = 0; c < 2; ++c) {
+      double peak = 0;
+      if (ebur128_prev_true_peak(state_, c, &peak) == EBUR128_SUCCESS) {
+        truePeak_ = std::max(truePeak_, peak);
+      }
+    }
   }
 
-  int channel_;
+  int mode_;
   ebur128_state* state_ = nullptr;
-  std::vector<float> mono_;
+  double truePeak_ = 0;
   std::unique_ptr<ChunkWorker<>> worker_;
 };
 
 }  // namespace
 
+// The loudness on one thread; the true peak, which oversamples four times
+// and costs more than the render itself, on several, each taking every so
+// many pieces in turn.
 struct LoudnessMeter::Impl {
-  std::unique_ptr<Measurement> loudness, left, right;
+  std::unique_ptr<Measurement> loudness;
+  std::vector<std::unique_ptr<Measurement>> peaks;
+  size_t next = 0;  // the peak measurement of the next piece
+  std::vector<float> lead = std::vector<float>(2 * kLead, 0.0f);  // the last frames added
 };
 
-LoudnessMeter::LoudnessMeter(int sampleRate) : impl_(std::make_unique<Impl>()) {
-  impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I, -1);
-  impl_->left = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 0);
-  impl_->right = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 1);
+LoudnessMeter::LoudnessMeter(int sampleRate, size_t peakThreads) : impl_(std::make_unique<Impl>()) {
+  if (peakThreads == 0) {
+    peakThreads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  }
+  impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I, 32);
+  for (size_t i = 0; i < peakThreads; ++i) {
+    impl_->peaks.push_back(std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 16));
+  }
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::ok() const {
-  return impl_->loudness->ok() && impl_->left->ok() && impl_->right->ok();
+  return impl_->loudness->ok() && std::all_of(impl_->peaks.begin(), impl_->peaks.end(),
+                                              [](const auto& m) { return m->ok(); });
 }
 
 void LoudnessMeter::add(std::span<const float> interleaved) {
-  const auto chunk =
-      std::make_shared<const std::vector<float>>(interleaved.begin(), interleaved.end());
-  impl_->loudness->add(chunk);
-  impl_->left->add(chunk);
-  impl_->right->add(chunk);
+  if (interleaved.size() < 2) return;
+  Impl& m = *impl_;
+  auto piece = std::make_shared<std::vector<float>>();
+  piece->reserve(m.lead.size() + interleaved.size());
+  piece->insert(piece->end(), m.lead.begin(), m.lead.end());
+  piece->insert(piece->end(), interleaved.begin(), interleaved.end());
+  // The lead of the next piece: the last kLead frames so far.
+  m.lead.assign(piece->end() - static_cast<ptrdiff_t>(m.lead.size()), piece->end());
+  const ChunkWorker<>::Chunk shared = std::move(piece);
+  m.loudness->add(shared);
+  m.peaks[m.next]->add(shared);
+  m.next = (m.next + 1) % m.peaks.size();
 }
 
 Loudness LoudnessMeter::result() const {
   Loudness l;
   if (!ok()) return l;
-  for (Measurement* m : {impl_->loudness.get(), impl_->left.get(), impl_->right.get()}) m->finish();
+  impl_->loudness->finish();
   ebur128_loudness_global(impl_->loudness->state(), &l.integratedLufs);
-  for (Measurement* m : {impl_->left.get(), impl_->right.get()}) {
-    double peak = 0;
-    ebur128_true_peak(m->state(), 0, &peak);
-    l.truePeak = std::max(l.truePeak, peak);
+  for (const auto& m : impl_->peaks) {
+    m->finish();
+    l.truePeak = std::max(l.truePeak, m->truePeak());
   }
   return l;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,10 +17,12 @@ struct Loudness {
 };
 
 // Integrated loudness and true peak of interleaved stereo audio, measured
-// with libebur128 as the audio goes by, on threads beside the caller's.
+// with libebur128 as the audio goes by, on threads beside the caller's:
+// the true peak on `peakThreads` of them (0: as many as suit the machine),
+// the same figure on any number.
 class LoudnessMeter {
  public:
-  explicit LoudnessMeter(int sampleRate);
+  explicit LoudnessMeter(int sampleRate, size_t peakThreads = 0);
   ~LoudnessMeter();
   LoudnessMeter(const LoudnessMeter&) = delete;
   LoudnessMeter& operator=(const LoudnessMeter&) = delete;
