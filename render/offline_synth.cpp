@@ -173,6 +173,7 @@ struct OfflineSynth::Impl {
 
   void prepare(std::span<const TimedMessage> messages);
   bool anyChorus();
+  bool mayRunOutOfVoices();
   void startNote(size_t index);
   // `force`: keep it whatever it holds (when no second synthesizer can be
   // made).
@@ -471,6 +472,53 @@ bool OfflineSynth::Impl::anyChorus() {
   return any;
 }
 
+// Whether the notes, each sounding no longer than its voices' longest
+// release after it is let go, could ever want more voices at once than one
+// synthesizer has.
+bool OfflineSynth::Impl::mayRunOutOfVoices() {
+  fluid_synth_t* s = notes->synth;
+  notesUsed = true;
+  const auto polyphony = static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(s)));
+  std::vector<fluid_voice_t*> list(polyphony + 1, nullptr);
+  // Each distinct note's voices and the blocks of its longest release.
+  std::vector<std::pair<size_t, uint64_t>> voices(plan.distinct.size());
+  for (size_t i = 0; i < plan.distinct.size(); ++i) {
+    const NoteKey& k = plan.distinct[i];
+    silence(s);
+    midi::selectProgram(s, k.channel, k.program);
+    fluid_synth_noteon(s, k.channel, k.key, k.velocity);
+    std::fill(list.begin(), list.end(), nullptr);
+    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
+    double longest = 0;  // seconds
+    size_t n = 0;
+    for (; n < list.size() && list[n]; ++n) {
+      // In timecents, at most 8000 (about 100 s).
+      const double release = std::min(fluid_voice_gen_get(list[n], GEN_VOLENVRELEASE), 8000.0f);
+      longest = std::max(longest, std::exp2(release / 1200));
+    }
+    voices[i] = {n, static_cast<uint64_t>(std::ceil(longest * sampleRate / kBlock)) + 2};
+  }
+  silence(s);
+  // Voices starting (+) and ending (-) at each block; the ends go first.
+  std::vector<std::pair<uint64_t, int64_t>> changes;
+  changes.reserve(2 * plan.notes.size());
+  for (const PlannedNote& n : plan.notes) {
+    const auto [count, release] = voices[n.distinct];
+    if (count == 0) continue;
+    changes.emplace_back(n.startBlock, static_cast<int64_t>(count));
+    if (n.releaseBlock != kNever) {
+      changes.emplace_back(n.releaseBlock + release, -static_cast<int64_t>(count));
+    }
+  }
+  std::sort(changes.begin(), changes.end());
+  int64_t sounding = 0;
+  for (const auto& [block, change] : changes) {
+    sounding += change;
+    if (sounding > static_cast<int64_t>(polyphony)) return true;
+  }
+  return false;
+}
+
 void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
   if (--entry.unfinished == 0 && entry.way == Entry::Way::kKept) {
     memory -= entry.bytes();
@@ -724,7 +772,12 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   }
   m.direct.reset();
   m.directPlaying = false;
-  m.feeding = m.effects && !m.plan.distinct.empty() && m.effects->start(m.anyChorus());
+  m.feeding = false;
+  // A song whose notes could want more voices than there are most likely
+  // does (a voice lasts about its release after it is let go): it is played
+  // on one synthesizer from the start, with no notes kept first for nothing.
+  if (!m.plan.distinct.empty() && m.mayRunOutOfVoices()) m.playAlone(0);
+  m.feeding = !m.alone && m.effects && !m.plan.distinct.empty() && m.effects->start(m.anyChorus());
   constexpr size_t kChunkFrames = kChunkBlocks * kBlock;
   constexpr size_t kRunFrames = kEffectChunks * kChunkFrames;
   for (size_t i = 0; i < 2; ++i) {

@@ -224,10 +224,9 @@ TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer)
 
 TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerStealsThem) {
   // Tubular bells ring for seconds: struck every 20 ms, they want far more
-  // voices than one synthesizer has, which then takes the oldest. From the
-  // part where that starts on, the whole song is played on one
-  // synthesizer: before it the kept notes are exact, after it nothing else
-  // could be.
+  // voices than one synthesizer has, which then takes the oldest. That is
+  // clear from their release before any is kept: the whole song is played
+  // on one synthesizer.
   const auto messages = backing(14, 150, 882, 4410);
   const uint64_t frames = 4410 + 150 * 882 + 2 * kRate;
   const Pcm live = renderLive(font_, messages, frames);
@@ -236,10 +235,22 @@ TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerSte
   ASSERT_EQ(offline.size(), live.size());
   EXPECT_LE(maxDifference(offline, live), kSixtyDbDown);
   EXPECT_GT(synth->stats().direct, 0u);
-  // The same when most notes are played directly for want of memory: their
-  // voices count too.
+  EXPECT_EQ(synth->stats().peakNoteMemory, 0u);
+  // The same when most notes would be played directly for want of memory.
   auto little = open(200 * 1024);
   EXPECT_LE(maxDifference(renderOffline(*little, messages, frames), live), kSixtyDbDown);
+
+  // Struck every 9000 frames, about 48 chords of five ring at once: within
+  // the voices by their release, but more than the kept notes may take
+  // beside the direct ones. From the part where that starts on, the whole
+  // song is played on one synthesizer: before it the kept notes are exact,
+  // after it nothing else could be.
+  const auto near = backing(14, 70, 9000, 4410);
+  const uint64_t nearFrames = 4410 + 70 * 9000 + 2 * kRate;
+  const Pcm nearLive = renderLive(font_, near, nearFrames);
+  EXPECT_LE(maxDifference(renderOffline(*synth, near, nearFrames), nearLive), kSixtyDbDown);
+  EXPECT_GT(synth->stats().direct, 0u);
+  EXPECT_GT(synth->stats().peakNoteMemory, 0u);
 
   // A song that stays within the voices keeps its notes.
   const auto few = backing(14, 12, 8820, 4410);
