@@ -5,6 +5,7 @@
 #include <cmath>
 #include <queue>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "playback/midi/fluid_instance.h"
@@ -34,10 +35,10 @@ constexpr float kSilent = 8e-6f;
 constexpr uint64_t kTailQuietBlocks = 64;
 constexpr int kReverbDepth = 91;  // controllers of the channel's effect sends
 constexpr int kChorusDepth = 93;
-// Voices left to the notes played directly (hi-hats and the like, whose
-// voices the kept notes' slots do not count) when telling whether the kept
-// notes would take more voices than one synthesizer has.
-constexpr size_t kVoicesForDirectNotes = 32;
+// Voices short of the synthesizer's number at which a song is taken to run
+// out of them, a margin for what the slots do not see; from there on the
+// whole song is played on one synthesizer.
+constexpr size_t kVoiceMargin = 32;
 // Buses for notes whose reverb send is a share of their sound's channels:
 // one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
@@ -71,6 +72,7 @@ struct Entry {
     std::array<float, kBlock> first{};
   };
   std::vector<Voice> voices;
+  bool voicesKnown = false;  // levels and first blocks, for a note played directly
   size_t bytes() const { return audio.bytes() + sends.bytes() + voices.size() * sizeof(Voice); }
 };
 
@@ -84,6 +86,7 @@ struct DirectMessage {
   // before it starts the new ones.
   int rank = 1;  // 0 for such a Note Off
   uint32_t word = 0;
+  size_t distinct = SIZE_MAX;  // the note a Note On strikes
   bool operator>(const DirectMessage& o) const {
     if (frame != o.frame) return frame > o.frame;
     if (order != o.order) return order > o.order;
@@ -136,14 +139,25 @@ struct OfflineSynth::Impl {
   // them slots, and their output levels as the note's own.
   std::vector<fluid_voice_t*> struck;
   std::vector<std::array<float, 4>> struckLevels;
-  // The voice slots of one synthesizer playing the kept notes: the block
-  // at which each slot's voice ends, and its output levels.
+  // The voice slots of one synthesizer playing the whole song: the block at
+  // which each slot's kept voice ends, or the voice of the direct
+  // synthesizer in it (and the note it started for) while it plays; and the
+  // slot's last output levels.
   struct Slot {
     uint64_t end = 0;
     std::array<float, 4> levels{};
+    fluid_voice_t* voice = nullptr;
+    unsigned id = 0;
   };
   std::vector<Slot> slots;
-  size_t voiceLimit = 0;  // kept voices beyond which one synthesizer would steal
+  // The output levels each voice of the direct synthesizer had last, which
+  // its next one fades in from; and the number the next note started on it
+  // gets (FluidSynth numbers them from 0 up).
+  std::vector<std::pair<fluid_voice_t*, std::array<float, 4>>> directLevels;
+  unsigned directNextId = 0;
+  std::vector<fluid_voice_t*> directList;
+  BlockStore noSound;     // the store of a strike that only mends a first block
+  size_t voiceLimit = 0;  // voices beyond which one synthesizer may steal
   // The kept notes would take more voices at once than one synthesizer
   // has, which would then cut the oldest: from the run of chunks where
   // that happens on, the whole song is played on one synthesizer.
@@ -183,7 +197,11 @@ struct OfflineSynth::Impl {
                 bool whole, bool force, std::vector<Entry::Voice>* voices, SendSums& sums);
   bool routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus);
   void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
+  void knowVoices(Entry& e);
+  bool occupied(const Slot& slot, uint64_t block) const;
+  size_t freeSlot(uint64_t block);
   std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
+  void amendDirectStart(const DirectMessage& dm);
   void finishOccurrence(Entry& entry);
 
   void queueDirect(const PlannedNote& n);
@@ -532,8 +550,8 @@ void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
 // Note Off does, so a Note Off stands for either).
 void OfflineSynth::Impl::queueDirect(const PlannedNote& n) {
   const uint32_t key = uint32_t{n.key.key} << 8;
-  directQueue.push(
-      {n.onFrame, n.onOrder, 1, (0x90u | n.key.channel) | key | (uint32_t{n.key.velocity} << 16)});
+  directQueue.push({n.onFrame, n.onOrder, 1,
+                    (0x90u | n.key.channel) | key | (uint32_t{n.key.velocity} << 16), n.distinct});
   if (n.releaseBlock != kNever) {
     directQueue.push({n.offFrame, n.offOrder, 0, (0x80u | n.key.channel) | key});
   }
@@ -558,6 +576,7 @@ void OfflineSynth::Impl::startNote(size_t index) {
                  firstBlockAmends(e, n.startBlock), n.distinct, {e.bus, e.chorusShare});
     return;
   }
+  if (!alone) knowVoices(e);
   queueDirect(n);
   ++stats.direct;
   finishOccurrence(e);
@@ -596,24 +615,45 @@ void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>
   }
 }
 
+// The output levels and first block of each voice of a note played
+// directly, to give it the start it has in one synthesizer.
+void OfflineSynth::Impl::knowVoices(Entry& e) {
+  if (e.voicesKnown) return;
+  e.voicesKnown = true;
+  bool chorus = false;
+  strikeAlone(e.key, false, chorus);
+  e.voices.assign(struckLevels.size(), {});
+  for (size_t i = 0; i < struckLevels.size(); ++i) e.voices[i].levels = struckLevels[i];
+  firstBlocks(e.key, e.voices);
+}
+
+bool OfflineSynth::Impl::occupied(const Slot& slot, uint64_t block) const {
+  if (!slot.voice) return slot.end > block;
+  return fluid_voice_is_playing(slot.voice) && fluid_voice_get_id(slot.voice) == slot.id;
+}
+
+// The lowest slot free at `block`, a new one when none is.
+size_t OfflineSynth::Impl::freeSlot(uint64_t block) {
+  size_t i = 0;
+  while (i < slots.size() && occupied(slots[i], block)) ++i;
+  if (i == slots.size()) {
+    slots.push_back({});
+    if (slots.size() > voiceLimit) outOfVoices = true;
+  }
+  return i;
+}
+
 // A kept note's renderings start as the note does in a slot whose last
 // voice had the same output levels. A voice fades its output levels in over
 // its first block from those of its slot's last voice, from nothing in a
 // slot never used; one synthesizer gives each new voice the lowest free
-// slot. The difference to the renderings' first block, as the slots of the
-// kept notes would be taken in one synthesizer (the voices of the notes
-// played directly are not counted), or null when there is none.
+// slot. The difference to the renderings' first block, as the slots would
+// be taken in one synthesizer, or null when there is none.
 std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(const Entry& e,
                                                                               uint64_t startBlock) {
   std::shared_ptr<Mixer::FirstBlock> amends;
-  size_t from = 0;
   for (const Entry::Voice& v : e.voices) {
-    while (from < slots.size() && slots[from].end > startBlock) ++from;
-    if (from == slots.size()) {
-      slots.push_back({});
-      if (slots.size() > voiceLimit) outOfVoices = true;
-    }
-    Slot& slot = slots[from];
+    Slot& slot = slots[freeSlot(startBlock)];
     if (slot.levels != v.levels) {
       if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
       // Output channels: left, right of the sound; reverb, chorus sends.
@@ -629,9 +669,61 @@ std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(co
     }
     slot.end = v.blocks == UINT32_MAX ? kNever : startBlock + v.blocks;
     slot.levels = v.levels;
-    ++from;
+    slot.voice = nullptr;
   }
   return amends;
+}
+
+// A note just started on the direct synthesizer fades each voice in from
+// the levels that voice had last there; in one synthesizer it would from
+// those of the slot it would take. The difference goes to the mix with the
+// note's first block.
+void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
+  if (dm.distinct >= entries.size() || alone) return;
+  const Entry& e = entries[dm.distinct];
+  fluid_synth_t* s = direct->synth;
+  directList.assign(static_cast<size_t>(fluid_synth_get_polyphony(s)) + 1, nullptr);
+  fluid_synth_get_voicelist(s, directList.data(), static_cast<int>(directList.size()), -1);
+  bool started = false;
+  unsigned newest = 0;
+  for (fluid_voice_t* v : directList) {
+    if (v && fluid_voice_get_id(v) >= directNextId) {
+      started = true;
+      newest = std::max(newest, fluid_voice_get_id(v));
+    }
+  }
+  if (!started) return;
+  directNextId = newest + 1;
+  const uint64_t block = blockOf(dm.frame);
+  std::shared_ptr<Mixer::FirstBlock> amends;
+  size_t i = 0;
+  for (fluid_voice_t* v : directList) {
+    if (!v || fluid_voice_get_id(v) != newest) continue;
+    const std::array<float, 4> own =
+        i < e.voices.size() ? e.voices[i].levels : std::array<float, 4>{};
+    Slot& slot = slots[freeSlot(block)];
+    const std::array<float, 4> inOne = slot.levels;
+    slot = {kNever, own, v, newest};
+    auto last = std::find_if(directLevels.begin(), directLevels.end(),
+                             [v](const auto& p) { return p.first == v; });
+    if (last == directLevels.end()) last = directLevels.insert(directLevels.end(), {v, {}});
+    const std::array<float, 4> here = last->second;
+    last->second = own;
+    if (i < e.voices.size() && inOne != here) {
+      if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
+      constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
+      for (size_t c = 0; c < 4; ++c) {
+        const float change = inOne[c] - here[c];
+        if (change == 0) continue;
+        for (size_t f = 0; f < kBlock; ++f) {
+          const float fade = 1 - static_cast<float>(f) / kBlock;
+          (*amends)[kPlace[c] + 2 * f] += e.voices[i].first[f] * change * fade;
+        }
+      }
+    }
+    ++i;
+  }
+  if (amends) mixer.strike(block, noSound, nullptr, amends, SIZE_MAX);
 }
 
 // Drops the kept notes and plays the song from frame 0 on a fresh
@@ -652,6 +744,8 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
     e.way = Entry::Way::kDirect;
   }
   direct.reset();
+  directLevels.clear();
+  directNextId = 0;
   directPlaying = false;
   directRendered = 0;
   programs.fill(-1);
@@ -695,6 +789,8 @@ void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) 
     }
     directRendered += static_cast<uint64_t>(n);
   }
+  // Marks the voices that have ended, for the slots.
+  fluid_synth_get_active_voice_count(direct->synth);
 }
 
 void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStart) {
@@ -714,6 +810,7 @@ void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStar
   }
   renderDirectUntil(dm.frame, chunkStart);
   midi::playShortMessage(direct->synth, m);
+  if (m.kind == ShortMessage::kNoteOn && m.data2 > 0) amendDirectStart(dm);
 }
 
 OfflineSynth::OfflineSynth(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -756,7 +853,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.alone = false;
   const auto polyphony =
       static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.notes->synth)));
-  m.voiceLimit = polyphony > kVoicesForDirectNotes ? polyphony - kVoicesForDirectNotes : 0;
+  m.voiceLimit = polyphony > kVoiceMargin ? polyphony - kVoiceMargin : 0;
   m.busShares.clear();
   m.memory = 0;
   m.totalBlocks = blockOf(frames);
@@ -771,6 +868,8 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     }
   }
   m.direct.reset();
+  m.directLevels.clear();
+  m.directNextId = 0;
   m.directPlaying = false;
   m.feeding = false;
   // A song whose notes could want more voices than there are most likely
@@ -787,7 +886,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   // Bus 0 is the mix itself.
   for (size_t b = 1; b < kMaxBuses; ++b) m.buses[b].assign(kRunFrames * 2, 0.0f);
 
-  const auto ended = [&m](size_t distinct) { m.finishOccurrence(m.entries[distinct]); };
+  const auto ended = [&m](size_t distinct) {
+    if (distinct < m.entries.size()) m.finishOccurrence(m.entries[distinct]);
+  };
   // The run mixed before, whose effects ran while this one was mixed.
   size_t run = 0;        // the run being mixed
   uint64_t pending = 0;  // the frames of the run before, 0 for none
@@ -850,12 +951,24 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     m.chunkMix = mix;
     std::fill_n(mix, kChunkFrames * 2, 0.0f);
     std::fill_n(sendMix, kChunkFrames * 2, 0.0f);
-    // Every note struck before the chunk's end is settled first, so that
-    // the direct synthesizer gets its messages in the order sent.
-    while (next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame) {
-      m.startNote(next++);
-    }
-    while (!m.directQueue.empty() && m.directQueue.top().frame < endFrame) {
+    // The notes and the direct synthesizer's messages in the order sent,
+    // that synthesizer played up to each note, so that the slots are taken
+    // as in one synthesizer.
+    for (;;) {
+      const bool noteDue = next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame;
+      const bool messageDue = !m.directQueue.empty() && m.directQueue.top().frame < endFrame;
+      if (!noteDue && !messageDue) break;
+      if (noteDue) {
+        const PlannedNote& n = m.plan.notes[next];
+        const DirectMessage& dm = m.directQueue.empty() ? DirectMessage{} : m.directQueue.top();
+        const bool messageFirst = messageDue && std::tuple(dm.frame, dm.order, dm.rank) <
+                                                    std::tuple(n.onFrame, n.onOrder, 1);
+        if (!messageFirst) {
+          m.renderDirectUntil(n.onFrame, cb);
+          m.startNote(next++);
+          continue;
+        }
+      }
       const DirectMessage dm = m.directQueue.top();
       m.directQueue.pop();
       m.applyDirect(dm, cb);
@@ -868,7 +981,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     if (!m.outOfVoices && m.directPlaying && !m.alone) {
       // The direct notes take voices of one synthesizer too.
       size_t kept = 0;
-      for (const Impl::Slot& slot : m.slots) kept += slot.end > ce ? 1 : 0;
+      for (const Impl::Slot& slot : m.slots) kept += !slot.voice && slot.end > ce ? 1 : 0;
       const auto directVoices =
           static_cast<size_t>(std::max(0, fluid_synth_get_active_voice_count(m.direct->synth)));
       if (kept + directVoices > m.voiceLimit) m.outOfVoices = true;

@@ -219,7 +219,21 @@ TEST_F(OfflineRender, NotesBeyondTheMemoryForKeptNotesArePlayedOnTheSynthesizer)
   EXPECT_GT(s.rendered, 0u);
   EXPECT_GT(s.direct, 0u);
   EXPECT_LE(s.peakNoteMemory, kRoom);
-  EXPECT_LT(rmsDb(mixed, &live), rmsDb(live) - 20);
+  // Each voice starts as in the one synthesizer, whose slots the kept and
+  // the direct notes share: fading in from the levels of the slot's last
+  // voice, or from nothing.
+  EXPECT_LE(maxDifference(mixed, live), kSixtyDbDown);
+
+  // Bells ring on for seconds, clicks stop soon: the notes played directly
+  // take slots of clicks kept and fresh ones where they would not on a
+  // synthesizer of their own.
+  const auto bells = backing(14, 12, 8820, 4410);
+  const uint64_t bellFrames = 4410 + 12 * 8820 + 2 * kRate;
+  auto little = open(200 * 1024);
+  const Pcm bellsMixed = renderOffline(*little, bells, bellFrames);
+  EXPECT_GT(little->stats().rendered, 0u);
+  EXPECT_GT(little->stats().direct, 0u);
+  EXPECT_LE(maxDifference(bellsMixed, renderLive(font_, bells, bellFrames)), kSixtyDbDown);
 }
 
 TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerStealsThem) {
