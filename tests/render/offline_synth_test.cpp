@@ -255,8 +255,8 @@ TEST_F(OfflineRender, ASongThatWouldRunOutOfVoicesIsPlayedAsTheOneSynthesizerSte
   EXPECT_LE(maxDifference(renderOffline(*little, messages, frames), live), kSixtyDbDown);
 
   // Struck every 9000 frames, about 48 chords of five ring at once: within
-  // the voices by their release, but more than the kept notes may take
-  // beside the direct ones. From the part where that starts on, the whole
+  // the voices by their release, but past the margin the render keeps
+  // below their number. From the part where that starts on, the whole
   // song is played on one synthesizer: before it the kept notes are exact,
   // after it nothing else could be.
   const auto near = backing(14, 70, 9000, 4410);
