@@ -222,13 +222,15 @@ int main(int argc, char** argv) {
     fs::remove_all(folder, ec);
     return 0;
   }
-  std::printf("\nformats, instrument %d:\n\n| file | time | real time | peak RSS | size |\n",
-              instruments.front());
+  std::printf(
+      "\nformats, instrument %d, the median of three runs:\n\n"
+      "| file | time | real time | peak RSS | size |\n",
+      instruments.front());
   std::printf("|---|---|---|---|---|\n");
   for (const char* name :
        {"longest.wav", "longest.flac", "longest.mp3", "longest.ogg", "longest.opus"}) {
     const std::string out = folder + "/" + name;
-    const Run r = audio(piano, out);
+    const Run r = medianOf3([&] { return audio(piano, out); });
     std::printf("| %s | %.2f s | %.0fx | %.1f MB | %.1f MB |\n", name, r.seconds,
                 songSeconds / r.seconds, r.peakRssMb,
                 static_cast<double>(fs::file_size(out)) / 1e6);
