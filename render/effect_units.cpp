@@ -17,9 +17,11 @@ constexpr int kBlock = 64;
 // The feeding voices' synthesizer runs at this gain, so that sums of sends
 // up to this level fit the 24 bits of a sample.
 constexpr double kFeedGain = 8.0;
-// Each feeding voice loops over a ring of sample data; the frames of a chunk
-// are written into it just before the chunk is rendered.
-constexpr unsigned kRingFrames = 65536;
+// Each feeding voice loops over a ring of sample data, room for two parts
+// of the most frames a part may have: one is written while the voice plays
+// the one before.
+constexpr unsigned kMostFrames = 32768;
+constexpr unsigned kRingFrames = 2 * kMostFrames;
 constexpr int kKey = 60;  // the samples' own pitch: played unchanged
 constexpr double kMaxStep = 8388607.0;
 // The voice's low-pass has a double zero at half the sample rate, which no
@@ -194,6 +196,13 @@ class EffectUnit {
   // Channel `channel` of the interleaved stereo `sends`; the effect's
   // stereo output is added into `out`.
   void process(const float* sends, size_t channel, size_t frames, float* out) {
+    put(sends, channel, frames);
+    render(frames, out);
+  }
+
+  // The next `frames` (at most kMostFrames) sends into the ring the voice
+  // plays, which may still be playing the part before.
+  void put(const float* sends, size_t channel, size_t frames) {
     if (!synth_) return;
     for (size_t i = 0; i < frames; ++i) {
       const uint64_t t = frame_ + i;
@@ -203,6 +212,12 @@ class EffectUnit {
       const double lift = t >= kBlock ? 1.0 : t == 0 ? 0.0 : static_cast<double>(kBlock) / t;
       ring_.put(t % kRingFrames, lift * lift * undoVoice(sends[2 * i + channel]));
     }
+    frame_ += frames;
+  }
+
+  // Plays the next `frames` frames of the ring into the effect.
+  void render(size_t frames, float* out) {
+    if (!synth_) return;
     fx_.assign(4 * frames, 0.0f);
     dry_.resize(2 * frames);
     float* effects[4] = {&fx_[0], &fx_[frames], &fx_[2 * frames], &fx_[3 * frames]};
@@ -213,10 +228,10 @@ class EffectUnit {
       out[2 * i] += effects[first][i];
       out[2 * i + 1] += effects[first + 1][i];
     }
-    frame_ += frames;
   }
 
-  void begin(const float* sends, size_t channel, size_t frames, float* out) {
+  // render() on the unit's thread, the sends put first.
+  void begin(size_t frames, float* out) {
     finish();
     if (!worker_.joinable()) {
       worker_ = std::thread([this] {
@@ -225,7 +240,7 @@ class EffectUnit {
           changed_.wait(hold, [this] { return busy_ || quit_; });
           if (quit_) return;
           hold.unlock();
-          process(jobSends_, jobChannel_, jobFrames_, jobOut_);
+          render(jobFrames_, jobOut_);
           hold.lock();
           busy_ = false;
           changed_.notify_all();
@@ -234,8 +249,6 @@ class EffectUnit {
     }
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      jobSends_ = sends;
-      jobChannel_ = channel;
       jobFrames_ = frames;
       jobOut_ = out;
       busy_ = true;
@@ -270,7 +283,7 @@ class EffectUnit {
   // The ring outlives the synthesizer whose voice reads it.
   Ring ring_;
   std::unique_ptr<midi::FluidInstance> synth_;
-  uint64_t frame_ = 0;
+  uint64_t frame_ = 0;  // the sends put into the ring
   Undo undo_;
   std::vector<float> fx_, dry_;
 
@@ -278,8 +291,6 @@ class EffectUnit {
   std::mutex lock_;
   std::condition_variable changed_;
   bool busy_ = false, quit_ = false;
-  const float* jobSends_ = nullptr;
-  size_t jobChannel_ = 0;
   size_t jobFrames_ = 0;
   float* jobOut_ = nullptr;
 };
@@ -322,11 +333,15 @@ bool EffectUnits::start(bool chorus) {
 
 void EffectUnits::begin(const float* sends, size_t frames, float* out) {
   Impl& m = *impl_;
+  // The sends go into the rings here, while the units may still play the
+  // part before: their threads then only run the effects.
+  m.reverb.put(sends, 0, frames);
+  if (m.chorus.running()) m.chorus.put(sends, 1, frames);
   finish();
-  m.reverb.begin(sends, 0, frames, out);
+  m.reverb.begin(frames, out);
   if (m.chorus.running()) {
     m.chorusOut.assign(2 * frames, 0.0f);
-    m.chorus.begin(sends, 1, frames, m.chorusOut.data());
+    m.chorus.begin(frames, m.chorusOut.data());
     m.out = out;
     m.frames = frames;
   }
