@@ -186,8 +186,11 @@ struct OfflineSynth::Impl {
   float* chunkMix = nullptr;                       // the chunk being mixed
 
   void prepare(std::span<const TimedMessage> messages);
-  bool anyChorus();
-  bool mayRunOutOfVoices();
+  struct Survey {
+    bool chorus = false;     // a note sends to the chorus, so the effects run one
+    bool mayRunOut = false;  // of voices
+  };
+  Survey surveyNotes();
   void startNote(size_t index);
   // `force`: keep it whatever it holds (when no second synthesizer can be
   // made).
@@ -201,6 +204,8 @@ struct OfflineSynth::Impl {
   bool occupied(const Slot& slot, uint64_t block) const;
   size_t freeSlot(uint64_t block);
   std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
+  static void addFade(std::shared_ptr<Mixer::FirstBlock>& amends, const Entry::Voice& v,
+                      const std::array<float, 4>& from, const std::array<float, 4>& to);
   void amendDirectStart(const DirectMessage& dm);
   void finishOccurrence(Entry& entry);
 
@@ -477,23 +482,12 @@ bool OfflineSynth::Impl::routeSends(Entry& entry, const SendSums& reverb, const 
   return true;
 }
 
-// Whether any note of the performance sends to the chorus, so that the
-// effects run one.
-bool OfflineSynth::Impl::anyChorus() {
-  bool any = false;
-  for (const NoteKey& k : plan.distinct) {
-    bool chorus = false;
-    strikeAlone(k, false, chorus);
-    any = any || chorus;
-  }
-  silence(notes->synth);
-  return any;
-}
-
-// Whether the notes, each sounding no longer than its voices' longest
-// release after it is let go, could ever want more voices at once than one
-// synthesizer has.
-bool OfflineSynth::Impl::mayRunOutOfVoices() {
+// Strikes each distinct note once, from silence: whether any sends to the
+// chorus, and whether the notes, each sounding no longer than its voices'
+// longest release after it is let go, could ever want more voices at once
+// than one synthesizer has.
+OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
+  Survey survey;
   fluid_synth_t* s = notes->synth;
   notesUsed = true;
   const auto polyphony = static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(s)));
@@ -504,12 +498,16 @@ bool OfflineSynth::Impl::mayRunOutOfVoices() {
     const NoteKey& k = plan.distinct[i];
     silence(s);
     midi::selectProgram(s, k.channel, k.program);
+    int chorusDepth = 0;
+    fluid_synth_get_cc(s, k.channel, kChorusDepth, &chorusDepth);
+    survey.chorus = survey.chorus || chorusDepth > 0;
     fluid_synth_noteon(s, k.channel, k.key, k.velocity);
     std::fill(list.begin(), list.end(), nullptr);
     fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
     double longest = 0;  // seconds
     size_t n = 0;
     for (; n < list.size() && list[n]; ++n) {
+      survey.chorus = survey.chorus || fluid_voice_gen_get(list[n], GEN_CHORUSSEND) > 0;
       // In timecents, at most 8000 (about 100 s).
       const double release = std::min(fluid_voice_gen_get(list[n], GEN_VOLENVRELEASE), 8000.0f);
       longest = std::max(longest, std::exp2(release / 1200));
@@ -532,9 +530,12 @@ bool OfflineSynth::Impl::mayRunOutOfVoices() {
   int64_t sounding = 0;
   for (const auto& [block, change] : changes) {
     sounding += change;
-    if (sounding > static_cast<int64_t>(polyphony)) return true;
+    if (sounding > static_cast<int64_t>(polyphony)) {
+      survey.mayRunOut = true;
+      break;
+    }
   }
-  return false;
+  return survey;
 }
 
 void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
@@ -643,6 +644,24 @@ size_t OfflineSynth::Impl::freeSlot(uint64_t block) {
   return i;
 }
 
+// Adds to `amends` (made when first needed) what `v` gives over its first
+// block fading its output levels in from `from` rather than from `to`.
+void OfflineSynth::Impl::addFade(std::shared_ptr<Mixer::FirstBlock>& amends, const Entry::Voice& v,
+                                 const std::array<float, 4>& from, const std::array<float, 4>& to) {
+  if (from == to) return;
+  if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
+  // Output channels: left, right of the sound; reverb, chorus sends.
+  constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
+  for (size_t c = 0; c < 4; ++c) {
+    const float change = from[c] - to[c];
+    if (change == 0) continue;
+    for (size_t f = 0; f < kBlock; ++f) {
+      const float fade = 1 - static_cast<float>(f) / kBlock;
+      (*amends)[kPlace[c] + 2 * f] += v.first[f] * change * fade;
+    }
+  }
+}
+
 // A kept note's renderings start as the note does in a slot whose last
 // voice had the same output levels. A voice fades its output levels in over
 // its first block from those of its slot's last voice, from nothing in a
@@ -654,19 +673,7 @@ std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(co
   std::shared_ptr<Mixer::FirstBlock> amends;
   for (const Entry::Voice& v : e.voices) {
     Slot& slot = slots[freeSlot(startBlock)];
-    if (slot.levels != v.levels) {
-      if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
-      // Output channels: left, right of the sound; reverb, chorus sends.
-      constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
-      for (size_t c = 0; c < 4; ++c) {
-        const float change = slot.levels[c] - v.levels[c];
-        if (change == 0) continue;
-        for (size_t f = 0; f < kBlock; ++f) {
-          const float fade = 1 - static_cast<float>(f) / kBlock;
-          (*amends)[kPlace[c] + 2 * f] += v.first[f] * change * fade;
-        }
-      }
-    }
+    addFade(amends, v, slot.levels, v.levels);
     slot.end = v.blocks == UINT32_MAX ? kNever : startBlock + v.blocks;
     slot.levels = v.levels;
     slot.voice = nullptr;
@@ -709,18 +716,7 @@ void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
     if (last == directLevels.end()) last = directLevels.insert(directLevels.end(), {v, {}});
     const std::array<float, 4> here = last->second;
     last->second = own;
-    if (i < e.voices.size() && inOne != here) {
-      if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
-      constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
-      for (size_t c = 0; c < 4; ++c) {
-        const float change = inOne[c] - here[c];
-        if (change == 0) continue;
-        for (size_t f = 0; f < kBlock; ++f) {
-          const float fade = 1 - static_cast<float>(f) / kBlock;
-          (*amends)[kPlace[c] + 2 * f] += e.voices[i].first[f] * change * fade;
-        }
-      }
-    }
+    if (i < e.voices.size()) addFade(amends, e.voices[i], inOne, here);
     ++i;
   }
   if (amends) mixer.strike(block, noSound, nullptr, amends, SIZE_MAX);
@@ -772,7 +768,7 @@ bool OfflineSynth::Impl::ensureDirect(int cores) {
 }
 
 void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) {
-  if (!directPlaying) return;
+  if (!directPlaying || directRendered >= frame) return;
   const uint64_t chunkFrame = chunkStart * kBlock;
   while (directRendered < frame) {
     // What comes before the chunk is rendered only to keep the effects'
@@ -875,8 +871,9 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   // A song whose notes could want more voices than there are most likely
   // does (a voice lasts about its release after it is let go): it is played
   // on one synthesizer from the start, with no notes kept first for nothing.
-  if (!m.plan.distinct.empty() && m.mayRunOutOfVoices()) m.playAlone(0);
-  m.feeding = !m.alone && m.effects && !m.plan.distinct.empty() && m.effects->start(m.anyChorus());
+  const Impl::Survey survey = m.plan.distinct.empty() ? Impl::Survey{} : m.surveyNotes();
+  if (survey.mayRunOut) m.playAlone(0);
+  m.feeding = !m.alone && m.effects && !m.plan.distinct.empty() && m.effects->start(survey.chorus);
   constexpr size_t kChunkFrames = kChunkBlocks * kBlock;
   constexpr size_t kRunFrames = kEffectChunks * kChunkFrames;
   for (size_t i = 0; i < 2; ++i) {
@@ -978,14 +975,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     buses[0] = mix;
     for (size_t b = 1; b <= m.busShares.size(); ++b) buses[b] = m.buses[b].data() + runFrames * 2;
     m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
-    if (!m.outOfVoices && m.directPlaying && !m.alone) {
-      // The direct notes take voices of one synthesizer too.
-      size_t kept = 0;
-      for (const Impl::Slot& slot : m.slots) kept += !slot.voice && slot.end > ce ? 1 : 0;
-      const auto directVoices =
-          static_cast<size_t>(std::max(0, fluid_synth_get_active_voice_count(m.direct->synth)));
-      if (kept + directVoices > m.voiceLimit) m.outOfVoices = true;
-    }
     if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
       const size_t peak = m.stats.peakNoteMemory;
       m.stats = runStats;  // the run's notes are struck again
