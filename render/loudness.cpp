@@ -3,8 +3,13 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,13 +22,82 @@ namespace {
 // peak's oversampling filter holds, so that a state fed them first holds
 // what one fed everything before would.
 constexpr size_t kLead = 64;
+// The true peak looks at a piece in stretches of this many frames, and
+// leaves out those that cannot raise the highest one found so far.
+constexpr size_t kStretch = 256;
+
+// The most the true-peak filter makes of samples within [-1, 1], with a
+// margin for rounding: the largest oversampled value of the frame after
+// every pattern of full-scale samples of either sign over the frames its
+// response lasts (the pattern of the signs of a phase's taps gives that
+// phase's most). Infinite, and then no stretch is left out, where the
+// response is longer than the lead or than can be searched. Found once for
+// each rate.
+double truePeakGain(int sampleRate) {
+  constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  constexpr size_t kLongest = 16;  // frames of response searched, 2^15 patterns
+  static std::mutex lock;
+  static std::map<int, double> found;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (const auto it = found.find(sampleRate); it != found.end()) return it->second;
+  double& gain = found[sampleRate];
+  gain = kUnbounded;
+  ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(sampleRate),
+                                      EBUR128_MODE_TRUE_PEAK);
+  if (!state) return gain;
+  const auto reading = [state] {
+    double peak = 0;
+    return ebur128_prev_true_peak(state, 0, &peak) == EBUR128_SUCCESS ? peak : -1.0;
+  };
+  // The frames an impulse's response lasts.
+  size_t length = 0;
+  bool readable = true;
+  for (size_t n = 0; n < 2 * kLead; ++n) {
+    const float frame = n == 0 ? 1.0f : 0.0f;
+    ebur128_add_frames_float(state, &frame, 1);
+    const double peak = reading();
+    readable = readable && peak >= 0;
+    if (peak != 0) length = n + 1;
+  }
+  if (readable && length > 0 && length <= kLongest && length <= kLead) {
+    std::vector<float> zeros(length, 0.0f), pattern(length);
+    double most = 0;
+    // A pattern and its negative give the same: the last sample stays +1.
+    for (uint32_t signs = 0; signs < (uint32_t{1} << (length - 1)); ++signs) {
+      for (size_t n = 0; n < length; ++n) pattern[n] = (signs >> n & 1) != 0 ? -1.0f : 1.0f;
+      ebur128_add_frames_float(state, zeros.data(), length);
+      ebur128_add_frames_float(state, pattern.data(), length - 1);
+      ebur128_add_frames_float(state, pattern.data() + length - 1, 1);
+      most = std::max(most, reading());
+    }
+    gain = most * 1.001;
+  }
+  ebur128_destroy(&state);
+  return gain;
+}
+
+// The highest of the true peaks found on every thread so far.
+class SharedPeak {
+ public:
+  double get() const { return peak_.load(std::memory_order_relaxed); }
+  void raise(double peak) {
+    double now = get();
+    while (peak > now && !peak_.compare_exchange_weak(now, peak, std::memory_order_relaxed)) {
+    }
+  }
+
+ private:
+  std::atomic<double> peak_{0};
+};
 
 // One libebur128 measurement fed on a thread of its own, while the render
 // goes on. A few pieces may wait; the render waits when more would. Each
 // piece starts with the kLead frames before it.
 class Measurement {
  public:
-  Measurement(int sampleRate, int mode, size_t maxWaiting) : mode_(mode) {
+  Measurement(int sampleRate, int mode, size_t maxWaiting, SharedPeak* highest = nullptr,
+              double gainBound = 0)
+      : mode_(mode), highest_(highest), gainBound_(gainBound) {
     state_ = ebur128_init(2, static_cast<unsigned long>(sampleRate), mode);
     if (state_) {
       worker_ = std::make_unique<ChunkWorker<>>(
@@ -49,41 +123,54 @@ class Measurement {
   }
 
   ebur128_state* state() { return state_; }
-  // The highest true peak of the pieces measured, of either channel.
-  double truePeak() const { return truePeak_; }
 
  private:
   void measure(const std::vector<float>& piece) {
-    const size_t frames = piece.size() / 2 - kLead;
-    const float* own = piece.data() + 2 * kLead;
+    const size_t frames = piece.size() / 2;
     if (mode_ != EBUR128_MODE_TRUE_PEAK) {
-      ebur128_add_frames_float(state_, own, frames);
+      ebur128_add_frames_float(state_, piece.data() + 2 * kLead, frames - kLead);
       return;
     }
-    // The lead sets the oversampling filter as the audio before left it;
-    // then the piece alone is measured.
-    ebur128_add_frames_float(state_, piece.data(), kLead);
-    ebur128_add_frames_float(state_, own, frames);
-    for (unsigned c = 0; c < 2; ++c) {
-      double peak = 0;
-      if (ebur128_prev_true_peak(state_, c, &peak) == EBUR128_SUCCESS) {
-        truePeak_ = std::max(truePeak_, peak);
+    // A stretch's oversampled values come from its samples and from those
+    // of the lead before it, so none passes that many samples' largest
+    // times the filter's gain. A stretch that could pass the highest peak
+    // so far is measured on its own: the lead sets the filter as the audio
+    // before left it (unless the stretch before was just measured).
+    bool leadIn = true;
+    for (size_t at = kLead; at < frames; at += kStretch) {
+      const size_t n = std::min(kStretch, frames - at);
+      const float* from = piece.data() + 2 * (at - kLead);
+      const size_t samples = 2 * (kLead + n);
+      float largest = 0;
+      for (size_t i = 0; i < samples; ++i) largest = std::max(largest, std::fabs(from[i]));
+      if (largest * gainBound_ <= highest_->get()) {
+        leadIn = true;
+        continue;
+      }
+      if (leadIn) ebur128_add_frames_float(state_, from, kLead);
+      ebur128_add_frames_float(state_, piece.data() + 2 * at, n);
+      leadIn = false;
+      for (unsigned c = 0; c < 2; ++c) {
+        double peak = 0;
+        if (ebur128_prev_true_peak(state_, c, &peak) == EBUR128_SUCCESS) highest_->raise(peak);
       }
     }
   }
 
   int mode_;
+  SharedPeak* highest_;
+  double gainBound_;
   ebur128_state* state_ = nullptr;
-  double truePeak_ = 0;
   std::unique_ptr<ChunkWorker<>> worker_;
 };
 
 }  // namespace
 
 // The loudness on one thread; the true peak, which oversamples four times
-// and costs more than the render itself, on several, each taking every so
-// many pieces in turn.
+// and would cost more than the render itself, on several, each taking every
+// so many pieces in turn, and only where it could be the highest.
 struct LoudnessMeter::Impl {
+  SharedPeak highest;
   std::unique_ptr<Measurement> loudness;
   std::vector<std::unique_ptr<Measurement>> peaks;
   size_t next = 0;  // the peak measurement of the next piece
@@ -95,8 +182,10 @@ LoudnessMeter::LoudnessMeter(int sampleRate, size_t peakThreads) : impl_(std::ma
     peakThreads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
   }
   impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I, 32);
+  const double gainBound = truePeakGain(sampleRate);
   for (size_t i = 0; i < peakThreads; ++i) {
-    impl_->peaks.push_back(std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 16));
+    impl_->peaks.push_back(std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, 16,
+                                                         &impl_->highest, gainBound));
   }
 }
 
@@ -127,10 +216,8 @@ Loudness LoudnessMeter::result() const {
   if (!ok()) return l;
   impl_->loudness->finish();
   ebur128_loudness_global(impl_->loudness->state(), &l.integratedLufs);
-  for (const auto& m : impl_->peaks) {
-    m->finish();
-    l.truePeak = std::max(l.truePeak, m->truePeak());
-  }
+  for (const auto& m : impl_->peaks) m->finish();
+  l.truePeak = impl_->highest.get();
   return l;
 }
 

@@ -42,26 +42,10 @@ TEST(Loudness, MeasuresTheReferenceSineAtItsLevel) {
   EXPECT_FALSE(std::isfinite(quiet.result().integratedLufs));
 }
 
-// The true peak measured piece by piece on several threads is the one a
-// single libebur128 state reads from the whole audio, also where the
-// highest peak falls between two samples on either side of a piece's start.
-TEST(Loudness, TruePeakOnSeveralThreadsIsTheOneOfOneState) {
-  constexpr int kRate = 44100;
-  constexpr size_t kPiece = 4096;
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
-  std::vector<float> s(2 * 40 * kPiece);
-  for (float& v : s) v = noise(random);
-  // Between the last sample of piece 13 and the first of piece 14 on the
-  // left, of piece 22 and 23 on the right: the filter needs the samples
-  // before the piece to oversample there.
-  const float burst[] = {-0.3f, 0.5f, -0.6f, 0.8f, 0.8f, -0.6f, 0.5f, -0.3f};
-  for (const auto& [piece, channel] : {std::pair<size_t, size_t>{14, 0}, {23, 1}}) {
-    const size_t first = piece * kPiece - 4;  // frames
-    for (size_t i = 0; i < 8; ++i) s[2 * (first + i) + channel] = burst[i];
-  }
-  ebur128_state* one = ebur128_init(2, kRate, EBUR128_MODE_TRUE_PEAK);
-  ASSERT_NE(one, nullptr);
+// What a single libebur128 state reads from the whole audio.
+double oneStateTruePeak(int rate, const std::vector<float>& s) {
+  ebur128_state* one = ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK);
+  if (!one) return -1;
   ebur128_add_frames_float(one, s.data(), s.size() / 2);
   double expected = 0;
   for (unsigned c = 0; c < 2; ++c) {
@@ -70,14 +54,56 @@ TEST(Loudness, TruePeakOnSeveralThreadsIsTheOneOfOneState) {
     expected = std::max(expected, peak);
   }
   ebur128_destroy(&one);
-  ASSERT_GT(expected, 0.8);
+  return expected;
+}
 
-  for (const size_t threads : {1u, 3u}) {
-    SCOPED_TRACE(threads);
-    LoudnessMeter meter(kRate, threads);
-    ASSERT_TRUE(meter.ok());
-    for (size_t at = 0; at < s.size(); at += 2 * kPiece) meter.add({s.data() + at, 2 * kPiece});
-    EXPECT_EQ(meter.result().truePeak, expected);
+// The true peak measured piece by piece on several threads, and only where
+// it could be the highest, is the one a single libebur128 state reads from
+// the whole audio: also where the highest peak falls between two samples on
+// either side of a piece's start or after the piece of the sample that
+// makes it, and where it comes after a louder sample, from samples that all
+// stay under that one.
+TEST(Loudness, TruePeakOnSeveralThreadsIsTheOneOfOneState) {
+  constexpr int kRate = 44100;
+  constexpr size_t kPiece = 4096;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
+  std::vector<float> s(2 * 40 * kPiece);
+  for (float& v : s) v = noise(random);
+  std::vector<float> later = s, edge = s;
+  // Across the starts of piece 14 on the left and 23 on the right: the
+  // filter needs the samples before the piece to oversample there.
+  const float burst[] = {-0.3f, 0.5f, -0.6f, 0.8f, 0.8f, -0.6f, 0.5f, -0.3f};
+  for (const auto& [piece, channel] : {std::pair<size_t, size_t>{14, 0}, {23, 1}}) {
+    const size_t first = piece * kPiece - 4;  // frames
+    for (size_t i = 0; i < 8; ++i) s[2 * (first + i) + channel] = burst[i];
+  }
+  // One sample of 0.8, then a quarter of the rate sampled half-way between
+  // its peaks: samples of 0.92 * 0.71 = 0.65, under the first one, for a
+  // true peak over it.
+  later[2 * 10 * kPiece] = 0.8f;
+  for (size_t i = 0; i < 1000; ++i) {
+    later[2 * (30 * kPiece + 100 + i)] =
+        static_cast<float>(0.92 * std::sin(M_PI / 2 * static_cast<double>(i) + M_PI / 4));
+  }
+  // Over quieter noise, the burst as a piece ends: the filter's response to
+  // it peaks in the next piece, whose own samples are quiet.
+  for (float& v : edge) v *= 0.1f;
+  for (size_t i = 0; i < 8; ++i) edge[2 * (10 * kPiece - 8 + i)] = burst[i];
+  for (const auto& [name, audio] :
+       {std::pair{"bursts", &s}, std::pair{"later", &later}, std::pair{"edge", &edge}}) {
+    SCOPED_TRACE(name);
+    const double expected = oneStateTruePeak(kRate, *audio);
+    ASSERT_GT(expected, 0.8);  // over the loudest sample
+    for (const size_t threads : {1u, 3u}) {
+      SCOPED_TRACE(threads);
+      LoudnessMeter meter(kRate, threads);
+      ASSERT_TRUE(meter.ok());
+      for (size_t at = 0; at < audio->size(); at += 2 * kPiece) {
+        meter.add({audio->data() + at, 2 * kPiece});
+      }
+      EXPECT_EQ(meter.result().truePeak, expected);
+    }
   }
 }
 
