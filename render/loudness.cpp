@@ -42,8 +42,8 @@ double truePeakGain(int sampleRate) {
   if (const auto it = found.find(sampleRate); it != found.end()) return it->second;
   double& gain = found[sampleRate];
   gain = kUnbounded;
-  ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(sampleRate),
-                                      EBUR128_MODE_TRUE_PEAK);
+  ebur128_state* state =
+      ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK);
   if (!state) return gain;
   const auto reading = [state] {
     double peak = 0;
