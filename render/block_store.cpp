@@ -198,8 +198,11 @@ void BlockStore::reset() {
   parts_ = {1, 1};
 }
 
-void BlockStore::mixInto(uint64_t from, uint64_t count, float* out, float* shared,
-                         ChannelShare share) const {
+// The render's innermost loop: on processors with AVX2 it runs on their
+// wider vectors, with the same products and sums (no fused multiply-add),
+// so the same samples come out.
+__attribute__((target_clones("avx2", "default"))) void BlockStore::mixInto(
+    uint64_t from, uint64_t count, float* out, float* shared, ChannelShare share) const {
   const bool sharing = !share.none() && shared;
   if (channels_ == 1) {
     for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
