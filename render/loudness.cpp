@@ -27,12 +27,13 @@ constexpr size_t kLead = 64;
 constexpr size_t kStretch = 256;
 
 // The most the true-peak filter makes of samples within [-1, 1], with a
-// margin for rounding: the largest oversampled value of the frame after
-// every pattern of full-scale samples of either sign over the frames its
-// response lasts (the pattern of the signs of a phase's taps gives that
-// phase's most). Infinite, and then no stretch is left out, where the
-// response is longer than the lead or than can be searched. Found once for
-// each rate.
+// margin for rounding: the largest oversampled value that any pattern of
+// full-scale samples of either sign over the frames its response lasts
+// gives (the pattern of the signs of a phase's taps gives that phase's
+// most). The patterns go in one after the other; the frames between them
+// see other such patterns, which give no more. Infinite, and then no
+// stretch is left out, where the response is longer than the lead or than
+// can be searched. Found once for each rate.
 double truePeakGain(int sampleRate) {
   constexpr double kUnbounded = std::numeric_limits<double>::infinity();
   constexpr size_t kLongest = 16;  // frames of response searched, 2^15 patterns
@@ -60,17 +61,17 @@ double truePeakGain(int sampleRate) {
     if (peak != 0) length = n + 1;
   }
   if (readable && length > 0 && length <= kLongest && length <= kLead) {
-    std::vector<float> zeros(length, 0.0f), pattern(length);
-    double most = 0;
     // A pattern and its negative give the same: the last sample stays +1.
-    for (uint32_t signs = 0; signs < (uint32_t{1} << (length - 1)); ++signs) {
-      for (size_t n = 0; n < length; ++n) pattern[n] = (signs >> n & 1) != 0 ? -1.0f : 1.0f;
-      ebur128_add_frames_float(state, zeros.data(), length);
-      ebur128_add_frames_float(state, pattern.data(), length - 1);
-      ebur128_add_frames_float(state, pattern.data() + length - 1, 1);
-      most = std::max(most, reading());
+    const uint32_t patterns = uint32_t{1} << (length - 1);
+    std::vector<float> all(patterns * length);
+    for (uint32_t signs = 0; signs < patterns; ++signs) {
+      for (size_t n = 0; n < length; ++n) {
+        all[signs * length + n] = (signs >> n & 1) != 0 ? -1.0f : 1.0f;
+      }
     }
-    gain = most * 1.001;
+    ebur128_add_frames_float(state, all.data(), all.size());
+    const double most = reading();
+    if (most > 0) gain = most * 1.001;
   }
   ebur128_destroy(&state);
   return gain;
