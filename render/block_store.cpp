@@ -1,17 +1,15 @@
 #include "render/block_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kov::render {
 namespace {
 
 template <typename Sample>
-void quantize(const float* left, const float* right, float inverse, Sample* out) {
-  for (uint64_t i = 0; i < kBlockFrames; ++i) {
-    out[2 * i] = static_cast<Sample>(roundToInt(left[i] * inverse));
-    out[2 * i + 1] = static_cast<Sample>(roundToInt(right[i] * inverse));
-  }
+void quantize(const float* in, size_t samples, float inverse, Sample* out) {
+  for (size_t i = 0; i < samples; ++i) out[i] = static_cast<Sample>(roundToInt(in[i] * inverse));
 }
 
 template <typename Sample>
@@ -93,7 +91,76 @@ void copyChannel(const Sample* in, size_t channel, Sample* out) {
   for (uint64_t i = 0; i < kBlockFrames; ++i) out[i] = in[2 * i + channel];
 }
 
+// Steps each side of zero of each width.
+constexpr std::array<float, 4> kLevels = {32767.0f, 2047.0f, 127.0f, 7.0f};
+
+// Samples within [-2047, 2047] two to three bytes, the first in the low
+// twelve bits.
+void pack12(const int16_t* in, size_t samples, uint8_t* out) {
+  for (size_t i = 0; i < samples / 2; ++i) {
+    const auto a = static_cast<uint32_t>(static_cast<uint16_t>(in[2 * i])) & 0xFFF;
+    const auto b = static_cast<uint32_t>(static_cast<uint16_t>(in[2 * i + 1])) & 0xFFF;
+    const uint32_t both = a | (b << 12);
+    out[3 * i] = static_cast<uint8_t>(both);
+    out[3 * i + 1] = static_cast<uint8_t>(both >> 8);
+    out[3 * i + 2] = static_cast<uint8_t>(both >> 16);
+  }
+}
+
+void unpack12(const uint8_t* in, size_t samples, int16_t* out) {
+  for (size_t i = 0; i < samples / 2; ++i) {
+    const uint32_t both =
+        in[3 * i] | (uint32_t{in[3 * i + 1]} << 8) | (uint32_t{in[3 * i + 2]} << 16);
+    out[2 * i] = static_cast<int16_t>(static_cast<int16_t>(both << 4) >> 4);
+    out[2 * i + 1] = static_cast<int16_t>(static_cast<int16_t>((both >> 8) & 0xFFF0) >> 4);
+  }
+}
+
+// Samples within [-7, 7] two to a byte, the first in the low half.
+void pack(const int8_t* in, size_t samples, uint8_t* out) {
+  for (size_t i = 0; i < samples / 2; ++i) {
+    out[i] = static_cast<uint8_t>((static_cast<uint8_t>(in[2 * i]) & 0x0F) |
+                                  (static_cast<uint8_t>(in[2 * i + 1]) << 4));
+  }
+}
+
+void unpack(const uint8_t* in, size_t samples, int8_t* out) {
+  for (size_t i = 0; i < samples / 2; ++i) {
+    out[2 * i] = static_cast<int8_t>(static_cast<int8_t>(in[i] << 4) >> 4);
+    out[2 * i + 1] = static_cast<int8_t>(static_cast<int8_t>(in[i]) >> 4);
+  }
+}
+
 }  // namespace
+
+float BlockStore::Block::peak() const {
+  return scale * kLevels[width()];
+}
+
+template <typename Use>
+void BlockStore::withSamples(const Block& block, Use&& use) const {
+  const size_t at = block.first(channels_);
+  switch (block.width()) {
+    case k16:
+      use(wide_.data() + at);
+      return;
+    case k12: {
+      std::array<int16_t, 2 * kBlockFrames> samples;
+      unpack12(twelve_.data() + at / 2 * 3, channels_ * kBlockFrames, samples.data());
+      use(static_cast<const int16_t*>(samples.data()));
+      return;
+    }
+    case k8:
+      use(narrow_.data() + at);
+      return;
+    case k4: {
+      std::array<int8_t, 2 * kBlockFrames> samples;
+      unpack(tiny_.data() + at / 2, channels_ * kBlockFrames, samples.data());
+      use(static_cast<const int8_t*>(samples.data()));
+      return;
+    }
+  }
+}
 
 float peakOf(const float* samples, size_t n) {
   float peak = 0;
@@ -102,20 +169,79 @@ float peakOf(const float* samples, size_t n) {
 }
 
 void BlockStore::appendBlock(const float* left, const float* right) {
-  const float peak = std::max(peakOf(left, kBlockFrames), peakOf(right, kBlockFrames));
-  const bool narrow = peak < kNarrowPeak;
-  const float scale = peak / (narrow ? 127.0f : 32767.0f);
-  const float inverse = peak > 0 ? 1.0f / scale : 0.0f;
-  constexpr size_t kSamples = 2 * kBlockFrames;
-  if (narrow) {
-    blocks_.push_back({scale, static_cast<uint32_t>(narrow_.size() / kSamples) | kNarrowBit});
-    narrow_.resize(narrow_.size() + kSamples);
-    quantize(left, right, inverse, narrow_.data() + narrow_.size() - kSamples);
-  } else {
-    blocks_.push_back({scale, static_cast<uint32_t>(wide_.size() / kSamples)});
-    wide_.resize(wide_.size() + kSamples);
-    quantize(left, right, inverse, wide_.data() + wide_.size() - kSamples);
+  std::array<float, 2 * kBlockFrames> both;
+  for (uint64_t i = 0; i < kBlockFrames; ++i) {
+    both[2 * i] = left[i];
+    both[2 * i + 1] = right[i];
   }
+  const float peak = std::max(peakOf(left, kBlockFrames), peakOf(right, kBlockFrames));
+  put(both.data(), peak, peak < kNarrowPeak ? k8 : k16);
+}
+
+BlockStore::Width BlockStore::coarsest(float peak) {
+  return peak < kPeakFor4 ? k4 : peak < kPeakFor8 ? k8 : peak < kPeakFor12 ? k12 : k16;
+}
+
+void BlockStore::put(const float* samples, float peak, Width width) {
+  const size_t n = channels_ * kBlockFrames;
+  const float scale = peak / kLevels[width];
+  const float inverse = peak > 0 ? 1.0f / scale : 0.0f;
+  // Its number among the blocks of its width.
+  const auto place = [width, n](size_t samplesBefore) {
+    return static_cast<uint32_t>(samplesBefore / n) | (uint32_t{width} << kWidthShift);
+  };
+  switch (width) {
+    case k16:
+      blocks_.push_back({scale, place(wide_.size())});
+      wide_.resize(wide_.size() + n);
+      quantize(samples, n, inverse, wide_.data() + wide_.size() - n);
+      return;
+    case k12: {
+      blocks_.push_back({scale, place(twelve_.size() / 3 * 2)});
+      std::array<int16_t, 2 * kBlockFrames> steps;
+      quantize(samples, n, inverse, steps.data());
+      twelve_.resize(twelve_.size() + n / 2 * 3);
+      pack12(steps.data(), n, twelve_.data() + twelve_.size() - n / 2 * 3);
+      return;
+    }
+    case k8:
+      blocks_.push_back({scale, place(narrow_.size())});
+      narrow_.resize(narrow_.size() + n);
+      quantize(samples, n, inverse, narrow_.data() + narrow_.size() - n);
+      return;
+    case k4: {
+      blocks_.push_back({scale, place(2 * tiny_.size())});
+      std::array<int8_t, 2 * kBlockFrames> steps;
+      quantize(samples, n, inverse, steps.data());
+      tiny_.resize(tiny_.size() + n / 2);
+      pack(steps.data(), n, tiny_.data() + tiny_.size() - n / 2);
+      return;
+    }
+  }
+}
+
+size_t BlockStore::coarsen() {
+  const size_t before = bytes();
+  BlockStore out;
+  out.channels_ = channels_;
+  out.parts_ = parts_;
+  out.blocks_.reserve(blocks_.size());
+  const size_t n = channels_ * kBlockFrames;
+  std::array<float, 2 * kBlockFrames> samples;
+  for (const Block& block : blocks_) {
+    withSamples(block, [&](const auto* in) {
+      for (size_t i = 0; i < n; ++i) samples[i] = static_cast<float>(in[i]) * block.scale;
+    });
+    // The samples stay within the block's peak.
+    const float peak = block.peak();
+    out.put(samples.data(), peak, coarsest(peak));
+  }
+  out.wide_.shrink_to_fit();
+  out.twelve_.shrink_to_fit();
+  out.narrow_.shrink_to_fit();
+  out.tiny_.shrink_to_fit();
+  *this = std::move(out);
+  return before - bytes();
 }
 
 float BlockStore::quieterPart(size_t n, bool& leftLouder) const {
@@ -124,38 +250,54 @@ float BlockStore::quieterPart(size_t n, bool& leftLouder) const {
   double ll = 0, lr = 0, rr = 0;
   for (size_t b = 0; b < n; ++b) {
     const Block& block = blocks_[b];
-    if (block.narrow()) {
-      sums(narrow_.data() + block.first(2), block.scale, ll, lr, rr);
-    } else {
-      sums(wide_.data() + block.first(2), block.scale, ll, lr, rr);
-    }
+    withSamples(block, [&](const auto* in) { sums(in, block.scale, ll, lr, rr); });
   }
   leftLouder = ll >= rr;
   const double xx = leftLouder ? ll : rr;
   if (xx <= 0) return kNone;
   const auto part = static_cast<float>(lr / xx);
   for (size_t b = 0; b < n; ++b) {
-    const Block& block = blocks_[b];
-    const bool fits = block.narrow()
-                          ? withinAStep(narrow_.data() + block.first(2), leftLouder, part)
-                          : withinAStep(wide_.data() + block.first(2), leftLouder, part);
+    bool fits = true;
+    withSamples(blocks_[b], [&](const auto* in) { fits = withinAStep(in, leftLouder, part); });
     if (!fits) return kNone;
   }
   return part;
 }
 
 void BlockStore::keepOneChannel(BlockStore& kept, size_t n, bool left, float part) const {
-  size_t wide = 0, narrow = 0;
-  for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += kBlockFrames;
-  kept.wide_.resize(wide);
-  kept.narrow_.resize(narrow);
+  std::array<size_t, 4> samples{};
+  for (size_t b = 0; b < n; ++b) samples[blocks_[b].width()] += kBlockFrames;
+  kept.wide_.resize(samples[k16]);
+  kept.twelve_.resize(samples[k12] / 2 * 3);
+  kept.narrow_.resize(samples[k8]);
+  kept.tiny_.resize(samples[k4] / 2);
   const size_t channel = left ? 0 : 1;
   for (size_t b = 0; b < n; ++b) {
     const Block& block = blocks_[b];
-    if (block.narrow()) {
-      copyChannel(narrow_.data() + block.first(2), channel, kept.narrow_.data() + block.first(1));
-    } else {
-      copyChannel(wide_.data() + block.first(2), channel, kept.wide_.data() + block.first(1));
+    const size_t from = block.first(2), to = block.first(1);
+    switch (block.width()) {
+      case k16:
+        copyChannel(wide_.data() + from, channel, kept.wide_.data() + to);
+        break;
+      case k12: {
+        std::array<int16_t, 2 * kBlockFrames> both;
+        std::array<int16_t, kBlockFrames> one;
+        unpack12(twelve_.data() + from / 2 * 3, both.size(), both.data());
+        copyChannel(both.data(), channel, one.data());
+        pack12(one.data(), one.size(), kept.twelve_.data() + to / 2 * 3);
+        break;
+      }
+      case k8:
+        copyChannel(narrow_.data() + from, channel, kept.narrow_.data() + to);
+        break;
+      case k4: {
+        std::array<int8_t, 2 * kBlockFrames> both;
+        std::array<int8_t, kBlockFrames> one;
+        unpack(tiny_.data() + from / 2, both.size(), both.data());
+        copyChannel(both.data(), channel, one.data());
+        pack(one.data(), one.size(), kept.tiny_.data() + to / 2);
+        break;
+      }
     }
   }
   kept.channels_ = 1;
@@ -171,10 +313,13 @@ void BlockStore::moveTrimmedTo(BlockStore& kept, float silent) {
   if (std::fabs(part) <= 1) {
     keepOneChannel(kept, n, leftLouder, part);
   } else {
-    size_t wide = 0, narrow = 0;
-    for (size_t b = 0; b < n; ++b) (blocks_[b].narrow() ? narrow : wide) += 2 * kBlockFrames;
-    kept.wide_.assign(wide_.begin(), wide_.begin() + static_cast<ptrdiff_t>(wide));
-    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + static_cast<ptrdiff_t>(narrow));
+    std::array<size_t, 4> samples{};
+    for (size_t b = 0; b < n; ++b) samples[blocks_[b].width()] += 2 * kBlockFrames;
+    const auto upTo = [](size_t count) { return static_cast<ptrdiff_t>(count); };
+    kept.wide_.assign(wide_.begin(), wide_.begin() + upTo(samples[k16]));
+    kept.twelve_.assign(twelve_.begin(), twelve_.begin() + upTo(samples[k12] / 2 * 3));
+    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + upTo(samples[k8]));
+    kept.tiny_.assign(tiny_.begin(), tiny_.begin() + upTo(samples[k4] / 2));
     kept.channels_ = channels_;
     kept.parts_ = parts_;
   }
@@ -185,7 +330,9 @@ void BlockStore::clear() {
   // Assigning {} would keep the room: swapping with new vectors frees it.
   std::vector<Block>().swap(blocks_);
   std::vector<int16_t>().swap(wide_);
+  std::vector<uint8_t>().swap(twelve_);
   std::vector<int8_t>().swap(narrow_);
+  std::vector<uint8_t>().swap(tiny_);
   channels_ = 2;
   parts_ = {1, 1};
 }
@@ -193,7 +340,9 @@ void BlockStore::clear() {
 void BlockStore::reset() {
   blocks_.clear();
   wide_.clear();
+  twelve_.clear();
   narrow_.clear();
+  tiny_.clear();
   channels_ = 2;
   parts_ = {1, 1};
 }
@@ -204,40 +353,22 @@ void BlockStore::reset() {
 __attribute__((target_clones("avx2", "default"))) void BlockStore::mixInto(
     uint64_t from, uint64_t count, float* out, float* shared, ChannelShare share) const {
   const bool sharing = !share.none() && shared;
-  if (channels_ == 1) {
-    for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
-      const Block& block = blocks_[b];
-      const size_t at = block.first(1);
-      if (sharing) {
-        if (block.narrow()) {
-          addScaledMonoShared(narrow_.data() + at, block.scale, parts_, out, share, shared);
-        } else {
-          addScaledMonoShared(wide_.data() + at, block.scale, parts_, out, share, shared);
-        }
-        shared += 2 * kBlockFrames;
-      } else if (block.narrow()) {
-        addScaledMono(narrow_.data() + at, block.scale, parts_, out);
-      } else {
-        addScaledMono(wide_.data() + at, block.scale, parts_, out);
-      }
-    }
-    return;
-  }
   for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
     const Block& block = blocks_[b];
-    const size_t at = block.first(2);
-    if (sharing) {
-      if (block.narrow()) {
-        addScaledShared(narrow_.data() + at, block.scale, out, share, shared);
+    withSamples(block, [&](const auto* in) {
+      if (channels_ == 1) {
+        if (sharing) {
+          addScaledMonoShared(in, block.scale, parts_, out, share, shared);
+        } else {
+          addScaledMono(in, block.scale, parts_, out);
+        }
+      } else if (sharing) {
+        addScaledShared(in, block.scale, out, share, shared);
       } else {
-        addScaledShared(wide_.data() + at, block.scale, out, share, shared);
+        addScaled(in, block.scale, out);
       }
-      shared += 2 * kBlockFrames;
-    } else if (block.narrow()) {
-      addScaled(narrow_.data() + at, block.scale, out);
-    } else {
-      addScaled(wide_.data() + at, block.scale, out);
-    }
+    });
+    if (sharing) shared += 2 * kBlockFrames;
   }
 }
 
