@@ -170,6 +170,9 @@ struct OfflineSynth::Impl {
   std::array<std::vector<float>, kMaxBuses> buses;
   uint64_t totalBlocks = 0;
   size_t memory = 0;
+  // The memory for kept notes has run short once: every note kept is kept
+  // coarser from then on.
+  bool coarse = false;
 
   // The direct synthesizer's state. Once it plays, it runs from the
   // performance's frame 0 to the end, as one synthesizer would, so that its
@@ -192,6 +195,7 @@ struct OfflineSynth::Impl {
   };
   Survey surveyNotes();
   void startNote(size_t index);
+  bool coarsenKept();
   // `force`: keep it whatever it holds (when no second synthesizer can be
   // made).
   void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
@@ -368,7 +372,10 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
     // sends take about as much again, and while it is rendered both wait in
     // full here).
     const size_t waiting = 2 * chorus.size() * sizeof(float);
-    if (!force && memory + 2 * dry->bytes() + waiting > options.noteMemoryBytes) return 0;
+    const auto fits = [&] {
+      return memory + 2 * dry->bytes() + waiting <= options.noteMemoryBytes;
+    };
+    if (!force && !fits() && !(coarsenKept() && fits())) return 0;
     if (whole) continue;
     const bool loud =
         std::max(peakOf(left.data(), frames), peakOf(right.data(), frames)) >= kSilent;
@@ -423,7 +430,13 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   }
   audio.moveTrimmedTo(entry.audio, kSilent);
   sendScratch.moveTrimmedTo(entry.sends, kSilent);
-  if (!force && memory + entry.bytes() > options.noteMemoryBytes) {
+  const auto fits = [&] { return memory + entry.bytes() <= options.noteMemoryBytes; };
+  if (!fits()) coarsenKept();
+  if (coarse) {
+    entry.audio.coarsen();
+    entry.sends.coarsen();
+  }
+  if (!force && !fits()) {
     entry.audio.clear();
     entry.sends.clear();
     entry.way = Entry::Way::kDirect;
@@ -538,6 +551,18 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
   return survey;
 }
 
+// Keeps every kept note coarser, the first time the memory for them runs
+// short; false when they are already.
+bool OfflineSynth::Impl::coarsenKept() {
+  if (coarse) return false;
+  coarse = true;
+  for (Entry& e : entries) {
+    if (e.way != Entry::Way::kKept) continue;
+    memory -= e.audio.coarsen() + e.sends.coarsen();
+  }
+  return true;
+}
+
 void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
   if (--entry.unfinished == 0 && entry.way == Entry::Way::kKept) {
     memory -= entry.bytes();
@@ -563,7 +588,8 @@ void OfflineSynth::Impl::startNote(size_t index) {
   Entry& e = entries[n.distinct];
   const uint64_t maxBlocks = totalBlocks > n.startBlock ? totalBlocks - n.startBlock : 0;
   ++stats.notes;
-  if (e.way == Entry::Way::kUndecided && feeding && memory < options.noteMemoryBytes) {
+  const auto room = [this] { return memory < options.noteMemoryBytes; };
+  if (e.way == Entry::Way::kUndecided && feeding && (room() || (coarsenKept() && room()))) {
     renderEntry(e, maxBlocks, false);
   }
   if (e.way != Entry::Way::kKept && !ensureDirect()) {
@@ -852,6 +878,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.voiceLimit = polyphony > kVoiceMargin ? polyphony - kVoiceMargin : 0;
   m.busShares.clear();
   m.memory = 0;
+  m.coarse = false;
   m.totalBlocks = blockOf(frames);
   m.programs.fill(-1);
   // Fresh synthesizers, so that a render does not depend on the one before
