@@ -22,6 +22,9 @@ namespace {
 // peak's oversampling filter holds, so that a state fed them first holds
 // what one fed everything before would.
 constexpr size_t kLead = 64;
+// Frames handed to the measurements at a time, so that their threads are
+// woken a few times a second of audio rather than for every little part.
+constexpr size_t kPieceFrames = 16384;
 // The true peak looks at a piece in stretches of this many frames, and
 // leaves out those that cannot raise the highest one found so far.
 constexpr size_t kStretch = 256;
@@ -175,8 +178,21 @@ struct LoudnessMeter::Impl {
   std::unique_ptr<Measurement> loudness;
   std::vector<std::unique_ptr<Measurement>> peaks;
   size_t next = 0;  // the peak measurement of the next piece
-  std::vector<float> lead = std::vector<float>(2 * kLead, 0.0f);  // the last frames added
+  std::vector<float> lead = std::vector<float>(2 * kLead, 0.0f);  // the last frames handed on
+  std::shared_ptr<std::vector<float>> piece;                      // being filled, from its lead
+  void handOn();
 };
+
+void LoudnessMeter::Impl::handOn() {
+  if (!piece || piece->size() <= lead.size()) return;
+  // The lead of the next piece: the last kLead frames so far.
+  lead.assign(piece->end() - static_cast<ptrdiff_t>(lead.size()), piece->end());
+  const ChunkWorker<>::Chunk shared = std::move(piece);
+  piece = nullptr;
+  loudness->add(shared);
+  peaks[next]->add(shared);
+  next = (next + 1) % peaks.size();
+}
 
 LoudnessMeter::LoudnessMeter(int sampleRate, size_t peakThreads) : impl_(std::make_unique<Impl>()) {
   if (peakThreads == 0) {
@@ -200,21 +216,19 @@ bool LoudnessMeter::ok() const {
 void LoudnessMeter::add(std::span<const float> interleaved) {
   if (interleaved.size() < 2) return;
   Impl& m = *impl_;
-  auto piece = std::make_shared<std::vector<float>>();
-  piece->reserve(m.lead.size() + interleaved.size());
-  piece->insert(piece->end(), m.lead.begin(), m.lead.end());
-  piece->insert(piece->end(), interleaved.begin(), interleaved.end());
-  // The lead of the next piece: the last kLead frames so far.
-  m.lead.assign(piece->end() - static_cast<ptrdiff_t>(m.lead.size()), piece->end());
-  const ChunkWorker<>::Chunk shared = std::move(piece);
-  m.loudness->add(shared);
-  m.peaks[m.next]->add(shared);
-  m.next = (m.next + 1) % m.peaks.size();
+  if (!m.piece) {
+    m.piece = std::make_shared<std::vector<float>>();
+    m.piece->reserve(m.lead.size() + std::max(2 * kPieceFrames, interleaved.size()));
+    m.piece->insert(m.piece->end(), m.lead.begin(), m.lead.end());
+  }
+  m.piece->insert(m.piece->end(), interleaved.begin(), interleaved.end());
+  if (m.piece->size() >= m.lead.size() + 2 * kPieceFrames) m.handOn();
 }
 
 Loudness LoudnessMeter::result() const {
   Loudness l;
   if (!ok()) return l;
+  impl_->handOn();
   impl_->loudness->finish();
   ebur128_loudness_global(impl_->loudness->state(), &l.integratedLufs);
   for (const auto& m : impl_->peaks) m->finish();
