@@ -27,13 +27,13 @@ void Mixer::strike(uint64_t startBlock, const BlockStore& store, const BlockStor
 
 // The blocks [from, to) of the chunk's strikes, into its outputs, which
 // start at the chunk's first block.
-void Mixer::mixBlocks(const Chunk& c, uint64_t from, uint64_t to) const {
+void Mixer::mixBlocks(const Batch& batch, const Chunk& c, uint64_t from, uint64_t to) {
   const size_t offset = (from - c.start) * 2 * kBlockFrames;
-  float* const* buses = buses_.data() + c.firstBus;
+  float* const* buses = batch.buses.data() + c.firstBus;
   float* const out = buses[0] + offset;
   float* const sends = c.sendsOut ? c.sendsOut + offset : nullptr;
   for (size_t i = c.firstStrike; i < c.endStrike; ++i) {
-    const Strike& s = order_[i];
+    const Strike& s = batch.order[i];
     mixPart(s.startBlock, *s.store, from, to, buses[s.routing.bus] + offset, sends,
             s.routing.chorus);
     if (s.sends && sends) mixPart(s.startBlock, *s.sends, from, to, sends);
@@ -48,69 +48,109 @@ void Mixer::mixBlocks(const Chunk& c, uint64_t from, uint64_t to) const {
   }
 }
 
+void Mixer::Batch::clear() {
+  chunks.clear();
+  buses.clear();
+  order.clear();
+  ending.clear();
+}
+
 void Mixer::queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
                   float* sendsOut) {
-  Chunk c{chunkStart, chunkEnd, buses_.size(), sendsOut, order_.size(), 0};
-  buses_.insert(buses_.end(), buses.begin(), buses.end());
+  Batch& q = queued_;
+  Chunk c{chunkStart, chunkEnd, q.buses.size(), sendsOut, q.order.size(), 0};
+  q.buses.insert(q.buses.end(), buses.begin(), buses.end());
   // The strikes in the order they are added in, each ended one's place
   // taken by the last (so the order in which the next chunk adds them).
   for (size_t i = 0; i < strikes_.size();) {
     Strike& s = strikes_[i];
-    order_.push_back(s);
+    q.order.push_back(s);
     uint64_t end = s.startBlock + s.store->blocks();
     if (s.sends) end = std::max(end, s.startBlock + s.sends->blocks());
     if (s.firstBlock) end = std::max(end, s.startBlock + 1);
     if (end <= chunkEnd) {
-      ending_.push_back(s.tag);
+      q.ending.push_back(s.tag);
       s = std::move(strikes_.back());
       strikes_.pop_back();
     } else {
       ++i;
     }
   }
-  c.endStrike = order_.size();
-  chunks_.push_back(c);
+  c.endStrike = q.order.size();
+  q.chunks.push_back(c);
 }
 
-void Mixer::flush(const std::function<void(size_t tag)>& ended) {
-  // Parts of the chunks' blocks, as many as keep the gang busy; below
-  // so many strikes in all the work is done before the gang wakes.
+bool Mixer::split(const Batch& batch, std::vector<Part>& parts) const {
+  // Below so many strikes in all the work is done before the gang wakes.
   constexpr uint64_t kPartBlocks = 16;
   constexpr size_t kWorthSharing = 256;
-  struct Part {
-    size_t chunk;
-    uint64_t from, to;
-  };
-  std::vector<Part> parts;
-  for (size_t i = 0; i < chunks_.size(); ++i) {
-    const Chunk& c = chunks_[i];
+  parts.clear();
+  for (size_t i = 0; i < batch.chunks.size(); ++i) {
+    const Chunk& c = batch.chunks[i];
     for (uint64_t from = c.start; from < c.end; from += kPartBlocks) {
       parts.push_back({i, from, std::min(c.end, from + kPartBlocks)});
     }
   }
+  return gang_ && batch.order.size() >= kWorthSharing;
+}
+
+void Mixer::flush(const std::function<void(size_t tag)>& ended) {
+  land(ended);
+  std::vector<Part> parts;
+  const bool shared = split(queued_, parts);
   const auto mixPartOf = [&](size_t i) {
     const Part& p = parts[i];
-    mixBlocks(chunks_[p.chunk], p.from, p.to);
+    mixBlocks(queued_, queued_.chunks[p.chunk], p.from, p.to);
   };
-  if (gang_ && order_.size() >= kWorthSharing) {
+  if (shared) {
     gang_->run(parts.size(), mixPartOf);
   } else {
     for (size_t i = 0; i < parts.size(); ++i) mixPartOf(i);
   }
-  chunks_.clear();
-  buses_.clear();
-  order_.clear();
   // The tags go out after the sounds are mixed: `ended` may free them.
-  for (const size_t tag : ending_) ended(tag);
-  ending_.clear();
+  for (const size_t tag : queued_.ending) ended(tag);
+  queued_.clear();
+}
+
+void Mixer::launch() {
+  settle();
+  // Tags of a batch launched and never landed go out with this one's.
+  if (inFlight_) {
+    queued_.ending.insert(queued_.ending.begin(), flying_.ending.begin(), flying_.ending.end());
+  }
+  std::swap(flying_, queued_);
+  queued_.clear();
+  inFlight_ = true;
+  const bool shared = split(flying_, flyingParts_);
+  flyingWork_ = [this](size_t i) {
+    const Part& p = flyingParts_[i];
+    mixBlocks(flying_, flying_.chunks[p.chunk], p.from, p.to);
+  };
+  if (shared) {
+    gang_->start(flyingParts_.size(), flyingWork_);
+  } else {
+    for (size_t i = 0; i < flyingParts_.size(); ++i) flyingWork_(i);
+  }
+}
+
+void Mixer::settle() {
+  if (inFlight_ && gang_) gang_->wait();
+}
+
+void Mixer::land(const std::function<void(size_t tag)>& ended) {
+  if (!inFlight_) return;
+  settle();
+  inFlight_ = false;
+  for (const size_t tag : flying_.ending) ended(tag);
+  flying_.clear();
 }
 
 void Mixer::clear() {
+  settle();
+  inFlight_ = false;
   strikes_.clear();
-  chunks_.clear();
-  buses_.clear();
-  order_.clear();
-  ending_.clear();
+  queued_.clear();
+  flying_.clear();
 }
 
 float Dither::next() {

@@ -65,9 +65,17 @@ class Mixer {
   void queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
              float* sendsOut);
   void flush(const std::function<void(size_t tag)>& ended);
+  // The flush in two steps, its mixing on the gang's threads alone in
+  // between, while the caller strikes and queues the next chunks: until
+  // land(), the outputs and the stores of the chunks in flight must stay
+  // as they are, and settle() waits for their mixing alone.
+  void launch();
+  void settle();
+  void land(const std::function<void(size_t tag)>& ended);
 
   size_t sounding() const { return strikes_.size(); }
-  // Drops every strike, and the chunks queued unmixed.
+  // Drops every strike, and the chunks queued unmixed (after those in
+  // flight are mixed).
   void clear();
 
   // Flushes of many strikes are mixed on `gang` (none: on the caller
@@ -91,13 +99,29 @@ class Mixer {
     float* sendsOut;
     size_t firstStrike, endStrike;
   };
-  void mixBlocks(const Chunk& c, uint64_t from, uint64_t to) const;
+  // Chunks queued, and what they are mixed from and into.
+  struct Batch {
+    std::vector<Chunk> chunks;
+    std::vector<float*> buses;
+    std::vector<Strike> order;   // each chunk's strikes as they are added
+    std::vector<size_t> ending;  // the tags of those that end in them
+    void clear();
+  };
+  // Parts of the chunks' blocks, as many as keep the gang busy.
+  struct Part {
+    size_t chunk;
+    uint64_t from, to;
+  };
+  static void mixBlocks(const Batch& b, const Chunk& c, uint64_t from, uint64_t to);
+  // Whether the batch is worth the gang, and its parts.
+  bool split(const Batch& b, std::vector<Part>& parts) const;
 
   std::vector<Strike> strikes_;
-  std::vector<Chunk> chunks_;
-  std::vector<float*> buses_;
-  std::vector<Strike> order_;   // each queued chunk's strikes as they are added
-  std::vector<size_t> ending_;  // the tags of those that end in them
+  Batch queued_;
+  Batch flying_;  // launched, not yet landed
+  std::vector<Part> flyingParts_;
+  std::function<void(size_t)> flyingWork_;
+  bool inFlight_ = false;
   WorkGang* gang_ = nullptr;
 };
 

@@ -43,8 +43,8 @@ constexpr size_t kVoiceMargin = 32;
 // one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
 // Threads besides the render's own that mix the chunks where many kept
-// notes sound.
-constexpr size_t kMixHelpers = 3;
+// notes sound, while the render strikes the next ones.
+constexpr size_t kMixHelpers = 6;
 
 // Sums over a note of the products of its sound's channels and of what it
 // sends to an effect, to measure that send as a share of the channels.
@@ -167,7 +167,6 @@ struct OfflineSynth::Impl {
   // Bus 0 is the mix itself; each further one carries the notes that send
   // this share of their sound to the reverb.
   std::vector<ChannelShare> busShares;
-  std::array<std::vector<float>, kMaxBuses> buses;
   uint64_t totalBlocks = 0;
   size_t memory = 0;
   // The memory for kept notes has run short once: every note kept is kept
@@ -183,10 +182,13 @@ struct OfflineSynth::Impl {
   std::array<int, 16> programs{};
   std::vector<float> directBuffer;
 
-  // Two runs of chunks of each, so that the effects of one run while the
-  // next is mixed.
-  std::array<std::vector<float>, 2> mix, sendMix;  // sends: reverb, then chorus
-  float* chunkMix = nullptr;                       // the chunk being mixed
+  // Three runs of chunks of each: one mixed on the gang's threads while the
+  // next is struck and queued, and one whose effects run meanwhile. The
+  // buses of each run are made when first used.
+  static constexpr size_t kRuns = 3;
+  std::array<std::vector<float>, kRuns> mix, sendMix;  // sends: reverb, then chorus
+  std::array<std::array<std::vector<float>, kMaxBuses>, kRuns> buses;
+  float* chunkMix = nullptr;  // the chunk being mixed
 
   void prepare(std::span<const TimedMessage> messages);
   struct Survey {
@@ -556,6 +558,7 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
 bool OfflineSynth::Impl::coarsenKept() {
   if (coarse) return false;
   coarse = true;
+  mixer.settle();  // the chunks in flight are mixed from the stores as they are
   for (Entry& e : entries) {
     if (e.way != Entry::Way::kKept) continue;
     memory -= e.audio.coarsen() + e.sends.coarsen();
@@ -903,57 +906,70 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.feeding = !m.alone && m.effects && !m.plan.distinct.empty() && m.effects->start(survey.chorus);
   constexpr size_t kChunkFrames = kChunkBlocks * kBlock;
   constexpr size_t kRunFrames = kEffectChunks * kChunkFrames;
-  for (size_t i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < Impl::kRuns; ++i) {
     m.mix[i].assign(kRunFrames * 2, 0.0f);
     m.sendMix[i].assign(kRunFrames * 2, 0.0f);
+    // Bus 0 is the mix itself.
+    for (std::vector<float>& bus : m.buses[i]) std::fill(bus.begin(), bus.end(), 0.0f);
   }
-  // Bus 0 is the mix itself.
-  for (size_t b = 1; b < kMaxBuses; ++b) m.buses[b].assign(kRunFrames * 2, 0.0f);
 
   const auto ended = [&m](size_t distinct) {
     if (distinct < m.entries.size()) m.finishOccurrence(m.entries[distinct]);
   };
-  // The run mixed before, whose effects ran while this one was mixed.
-  size_t run = 0;        // the run being mixed
-  uint64_t pending = 0;  // the frames of the run before, 0 for none
-  // Hands the run before to the sink; its effects have run.
+  size_t run = 0;          // the run being struck and queued
+  uint64_t runFrames = 0;  // queued in it so far
+  // The run whose chunks are mixed on the gang meanwhile.
+  bool flying = false;
+  size_t flyingRun = 0;
+  uint64_t flyingFrames = 0, flyingSounding = 0;
+  // The run whose effects run, and how many of its frames go to the sink.
+  size_t pendingRun = 0;
+  uint64_t pending = 0;
+  // Hands the pending run to the sink; its effects have run.
   const auto emit = [&] {
     if (pending == 0) return;
-    const std::vector<float>& done = m.mix[1 - run];
+    const std::vector<float>& done = m.mix[pendingRun];
     for (uint64_t at = 0; at < pending; at += kChunkFrames) {
       const uint64_t n = std::min<uint64_t>(pending - at, kChunkFrames);
       sink(std::span<const float>(done.data() + at * 2, static_cast<size_t>(n) * 2));
     }
     pending = 0;
   };
-  uint64_t runFrames = 0;  // mixed into the run so far
-  // Mixes the kept notes into the run, then the buses into the mix and the
-  // sends. The buses are silent again after it, as they are before a run.
-  const auto mixRun = [&] {
-    m.mixer.flush(ended);
-    float* mix = m.mix[run].data();
-    float* sendMix = m.sendMix[run].data();
+  // Once the run in flight is mixed, its buses go into its mix and sends
+  // (and are silent again after it, as before a run), and its effects start
+  // once they are done with the pending run, which then goes to the sink
+  // while they run.
+  const auto land = [&] {
+    if (!flying) return;
+    flying = false;
+    m.mixer.land(ended);
+    float* mix = m.mix[flyingRun].data();
+    float* sendMix = m.sendMix[flyingRun].data();
     for (size_t b = 1; b <= m.busShares.size(); ++b) {
+      std::vector<float>& in = m.buses[flyingRun][b];
+      if (in.empty()) continue;
       const ChannelShare share = m.busShares[b - 1];
-      float* in = m.buses[b].data();
-      for (size_t i = 0; i < runFrames; ++i) {
+      for (size_t i = 0; i < flyingFrames; ++i) {
         mix[2 * i] += in[2 * i];
         mix[2 * i + 1] += in[2 * i + 1];
         sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
       }
-      std::fill_n(in, runFrames * 2, 0.0f);
+      std::fill_n(in.begin(), flyingFrames * 2, 0.0f);
     }
-  };
-  // The effects start on this run once they are done with the one before,
-  // which then goes to the sink while they run.
-  const auto hand = [&](uint64_t sounding) {
-    mixRun();
-    if (m.feeding) {
-      m.effects->begin(m.sendMix[run].data(), static_cast<size_t>(runFrames), m.mix[run].data());
-    }
+    if (m.feeding) m.effects->begin(sendMix, static_cast<size_t>(flyingFrames), mix);
     emit();
-    pending = sounding;
-    run = 1 - run;
+    pendingRun = flyingRun;
+    pending = flyingSounding;
+  };
+  // The run queued goes to the gang to be mixed, the one before it lands.
+  const auto hand = [&](uint64_t sounding) {
+    land();
+    m.mixer.launch();
+    flying = true;
+    flyingRun = run;
+    flyingFrames = runFrames;
+    flyingSounding = sounding;
+    run = (run + 1) % Impl::kRuns;
     runFrames = 0;
   };
   size_t next = 0;
@@ -1000,8 +1016,14 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     m.renderDirectUntil(endFrame, cb);
     std::array<float*, kMaxBuses> buses{};
     buses[0] = mix;
-    for (size_t b = 1; b <= m.busShares.size(); ++b) buses[b] = m.buses[b].data() + runFrames * 2;
+    for (size_t b = 1; b <= m.busShares.size(); ++b) {
+      std::vector<float>& bus = m.buses[run][b];
+      if (bus.empty()) bus.assign(kRunFrames * 2, 0.0f);
+      buses[b] = bus.data() + runFrames * 2;
+    }
     m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
+    // The runs before are the song's as it is: they go on first.
+    if (m.outOfVoices && !m.alone) land();
     if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
       const size_t peak = m.stats.peakNoteMemory;
       m.stats = runStats;  // the run's notes are struck again
@@ -1021,6 +1043,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     cb = ce;
   }
   if (runFrames > 0) hand(sounding);
+  land();
   if (m.feeding) m.effects->finish();
   emit();
   if (m.alone) m.stats.direct = m.stats.notes;

@@ -13,7 +13,10 @@ namespace kov::render {
 
 // Threads that share one piece of work at a time with the caller: run()
 // hands out its parts to whoever is free, the caller among them, and
-// returns once every part is done. The threads wait, asleep, between runs.
+// returns once every part is done; start() leaves the parts to the threads
+// (or does them at once when there are none), and wait() takes on those not
+// yet taken and returns once all are done. The threads wait, asleep,
+// between runs.
 class WorkGang {
  public:
   // `helpers` threads besides the caller; none does every part on the
@@ -42,6 +45,36 @@ class WorkGang {
       for (size_t i = 0; i < parts; ++i) work(i);
       return;
     }
+    hand(parts, work);
+    wait();
+  }
+  // The same on the threads alone, while the caller goes on: `work` must
+  // stay in place until wait() has returned.
+  void start(size_t parts, const std::function<void(size_t)>& work) {
+    if (threads_.empty()) {
+      for (size_t i = 0; i < parts; ++i) work(i);
+      return;
+    }
+    hand(parts, work);
+  }
+  // Returns once the parts of the last run or start are done.
+  void wait() {
+    const std::function<void(size_t)>* work = nullptr;
+    size_t parts = 0;
+    {
+      std::lock_guard lock(mutex_);
+      work = work_;
+      parts = parts_;
+    }
+    if (work) doParts(*work, parts);
+    std::unique_lock lock(mutex_);
+    // No helper may still hold this run's work when the next one starts.
+    done_.wait(lock, [this] { return left_ == 0 && busy_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  void hand(size_t parts, const std::function<void(size_t)>& work) {
     {
       std::lock_guard lock(mutex_);
       work_ = &work;
@@ -51,14 +84,8 @@ class WorkGang {
       ++round_;
     }
     wake_.notify_all();
-    doParts(work, parts);
-    std::unique_lock lock(mutex_);
-    // No helper may still hold this run's work when the next one starts.
-    done_.wait(lock, [this] { return left_ == 0 && busy_ == 0; });
-    work_ = nullptr;
   }
 
- private:
   // Takes parts until none is left; counts those it did.
   void doParts(const std::function<void(size_t)>& work, size_t parts, bool helper = false) {
     size_t did = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -97,6 +98,11 @@ TEST(WorkGang, DoesEveryPartOnceARunAndRunsAgain) {
         // Every part is done, and only once, by the time run() returns.
         for (size_t i = 0; i < parts; ++i) ASSERT_EQ(done[i].load(), round) << helpers << " " << i;
       }
+      // Or on the threads alone, by the time wait() returns.
+      const std::function<void(size_t)> work = [&](size_t i) { done[i].fetch_add(1); };
+      gang.start(parts, work);
+      gang.wait();
+      for (size_t i = 0; i < parts; ++i) ASSERT_EQ(done[i].load(), 21) << helpers << " " << i;
     }
   }
 }
@@ -131,7 +137,8 @@ TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
     std::vector<float> sends = std::vector<float>(kChunks * kFrames, 0.0f);
     std::vector<size_t> ended;
   };
-  const auto render = [&](WorkGang* gang, bool queued) {
+  enum class Way { kAlone, kQueued, kLaunched };
+  const auto render = [&](WorkGang* gang, Way way) {
     Out o;
     Mixer mixer;
     mixer.share(gang);
@@ -149,23 +156,33 @@ TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
       }
       float* const buses[2] = {o.mix.data() + c * kFrames, o.bus.data() + c * kFrames};
       float* sends = o.sends.data() + c * kFrames;
-      if (!queued) {
+      if (way == Way::kAlone) {
         mixer.mix(c * kChunk, (c + 1) * kChunk, buses, sends, ended);
         continue;
       }
       mixer.queue(c * kChunk, (c + 1) * kChunk, buses, sends);
-      if ((c + 1) % kRun == 0) mixer.flush(ended);
+      if ((c + 1) % kRun != 0) continue;
+      if (way == Way::kQueued) {
+        mixer.flush(ended);
+      } else {
+        // The run before lands while this one is struck and queued.
+        mixer.land(ended);
+        mixer.launch();
+      }
     }
+    mixer.land(ended);
     return o;
   };
-  const Out alone = render(nullptr, false);
-  WorkGang gang(3);
-  const Out shared = render(&gang, true);
+  const Out alone = render(nullptr, Way::kAlone);
   EXPECT_GT(alone.ended.size(), 300u);
-  EXPECT_EQ(shared.mix, alone.mix);
-  EXPECT_EQ(shared.bus, alone.bus);
-  EXPECT_EQ(shared.sends, alone.sends);
-  EXPECT_EQ(shared.ended, alone.ended);
+  WorkGang gang(3);
+  for (const Way way : {Way::kQueued, Way::kLaunched}) {
+    const Out shared = render(&gang, way);
+    EXPECT_EQ(shared.mix, alone.mix);
+    EXPECT_EQ(shared.bus, alone.bus);
+    EXPECT_EQ(shared.sends, alone.sends);
+    EXPECT_EQ(shared.ended, alone.ended);
+  }
 }
 
 TEST(Dither, RoundsWithinOneStepClipsAndRepeatsFromARestart) {
