@@ -60,8 +60,9 @@ class Mixer {
   // The same in two steps, so that many chunks are mixed at once: queue()
   // takes the chunk's strikes as they stand and drops those that end in it
   // (its outputs must stay in place until the flush), flush() mixes every
-  // chunk queued, then calls `ended` for the strikes dropped. Strikes
-  // struck after a chunk is queued do not sound in it.
+  // chunk queued (after landing those in flight), then calls `ended` for
+  // the strikes dropped. Strikes struck after a chunk is queued do not
+  // sound in it.
   void queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
              float* sendsOut);
   void flush(const std::function<void(size_t tag)>& ended);
