@@ -25,6 +25,12 @@ struct StrikeRouting {
 // at a time.
 class Mixer {
  public:
+  Mixer() = default;
+  // Waits for the chunks in flight, if any.
+  ~Mixer() { settle(); }
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
   // `store` sounds from block `startBlock` on, and its effect sends
   // `sends`, if any, with it; both must stay in place until the strike has
   // been mixed to its end. `tag` is handed back then.

@@ -131,10 +131,12 @@ struct OfflineSynth::Impl {
   NotePlan plan;
   std::vector<Entry> entries;
   std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
-  Mixer mixer;                     // kept notes being sounded
-  std::unique_ptr<WorkGang> gang;  // and the threads that help mix them
-  BlockStore scratch;              // the note being rendered
-  BlockStore sendScratch;          // and its sends
+  // The threads that help mix the kept notes being sounded (before the
+  // mixer, which waits for them when it goes).
+  std::unique_ptr<WorkGang> gang;
+  Mixer mixer;
+  BlockStore scratch;      // the note being rendered
+  BlockStore sendScratch;  // and its sends
   // The voices struck last on the note synthesizer, in the order it gave
   // them slots, and their output levels as the note's own.
   std::vector<fluid_voice_t*> struck;
