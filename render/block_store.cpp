@@ -131,6 +131,17 @@ void unpack(const uint8_t* in, size_t samples, int8_t* out) {
   }
 }
 
+// One channel of a stereo block of packed samples, packed again.
+template <typename Sample, typename Unpack, typename Pack>
+void copyPackedChannel(const uint8_t* in, size_t channel, uint8_t* out, Unpack unpackAll,
+                       Pack packAll) {
+  std::array<Sample, 2 * kBlockFrames> both;
+  std::array<Sample, kBlockFrames> one;
+  unpackAll(in, both.size(), both.data());
+  copyChannel(both.data(), channel, one.data());
+  packAll(one.data(), one.size(), out);
+}
+
 }  // namespace
 
 float BlockStore::Block::peak() const {
@@ -190,11 +201,15 @@ void BlockStore::put(const float* samples, float peak, Width width) {
   const auto place = [width, n](size_t samplesBefore) {
     return static_cast<uint32_t>(samplesBefore / n) | (uint32_t{width} << kWidthShift);
   };
+  // 16-bit and 8-bit samples as they are.
+  const auto whole = [&](auto& kept) {
+    blocks_.push_back({scale, place(kept.size())});
+    kept.resize(kept.size() + n);
+    quantize(samples, n, inverse, kept.data() + kept.size() - n);
+  };
   switch (width) {
     case k16:
-      blocks_.push_back({scale, place(wide_.size())});
-      wide_.resize(wide_.size() + n);
-      quantize(samples, n, inverse, wide_.data() + wide_.size() - n);
+      whole(wide_);
       return;
     case k12: {
       blocks_.push_back({scale, place(twelve_.size() / 3 * 2)});
@@ -205,9 +220,7 @@ void BlockStore::put(const float* samples, float peak, Width width) {
       return;
     }
     case k8:
-      blocks_.push_back({scale, place(narrow_.size())});
-      narrow_.resize(narrow_.size() + n);
-      quantize(samples, n, inverse, narrow_.data() + narrow_.size() - n);
+      whole(narrow_);
       return;
     case k4: {
       blocks_.push_back({scale, place(2 * tiny_.size())});
@@ -279,25 +292,17 @@ void BlockStore::keepOneChannel(BlockStore& kept, size_t n, bool left, float par
       case k16:
         copyChannel(wide_.data() + from, channel, kept.wide_.data() + to);
         break;
-      case k12: {
-        std::array<int16_t, 2 * kBlockFrames> both;
-        std::array<int16_t, kBlockFrames> one;
-        unpack12(twelve_.data() + from / 2 * 3, both.size(), both.data());
-        copyChannel(both.data(), channel, one.data());
-        pack12(one.data(), one.size(), kept.twelve_.data() + to / 2 * 3);
+      case k12:
+        copyPackedChannel<int16_t>(twelve_.data() + from / 2 * 3, channel,
+                                   kept.twelve_.data() + to / 2 * 3, unpack12, pack12);
         break;
-      }
       case k8:
         copyChannel(narrow_.data() + from, channel, kept.narrow_.data() + to);
         break;
-      case k4: {
-        std::array<int8_t, 2 * kBlockFrames> both;
-        std::array<int8_t, kBlockFrames> one;
-        unpack(tiny_.data() + from / 2, both.size(), both.data());
-        copyChannel(both.data(), channel, one.data());
-        pack(one.data(), one.size(), kept.tiny_.data() + to / 2);
+      case k4:
+        copyPackedChannel<int8_t>(tiny_.data() + from / 2, channel, kept.tiny_.data() + to / 2,
+                                  unpack, pack);
         break;
-      }
     }
   }
   kept.channels_ = 1;

@@ -96,20 +96,8 @@ bool Mixer::split(const Batch& batch, std::vector<Part>& parts) const {
 
 void Mixer::flush(const std::function<void(size_t tag)>& ended) {
   land(ended);
-  std::vector<Part> parts;
-  const bool shared = split(queued_, parts);
-  const auto mixPartOf = [&](size_t i) {
-    const Part& p = parts[i];
-    mixBlocks(queued_, queued_.chunks[p.chunk], p.from, p.to);
-  };
-  if (shared) {
-    gang_->run(parts.size(), mixPartOf);
-  } else {
-    for (size_t i = 0; i < parts.size(); ++i) mixPartOf(i);
-  }
-  // The tags go out after the sounds are mixed: `ended` may free them.
-  for (const size_t tag : queued_.ending) ended(tag);
-  queued_.clear();
+  launch();
+  land(ended);  // the caller joins in the mixing
 }
 
 void Mixer::launch() {

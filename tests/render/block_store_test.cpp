@@ -223,5 +223,38 @@ TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
   }
 }
 
+// A sound kept coarser before it is trimmed is kept one channel too, from
+// every width.
+TEST(BlockStore, ACoarserSoundIsKeptOneChannelFromEveryWidth) {
+  std::vector<Block> left, right;
+  BlockStore scratch, kept;
+  for (const float level :
+       {1.0f, 0.01f, BlockStore::kPeakFor8 * 0.5f, BlockStore::kPeakFor4 * 0.5f}) {
+    const Block one = sine(level);
+    Block l{}, r{};
+    for (size_t i = 0; i < kBlockFrames; ++i) {
+      l[i] = 0.8f * one[i];
+      r[i] = 0.4f * one[i];
+    }
+    left.push_back(l);
+    right.push_back(r);
+    scratch.appendBlock(l.data(), r.data());
+  }
+  scratch.coarsen();
+  scratch.moveTrimmedTo(kept, 0);
+  ASSERT_TRUE(kept.mono());
+  EXPECT_NEAR(kept.monoParts().right, 0.5f, 1e-3f);
+  for (size_t b = 0; b < left.size(); ++b) {
+    std::vector<float> sound(2 * kBlockFrames, 0.0f);
+    kept.mixInto(b, 1, sound.data());
+    const float peak = peakOf(left[b].data(), kBlockFrames);
+    const float step = peak / stepsFor(peak) + peak / coarseStepsFor(peak);
+    for (size_t i = 0; i < kBlockFrames; ++i) {
+      EXPECT_NEAR(sound[2 * i], left[b][i], step);
+      EXPECT_NEAR(sound[2 * i + 1], right[b][i], step);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kov::render
