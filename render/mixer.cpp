@@ -101,11 +101,6 @@ void Mixer::flush(const std::function<void(size_t tag)>& ended) {
 }
 
 void Mixer::launch() {
-  settle();
-  // Tags of a batch launched and never landed go out with this one's.
-  if (inFlight_) {
-    queued_.ending.insert(queued_.ending.begin(), flying_.ending.begin(), flying_.ending.end());
-  }
   std::swap(flying_, queued_);
   queued_.clear();
   inFlight_ = true;

@@ -75,7 +75,8 @@ class Mixer {
   // The flush in two steps, its mixing on the gang's threads alone in
   // between, while the caller strikes and queues the next chunks: until
   // land(), the outputs and the stores of the chunks in flight must stay
-  // as they are, and settle() waits for their mixing alone.
+  // as they are, and settle() waits for their mixing alone. A launch comes
+  // after the landing of the one before.
   void launch();
   void settle();
   void land(const std::function<void(size_t tag)>& ended);

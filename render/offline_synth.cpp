@@ -112,6 +112,13 @@ void silence(fluid_synth_t* synth) {
   fluid_synth_write_float(synth, 2 * kBlock, discard.data(), 0, 2, discard.data(), 1, 2);
 }
 
+// The voices the synthesizer plays, in the order it gave them slots, a null
+// after the last.
+void listVoices(fluid_synth_t* synth, std::vector<fluid_voice_t*>& list) {
+  list.assign(static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(synth))) + 1, nullptr);
+  fluid_synth_get_voicelist(synth, list.data(), static_cast<int>(list.size()), -1);
+}
+
 }  // namespace
 
 struct OfflineSynth::Impl {
@@ -250,8 +257,7 @@ void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
 bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend) {
   fluid_synth_t* s = notes->synth;
   notesUsed = true;
-  std::vector<fluid_voice_t*> voices(static_cast<size_t>(fluid_synth_get_polyphony(s)) + 1,
-                                     nullptr);
+  std::vector<fluid_voice_t*> voices;
   bool keepable = true;
   for (int round = 0; round < 2; ++round) {
     silence(s);
@@ -263,8 +269,7 @@ bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool
     fluid_synth_get_cc(s, k.channel, kChorusDepth, &chorusDepth);
     if (reverbAsChorus) fluid_synth_cc(s, k.channel, kChorusDepth, reverbDepth);
     fluid_synth_noteon(s, k.channel, k.key, k.velocity);
-    std::fill(voices.begin(), voices.end(), nullptr);
-    fluid_synth_get_voicelist(s, voices.data(), static_cast<int>(voices.size()), -1);
+    listVoices(s, voices);
     if (round == 0) chorusSend = chorusDepth > 0;
     struck.clear();
     if (round == 0) struckLevels.clear();
@@ -508,7 +513,7 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
   fluid_synth_t* s = notes->synth;
   notesUsed = true;
   const auto polyphony = static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(s)));
-  std::vector<fluid_voice_t*> list(polyphony + 1, nullptr);
+  std::vector<fluid_voice_t*> list;
   // Each distinct note's voices and the blocks of its longest release.
   std::vector<std::pair<size_t, uint64_t>> voices(plan.distinct.size());
   for (size_t i = 0; i < plan.distinct.size(); ++i) {
@@ -519,8 +524,7 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
     fluid_synth_get_cc(s, k.channel, kChorusDepth, &chorusDepth);
     survey.chorus = survey.chorus || chorusDepth > 0;
     fluid_synth_noteon(s, k.channel, k.key, k.velocity);
-    std::fill(list.begin(), list.end(), nullptr);
-    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
+    listVoices(s, list);
     double longest = 0;  // seconds
     size_t n = 0;
     for (; n < list.size() && list[n]; ++n) {
@@ -619,14 +623,14 @@ void OfflineSynth::Impl::startNote(size_t index) {
 void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices) {
   fluid_synth_t* s = notes->synth;
   std::array<float, kBlock> left{}, right{}, unused{};
+  std::vector<fluid_voice_t*> list;
   for (size_t i = 0; i < voices.size(); ++i) {
     silence(s);
     fluid_synth_reverb_on(s, -1, 0);
     makeChorusTransparent(s);
     midi::selectProgram(s, k.channel, k.program);
     fluid_synth_noteon(s, k.channel, k.key, k.velocity);
-    std::vector<fluid_voice_t*> list(voices.size() + 1, nullptr);
-    fluid_synth_get_voicelist(s, list.data(), static_cast<int>(list.size()), -1);
+    listVoices(s, list);
     for (size_t j = 0; j < voices.size(); ++j) {
       if (j != i && list[j]) {
         fluid_voice_gen_set(list[j], GEN_ATTENUATION, 1440);
@@ -720,8 +724,7 @@ void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
   if (dm.distinct >= entries.size() || alone) return;
   const Entry& e = entries[dm.distinct];
   fluid_synth_t* s = direct->synth;
-  directList.assign(static_cast<size_t>(fluid_synth_get_polyphony(s)) + 1, nullptr);
-  fluid_synth_get_voicelist(s, directList.data(), static_cast<int>(directList.size()), -1);
+  listVoices(s, directList);
   bool started = false;
   unsigned newest = 0;
   for (fluid_voice_t* v : directList) {
@@ -911,7 +914,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   for (size_t i = 0; i < Impl::kRuns; ++i) {
     m.mix[i].assign(kRunFrames * 2, 0.0f);
     m.sendMix[i].assign(kRunFrames * 2, 0.0f);
-    // Bus 0 is the mix itself.
     for (std::vector<float>& bus : m.buses[i]) std::fill(bus.begin(), bus.end(), 0.0f);
   }
 
@@ -1024,17 +1026,18 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       buses[b] = bus.data() + runFrames * 2;
     }
     m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
-    // The runs before are the song's as it is: they go on first.
-    if (m.outOfVoices && !m.alone) land();
-    if (m.outOfVoices && !m.alone && m.playAlone(runFirstNote)) {
-      const size_t peak = m.stats.peakNoteMemory;
-      m.stats = runStats;  // the run's notes are struck again
-      m.stats.peakNoteMemory = peak;
-      next = runFirstNote;
-      cb = runStart;
-      runFrames = 0;
-      sounding = 0;
-      continue;
+    if (m.outOfVoices && !m.alone) {
+      land();  // the runs before are the song's as it is: they go on first
+      if (m.playAlone(runFirstNote)) {
+        const size_t peak = m.stats.peakNoteMemory;
+        m.stats = runStats;  // the run's notes are struck again
+        m.stats.peakNoteMemory = peak;
+        next = runFirstNote;
+        cb = runStart;
+        runFrames = 0;
+        sounding = 0;
+        continue;
+      }
     }
     sounding += std::min<uint64_t>(frames - cb * kBlock, kChunkFrames);
     runFrames += kChunkFrames;
