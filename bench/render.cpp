@@ -1,9 +1,9 @@
 // kov-render on the longest song the markers allow: 72 bars, 6 choruses, a
 // chord in every cell, the factory 16-beat pattern (16 strikes a bar) with
 // clicks all through. Renders it with the kov-render program and prints
-// each export as a multiple of real time with the peak memory of the process
-// that made it, and the FluidSynth program rendering the same song's .mid in
-// the same run as the yardstick.
+// each export as a multiple of real time with the processor time and the
+// peak memory of the process that made it, and the FluidSynth program
+// rendering the same song's .mid in the same run as the yardstick.
 //
 //   render [SOUNDFONT [INSTRUMENT | all [rows]]]
 //
@@ -45,6 +45,9 @@ using Steady = std::chrono::steady_clock;
 struct Run {
   double seconds = 0;
   double peakRssMb = 0;
+  // Processor time of all its threads, user and system: where the machine
+  // is shared, the wall time swings far more from run to run than this.
+  double cpuSeconds = 0;
 };
 
 // Runs `work` in a child process, so that the peak memory is its own.
@@ -65,7 +68,11 @@ Run inChild(const Work& work) {
     std::fprintf(stderr, "render failed (status %d)\n", status);
     std::exit(1);
   }
-  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+  const auto toSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0,
+          toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 // The program itself, as a user runs it, with its own start-up (the
@@ -121,7 +128,7 @@ Run medianOf3(const Render& render) {
   for (const Run& r : runs) rss = std::max(rss, r.peakRssMb);
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  return {runs[1].seconds, rss};
+  return {runs[1].seconds, rss, runs[1].cpuSeconds};
 }
 
 bool haveProgram(const char* name) {
@@ -198,8 +205,9 @@ int main(int argc, char** argv) {
               songSeconds / midTimes[3], midRss);
 
   std::printf(
-      "| instrument | .wav | peak RSS | .wav, own level | notes kept / direct | memory kept |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+      "| instrument | .wav | CPU | peak RSS | .wav, own level | notes kept / direct | memory kept "
+      "|\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (const int instrument : instruments) {
     const std::string songPath = songFor(instrument);
     const std::string wav = folder + "/longest.wav";
@@ -208,10 +216,10 @@ int main(int argc, char** argv) {
     song::Song each = s;
     each.settings.instrument = static_cast<int16_t>(instrument);
     const render::OfflineRenderStats stats = statsOf(each, bank, font);
-    std::printf("| %d %s | %.0fx | %.1f MB | %.0fx | %ju / %ju | %.1f MB |\n", instrument,
+    std::printf("| %d %s | %.0fx | %.1f s | %.1f MB | %.0fx | %ju / %ju | %.1f MB |\n", instrument,
                 song::kInstrumentNames[static_cast<size_t>(instrument)].data(),
-                songSeconds / normalised.seconds, normalised.peakRssMb, songSeconds / own.seconds,
-                static_cast<uintmax_t>(stats.notes - stats.direct),
+                songSeconds / normalised.seconds, normalised.cpuSeconds, normalised.peakRssMb,
+                songSeconds / own.seconds, static_cast<uintmax_t>(stats.notes - stats.direct),
                 static_cast<uintmax_t>(stats.direct),
                 static_cast<double>(stats.peakNoteMemory) / (1 << 20));
     std::fflush(stdout);
@@ -224,15 +232,15 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\nformats, instrument %d, the median of three runs:\n\n"
-      "| file | time | real time | peak RSS | size |\n",
+      "| file | time | real time | CPU | peak RSS | size |\n",
       instruments.front());
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const char* name :
        {"longest.wav", "longest.flac", "longest.mp3", "longest.ogg", "longest.opus"}) {
     const std::string out = folder + "/" + name;
     const Run r = medianOf3([&] { return audio(piano, out); });
-    std::printf("| %s | %.2f s | %.0fx | %.1f MB | %.1f MB |\n", name, r.seconds,
-                songSeconds / r.seconds, r.peakRssMb,
+    std::printf("| %s | %.2f s | %.0fx | %.1f s | %.1f MB | %.1f MB |\n", name, r.seconds,
+                songSeconds / r.seconds, r.cpuSeconds, r.peakRssMb,
                 static_cast<double>(fs::file_size(out)) / 1e6);
     std::fflush(stdout);
   }
@@ -244,8 +252,8 @@ int main(int argc, char** argv) {
     const std::string command = "fluidsynth -q -n -i -r 44100 -F '" + out + "' '" + font + "' '" +
                                 mid + "' >/dev/null 2>&1";
     const Run r = inChild([&command] { return std::system(command.c_str()) == 0 ? 0 : 1; });
-    std::printf("| fluidsynth -F on the .mid | %.2f s | %.0fx | %.1f MB | %.1f MB |\n", r.seconds,
-                songSeconds / r.seconds, r.peakRssMb,
+    std::printf("| fluidsynth -F on the .mid | %.2f s | %.0fx | %.1f s | %.1f MB | %.1f MB |\n",
+                r.seconds, songSeconds / r.seconds, r.cpuSeconds, r.peakRssMb,
                 static_cast<double>(fs::file_size(out)) / 1e6);
   } else {
     std::printf("(no fluidsynth program for the yardstick: apt-get install fluidsynth)\n");
