@@ -148,6 +148,23 @@ float BlockStore::Block::peak() const {
   return scale * kLevels[width()];
 }
 
+size_t BlockStore::stored(Width width, size_t samples) {
+  switch (width) {
+    case k12:
+      return samples / 2 * 3;
+    case k4:
+      return samples / 2;
+    default:
+      return samples;
+  }
+}
+
+std::array<size_t, 4> BlockStore::samplesByWidth(size_t n, size_t perBlock) const {
+  std::array<size_t, 4> samples{};
+  for (size_t b = 0; b < n; ++b) samples[blocks_[b].width()] += perBlock;
+  return samples;
+}
+
 template <typename Use>
 void BlockStore::withSamples(const Block& block, Use&& use) const {
   const size_t at = block.first(channels_);
@@ -157,7 +174,7 @@ void BlockStore::withSamples(const Block& block, Use&& use) const {
       return;
     case k12: {
       std::array<int16_t, 2 * kBlockFrames> samples;
-      unpack12(twelve_.data() + at / 2 * 3, channels_ * kBlockFrames, samples.data());
+      unpack12(twelve_.data() + stored(k12, at), channels_ * kBlockFrames, samples.data());
       use(static_cast<const int16_t*>(samples.data()));
       return;
     }
@@ -166,7 +183,7 @@ void BlockStore::withSamples(const Block& block, Use&& use) const {
       return;
     case k4: {
       std::array<int8_t, 2 * kBlockFrames> samples;
-      unpack(tiny_.data() + at / 2, channels_ * kBlockFrames, samples.data());
+      unpack(tiny_.data() + stored(k4, at), channels_ * kBlockFrames, samples.data());
       use(static_cast<const int8_t*>(samples.data()));
       return;
     }
@@ -197,9 +214,10 @@ void BlockStore::put(const float* samples, float peak, Width width) {
   const size_t n = channels_ * kBlockFrames;
   const float scale = peak / kLevels[width];
   const float inverse = peak > 0 ? 1.0f / scale : 0.0f;
-  // Its number among the blocks of its width.
-  const auto place = [width, n](size_t samplesBefore) {
-    return static_cast<uint32_t>(samplesBefore / n) | (uint32_t{width} << kWidthShift);
+  // Its number among the blocks of its width, from the size of their store.
+  const auto place = [width, n](size_t storedBefore) {
+    return static_cast<uint32_t>(storedBefore / stored(width, n)) |
+           (uint32_t{width} << kWidthShift);
   };
   // 16-bit and 8-bit samples as they are.
   const auto whole = [&](auto& kept) {
@@ -212,22 +230,22 @@ void BlockStore::put(const float* samples, float peak, Width width) {
       whole(wide_);
       return;
     case k12: {
-      blocks_.push_back({scale, place(twelve_.size() / 3 * 2)});
+      blocks_.push_back({scale, place(twelve_.size())});
       std::array<int16_t, 2 * kBlockFrames> steps;
       quantize(samples, n, inverse, steps.data());
-      twelve_.resize(twelve_.size() + n / 2 * 3);
-      pack12(steps.data(), n, twelve_.data() + twelve_.size() - n / 2 * 3);
+      twelve_.resize(twelve_.size() + stored(k12, n));
+      pack12(steps.data(), n, twelve_.data() + twelve_.size() - stored(k12, n));
       return;
     }
     case k8:
       whole(narrow_);
       return;
     case k4: {
-      blocks_.push_back({scale, place(2 * tiny_.size())});
+      blocks_.push_back({scale, place(tiny_.size())});
       std::array<int8_t, 2 * kBlockFrames> steps;
       quantize(samples, n, inverse, steps.data());
-      tiny_.resize(tiny_.size() + n / 2);
-      pack(steps.data(), n, tiny_.data() + tiny_.size() - n / 2);
+      tiny_.resize(tiny_.size() + stored(k4, n));
+      pack(steps.data(), n, tiny_.data() + tiny_.size() - stored(k4, n));
       return;
     }
   }
@@ -278,12 +296,11 @@ float BlockStore::quieterPart(size_t n, bool& leftLouder) const {
 }
 
 void BlockStore::keepOneChannel(BlockStore& kept, size_t n, bool left, float part) const {
-  std::array<size_t, 4> samples{};
-  for (size_t b = 0; b < n; ++b) samples[blocks_[b].width()] += kBlockFrames;
+  const std::array<size_t, 4> samples = samplesByWidth(n, kBlockFrames);
   kept.wide_.resize(samples[k16]);
-  kept.twelve_.resize(samples[k12] / 2 * 3);
+  kept.twelve_.resize(stored(k12, samples[k12]));
   kept.narrow_.resize(samples[k8]);
-  kept.tiny_.resize(samples[k4] / 2);
+  kept.tiny_.resize(stored(k4, samples[k4]));
   const size_t channel = left ? 0 : 1;
   for (size_t b = 0; b < n; ++b) {
     const Block& block = blocks_[b];
@@ -293,15 +310,15 @@ void BlockStore::keepOneChannel(BlockStore& kept, size_t n, bool left, float par
         copyChannel(wide_.data() + from, channel, kept.wide_.data() + to);
         break;
       case k12:
-        copyPackedChannel<int16_t>(twelve_.data() + from / 2 * 3, channel,
-                                   kept.twelve_.data() + to / 2 * 3, unpack12, pack12);
+        copyPackedChannel<int16_t>(twelve_.data() + stored(k12, from), channel,
+                                   kept.twelve_.data() + stored(k12, to), unpack12, pack12);
         break;
       case k8:
         copyChannel(narrow_.data() + from, channel, kept.narrow_.data() + to);
         break;
       case k4:
-        copyPackedChannel<int8_t>(tiny_.data() + from / 2, channel, kept.tiny_.data() + to / 2,
-                                  unpack, pack);
+        copyPackedChannel<int8_t>(tiny_.data() + stored(k4, from), channel,
+                                  kept.tiny_.data() + stored(k4, to), unpack, pack);
         break;
     }
   }
@@ -318,13 +335,12 @@ void BlockStore::moveTrimmedTo(BlockStore& kept, float silent) {
   if (std::fabs(part) <= 1) {
     keepOneChannel(kept, n, leftLouder, part);
   } else {
-    std::array<size_t, 4> samples{};
-    for (size_t b = 0; b < n; ++b) samples[blocks_[b].width()] += 2 * kBlockFrames;
-    const auto upTo = [](size_t count) { return static_cast<ptrdiff_t>(count); };
-    kept.wide_.assign(wide_.begin(), wide_.begin() + upTo(samples[k16]));
-    kept.twelve_.assign(twelve_.begin(), twelve_.begin() + upTo(samples[k12] / 2 * 3));
-    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + upTo(samples[k8]));
-    kept.tiny_.assign(tiny_.begin(), tiny_.begin() + upTo(samples[k4] / 2));
+    const std::array<size_t, 4> samples = samplesByWidth(n, 2 * kBlockFrames);
+    const auto upTo = [&samples](Width w) { return static_cast<ptrdiff_t>(stored(w, samples[w])); };
+    kept.wide_.assign(wide_.begin(), wide_.begin() + upTo(k16));
+    kept.twelve_.assign(twelve_.begin(), twelve_.begin() + upTo(k12));
+    kept.narrow_.assign(narrow_.begin(), narrow_.begin() + upTo(k8));
+    kept.tiny_.assign(tiny_.begin(), tiny_.begin() + upTo(k4));
     kept.channels_ = channels_;
     kept.parts_ = parts_;
   }

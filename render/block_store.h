@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -82,6 +83,10 @@ class BlockStore {
     float peak() const;
   };
   static Width coarsest(float peak);
+  // The elements of its width's store that so many samples take.
+  static size_t stored(Width width, size_t samples);
+  // The samples of each width in the first `n` blocks, `perBlock` a block.
+  std::array<size_t, 4> samplesByWidth(size_t n, size_t perBlock) const;
   // Appends a block of channels_ interleaved samples within [-peak, peak].
   void put(const float* samples, float peak, Width width);
   // Calls `use` with the block's samples, as int16_t or int8_t (the 12-bit
