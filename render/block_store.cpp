@@ -168,25 +168,25 @@ std::array<size_t, 4> BlockStore::samplesByWidth(size_t n, size_t perBlock) cons
 template <typename Use>
 void BlockStore::withSamples(const Block& block, Use&& use) const {
   const size_t at = block.first(channels_);
+  // 12-bit and 4-bit samples unpacked to steps of `Step`.
+  const auto unpacked = [&]<typename Step>(const std::vector<uint8_t>& kept, Step, auto unpackAll) {
+    std::array<Step, 2 * kBlockFrames> samples;
+    unpackAll(kept.data() + stored(block.width(), at), channels_ * kBlockFrames, samples.data());
+    use(static_cast<const Step*>(samples.data()));
+  };
   switch (block.width()) {
     case k16:
       use(wide_.data() + at);
       return;
-    case k12: {
-      std::array<int16_t, 2 * kBlockFrames> samples;
-      unpack12(twelve_.data() + stored(k12, at), channels_ * kBlockFrames, samples.data());
-      use(static_cast<const int16_t*>(samples.data()));
+    case k12:
+      unpacked(twelve_, int16_t{}, unpack12);
       return;
-    }
     case k8:
       use(narrow_.data() + at);
       return;
-    case k4: {
-      std::array<int8_t, 2 * kBlockFrames> samples;
-      unpack(tiny_.data() + stored(k4, at), channels_ * kBlockFrames, samples.data());
-      use(static_cast<const int8_t*>(samples.data()));
+    case k4:
+      unpacked(tiny_, int8_t{}, unpack);
       return;
-    }
   }
 }
 
@@ -225,29 +225,28 @@ void BlockStore::put(const float* samples, float peak, Width width) {
     kept.resize(kept.size() + n);
     quantize(samples, n, inverse, kept.data() + kept.size() - n);
   };
+  // 12-bit and 4-bit ones as steps of `Step`, then packed.
+  const auto packed = [&]<typename Step>(std::vector<uint8_t>& kept, Step, auto packAll) {
+    blocks_.push_back({scale, place(kept.size())});
+    std::array<Step, 2 * kBlockFrames> steps;
+    quantize(samples, n, inverse, steps.data());
+    const size_t size = stored(width, n);
+    kept.resize(kept.size() + size);
+    packAll(steps.data(), n, kept.data() + kept.size() - size);
+  };
   switch (width) {
     case k16:
       whole(wide_);
       return;
-    case k12: {
-      blocks_.push_back({scale, place(twelve_.size())});
-      std::array<int16_t, 2 * kBlockFrames> steps;
-      quantize(samples, n, inverse, steps.data());
-      twelve_.resize(twelve_.size() + stored(k12, n));
-      pack12(steps.data(), n, twelve_.data() + twelve_.size() - stored(k12, n));
+    case k12:
+      packed(twelve_, int16_t{}, pack12);
       return;
-    }
     case k8:
       whole(narrow_);
       return;
-    case k4: {
-      blocks_.push_back({scale, place(tiny_.size())});
-      std::array<int8_t, 2 * kBlockFrames> steps;
-      quantize(samples, n, inverse, steps.data());
-      tiny_.resize(tiny_.size() + stored(k4, n));
-      pack(steps.data(), n, tiny_.data() + tiny_.size() - stored(k4, n));
+    case k4:
+      packed(tiny_, int8_t{}, pack);
       return;
-    }
   }
 }
 
