@@ -26,6 +26,7 @@
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "song/song.h"
+#include "song/tempo_table.h"
 #include "tick_bench_support.h"
 
 using namespace kov;
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     const double error = 100.0 * (r.played / r.exact - 1.0);
     worst = std::max(worst, std::abs(error));
     std::printf("%5d %5u %9.3f %6zu %10.3f %10.3f %+9.4f %6.3f ms %6.3f ms %6.2f-%6.2f ms %7.3f\n",
-                playback::tempoOfRow(row.tempoRow), r.period.numerator, r.period.ms(), r.ticks,
+                song::tempoOfRow(row.tempoRow), r.period.numerator, r.period.ms(), r.ticks,
                 r.played / 1000.0, r.exact / 1000.0, error, r.lateP99, r.lateMax, r.intervalMin,
                 r.intervalMax, 100.0 * r.cpu / r.wall);
   }

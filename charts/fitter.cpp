@@ -8,6 +8,7 @@
 #include "charts/song_style.h"
 #include "platform/catalogue.h"
 #include "song/markers.h"
+#include "song/tempo_table.h"
 
 namespace kov::charts {
 namespace {
@@ -436,16 +437,16 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   if (sheet.tempo && *sheet.tempo > 0) {
     const double rowTempo =
         rowTempoForQuarters(*sheet.tempo, barQuarters(songMeter), factoryCount(pattern));
-    const int row = nearestTempoRow(rowTempo);
+    const int row = song::nearestTempoRow(rowTempo);
     out.settings.tempoIndex = static_cast<int16_t>(row);
-    if (std::abs(rowTempo - tempoRowValue(row)) > 0.5) {
+    if (std::abs(rowTempo - song::tempoOfRow(row)) > 0.5) {
       warnings.push_back(
-          {0,
-           platform::fillIn(platform::translate("Charts", "テンポ%1はテンポ%2で演奏します"),
-                            {std::to_string(*sheet.tempo), std::to_string(tempoRowValue(row))})});
+          {0, platform::fillIn(
+                  platform::translate("Charts", "テンポ%1はテンポ%2で演奏します"),
+                  {std::to_string(*sheet.tempo), std::to_string(song::tempoOfRow(row))})});
     }
   } else {
-    out.settings.tempoIndex = static_cast<int16_t>(nearestTempoRow(120));
+    out.settings.tempoIndex = static_cast<int16_t>(song::nearestTempoRow(120));
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include "charts/chord_name.h"
 #include "charts/song_style.h"
 #include "platform/catalogue.h"
+#include "song/tempo_table.h"
 
 namespace kov::charts {
 
@@ -23,7 +24,7 @@ LeadSheet sheetFromSong(const song::Song& song, Warnings& warnings, int patternC
                              : TimeSignature{4, 4};
   const double quarters = sheet.time.barTicks() / static_cast<double>(kTicksPerQuarter);
   sheet.tempo = static_cast<int>(
-      std::lround(quartersForRowTempo(tempoRowValue(s.tempoIndex), quarters, count)));
+      std::lround(quartersForRowTempo(song::tempoOfRow(s.tempoIndex), quarters, count)));
 
   // Where each cell starts in the written bar: the tick it is struck at.
   std::array<int, 4> cellAt = {0, 12, 24, 36};

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <string>
 
-#include "song/song.h"
+#include "song/tempo_table.h"
 
 namespace kov::charts {
 namespace {
@@ -109,39 +108,14 @@ bool countFitsMeter(int count, const TimeSignature& meter) {
   return count != 3 && count != 6;
 }
 
-int tempoRowValue(int row) {
-  if (row < 0) row = 0;
-  if (row >= song::kTempoRows) row = song::kTempoRows - 1;
-  return row <= 40 ? 50 + 5 * row : 250 + 10 * (row - 40);
-}
-
-int nearestTempoRow(double rowTempo) {
-  int best = 0;
-  double bestDistance = std::abs(rowTempo - tempoRowValue(0));
-  for (int row = 1; row < song::kTempoRows; ++row) {
-    const double distance = std::abs(rowTempo - tempoRowValue(row));
-    if (distance < bestDistance) {
-      best = row;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
-
-namespace {
-double tickConstant(int patternCount) {
-  return patternCount == 3 || patternCount == 6 || patternCount == 12 ? 3666.0 : 5000.0;
-}
-}  // namespace
-
 double rowTempoForQuarters(double quarterTempo, double barQuarters, int patternCount) {
   // A chart bar of 48 ticks lasts 48 K / T ms; the source bar barQuarters
   // quarters of 60000 / Q ms.
-  return 48.0 * tickConstant(patternCount) * quarterTempo / (barQuarters * 60000.0);
+  return 48.0 * song::tickPeriodConstant(patternCount) * quarterTempo / (barQuarters * 60000.0);
 }
 
 double quartersForRowTempo(double rowTempo, double barQuarters, int patternCount) {
-  return rowTempo * barQuarters * 60000.0 / (48.0 * tickConstant(patternCount));
+  return rowTempo * barQuarters * 60000.0 / (48.0 * song::tickPeriodConstant(patternCount));
 }
 
 }  // namespace kov::charts

@@ -38,10 +38,6 @@ int defaultPatternFor(const TimeSignature& meter);
 // True when the pattern of `count` clicks suits the meter.
 bool countFitsMeter(int count, const TimeSignature& meter);
 
-// Tempo rows: 50..250 in steps of 5, then 260..300 in steps of 10.
-int tempoRowValue(int row);
-int nearestTempoRow(double rowTempo);
-
 // The player's bar lasts 48 ticks of 5000 / T ms, or of 3666 / T ms for the
 // patterns of 3, 6 and 12 counts. These convert the tempo of a source (quarter
 // notes per minute, `barQuarters` quarters in one chart bar) to the value of

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "harmony/chord_symbol.h"
-#include "playback/transport.h"
 #include "song/markers.h"
 #include "song/song_lists.h"
+#include "song/tempo_table.h"
 
 namespace kov::cli {
 namespace {
@@ -69,7 +69,7 @@ std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
            "管 (実音のキー: " + keyCaption(s.key) + ")\n";
   }
   out += std::string("ルート音: ") + (s.relative ? "相対音程" : "絶対音程") + "\n";
-  out += "テンポ: " + number(playback::tempoOfRow(s.tempoIndex)) + "\n";
+  out += "テンポ: " + number(song::tempoOfRow(s.tempoIndex)) + "\n";
   out += "楽器: " + std::string(instrumentName(s.instrument)) + "\n";
   std::string patternName = "?";
   if (s.pattern >= 0 && s.pattern < patterns::kSlots) {

@@ -22,6 +22,7 @@
 #include "render/offline_synth.h"
 #include "render/sample_spool.h"
 #include "song/song_file.h"
+#include "song/tempo_table.h"
 #include "song/transpose.h"
 
 namespace kov::cli {
@@ -62,8 +63,8 @@ std::string applyPractice(const PracticeOptions& p, song::Song& song,
   st.playTo = static_cast<int16_t>(to);
   if (p.choruses != 0) st.choruses = static_cast<int16_t>(p.choruses);
   if (p.tempo != 0) {
-    st.tempoIndex = static_cast<int16_t>(playback::nearestTempoRow(p.tempo));
-    if (const int tempo = playback::tempoOfRow(st.tempoIndex); tempo != p.tempo) {
+    st.tempoIndex = static_cast<int16_t>(song::nearestTempoRow(p.tempo));
+    if (const int tempo = song::tempoOfRow(st.tempoIndex); tempo != p.tempo) {
       note = fillIn(translate("kov-render", "--tempo %1 はテンポ表で一番近い %2 で演奏します"),
                     {std::to_string(p.tempo), std::to_string(tempo)});
     }

@@ -9,6 +9,7 @@
 #include "playback/transport_view.h"
 #include "playback/voicing.h"
 #include "render/offline_synth.h"
+#include "song/tempo_table.h"
 
 namespace kov::cli {
 namespace {
@@ -61,8 +62,8 @@ FileMeter fileMeterOf(int count) {
 }
 
 TickRate tickRateOf(const song::Song& song, const patterns::PatternBank& bank) {
-  return {playback::tickPeriodConstant(patternCount(song, bank)),
-          playback::tempoOfRow(song.settings.tempoIndex)};
+  return {song::tickPeriodConstant(patternCount(song, bank)),
+          song::tempoOfRow(song.settings.tempoIndex)};
 }
 
 bool playRangeHoldsChord(const song::Song& song) {
@@ -83,7 +84,7 @@ std::optional<int> performOffline(
   TickRate rate = tickRateOf(song, bank);
   int ticks = 0;
   while (transport->running()) {
-    rate.tempo = playback::tempoOfRow(transport->tempoRow());
+    rate.tempo = song::tempoOfRow(transport->tempoRow());
     beforeTick(ticks, rate);
     transport->PlayTick();
     ++ticks;

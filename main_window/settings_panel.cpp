@@ -11,8 +11,8 @@
 #include "gui_support/qt_list_box.h"
 #include "main_window/controls.h"
 #include "patterns/pattern_file.h"
-#include "playback/transport.h"
 #include "song/song_lists.h"
+#include "song/tempo_table.h"
 
 namespace kov::gui {
 
@@ -33,8 +33,7 @@ class TitleValidator : public QValidator {
 
 QStringList tempoItems() {
   QStringList tempi;
-  for (int row = 0; row < song::kTempoRows; ++row)
-    tempi << QString::number(playback::tempoOfRow(row));
+  for (int row = 0; row < song::kTempoRows; ++row) tempi << QString::number(song::tempoOfRow(row));
   return tempi;
 }
 

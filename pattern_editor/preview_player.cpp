@@ -1,6 +1,7 @@
 #include "pattern_editor/preview_player.h"
 
 #include "playback/transport.h"
+#include "song/tempo_table.h"
 
 namespace kov::gui {
 namespace {
@@ -17,7 +18,7 @@ void PreviewPlayer::start(const StepValues& values, int count, int tempo, uint32
   previewPos_ = 0;
   played_ = false;
   previewing_ = true;
-  const auto k = static_cast<uint32_t>(playback::tickPeriodConstant(count));
+  const auto k = static_cast<uint32_t>(song::tickPeriodConstant(count));
   schedule_.start(now, playback::TickPeriod{k, tempo > 0 ? static_cast<uint32_t>(tempo) : 1u});
 }
 

@@ -1,34 +1,16 @@
 #include "playback/transport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "harmony/chord_symbol.h"
+#include "song/tempo_table.h"
 
 namespace kov::playback {
 
-int tempoOfRow(int row) {
-  if (row < 0 || row >= song::kTempoRows) row = 0;
-  if (row <= 40) return 50 + 5 * row;
-  return 260 + 10 * (row - 41);
-}
-
-int nearestTempoRow(int bpm) {
-  int best = 0;
-  for (int row = 1; row < song::kTempoRows; ++row) {
-    if (std::abs(tempoOfRow(row) - bpm) <= std::abs(tempoOfRow(best) - bpm)) best = row;
-  }
-  return best;
-}
-
-int tickPeriodConstant(int count) {
-  return (count == 3 || count == 6 || count == 12) ? 3666 : 5000;
-}
-
 TickPeriod tickPeriodOf(int tempoRow, int count) {
-  return {static_cast<uint32_t>(tickPeriodConstant(count)),
-          static_cast<uint32_t>(tempoOfRow(tempoRow))};
+  return {static_cast<uint32_t>(song::tickPeriodConstant(count)),
+          static_cast<uint32_t>(song::tempoOfRow(tempoRow))};
 }
 
 int clickIntervalFor(int count) {

@@ -19,18 +19,9 @@ namespace kov::playback {
 
 inline constexpr uint32_t kPauseHoldMs = 10000;
 
-// Tempo in beats per minute shown in row `row` of the tempo list: 50..250 in
-// steps of 5, then 260..300 in steps of 10. A row outside the list counts as
-// row 0, the row selected when none is.
-int tempoOfRow(int row);
-// The row whose tempo is nearest to `bpm`; halfway between two rows, the
-// faster one.
-int nearestTempoRow(int bpm);
-// K of the tick period K / T: 3666 for the counts 3, 6 and 12, else 5000.
-// Live play and the offline render both time their ticks from K and T.
-int tickPeriodConstant(int count);
-// The tick period for a tempo row and a pattern count: K / T ms with
-// K = 3666 for counts 3, 6 and 12 and 5000 otherwise, the fraction kept.
+// The tick period for a tempo row and a pattern count: K / T ms
+// (song/tempo_table.h), the fraction kept. Live play and the offline render
+// both time their ticks from it.
 TickPeriod tickPeriodOf(int tempoRow, int count);
 // Ticks between count clicks: 48 / count, or 0 (no clicks) for a count of 0
 // or above 48, which only a damaged bank holds.

@@ -5,6 +5,7 @@
 #include "charts/chord_name.h"
 #include "charts/song_style.h"
 #include "harmony/chord_symbol.h"
+#include "song/tempo_table.h"
 
 namespace kov::charts {
 namespace {
@@ -83,7 +84,7 @@ TEST(FitterTest, FourFourGoesBarForBarAndBeatForBeat) {
   const auto& s = fit.song.settings;
   EXPECT_EQ(s.title, "Autumn");
   EXPECT_EQ(s.key, 7);
-  EXPECT_EQ(tempoRowValue(s.tempoIndex), 140);
+  EXPECT_EQ(song::tempoOfRow(s.tempoIndex), 140);
   EXPECT_EQ(s.pattern, 14);
   EXPECT_EQ(s.endBar, 4);
   EXPECT_EQ(s.playTo, 4);
@@ -280,24 +281,24 @@ TEST(FitterTest, TempoSnapsToTheRowThatPlaysTheBarInTheSameTime) {
   sheet.bars = bars("C");
   sheet.tempo = 120;
   auto fit = fitLeadSheet(sheet);
-  EXPECT_EQ(tempoRowValue(fit.song.settings.tempoIndex), 120);
+  EXPECT_EQ(song::tempoOfRow(fit.song.settings.tempoIndex), 120);
   EXPECT_FALSE(hasWarning(fit.warnings, "tempo"));
 
   sheet.tempo = 123;
   fit = fitLeadSheet(sheet);
-  EXPECT_EQ(tempoRowValue(fit.song.settings.tempoIndex), 125);
+  EXPECT_EQ(song::tempoOfRow(fit.song.settings.tempoIndex), 125);
   EXPECT_TRUE(hasWarning(fit.warnings, "tempo 123 plays as tempo 125"));
 
   sheet.tempo = 400;
   fit = fitLeadSheet(sheet);
-  EXPECT_EQ(tempoRowValue(fit.song.settings.tempoIndex), 300);
+  EXPECT_EQ(song::tempoOfRow(fit.song.settings.tempoIndex), 300);
 
   // The patterns of three counts run their ticks faster: a 3/4 bar at
   // 120 quarters a minute is the row whose bar is 1.5 s long.
   sheet.time = {3, 4};
   sheet.tempo = 120;
   fit = fitLeadSheet(sheet);
-  EXPECT_EQ(tempoRowValue(fit.song.settings.tempoIndex), 115);
+  EXPECT_EQ(song::tempoOfRow(fit.song.settings.tempoIndex), 115);
   EXPECT_NEAR(quartersForRowTempo(115, 3, 3), 117.6, 0.1);
 }
 

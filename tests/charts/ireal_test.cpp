@@ -5,6 +5,7 @@
 #include "chart_test_support.h"
 #include "charts/fitter.h"
 #include "charts/song_style.h"
+#include "song/tempo_table.h"
 
 namespace kov::charts {
 namespace {
@@ -44,7 +45,7 @@ TEST(IRealTest, ReadsThePlaylistOfAnExportedPage) {
   EXPECT_EQ(chartText(fit.song, 24), chorus + " | " + chorus);
   EXPECT_EQ(fit.song.settings.endBar, 24);
   EXPECT_EQ(fit.song.settings.pattern, factory::kSwing);
-  EXPECT_EQ(tempoRowValue(fit.song.settings.tempoIndex), 140);
+  EXPECT_EQ(song::tempoOfRow(fit.song.settings.tempoIndex), 140);
   EXPECT_EQ(fit.song.settings.key, 5);
 
   const LeadSheet& form = read.songs[1];
@@ -60,7 +61,7 @@ TEST(IRealTest, ReadsThePlaylistOfAnExportedPage) {
   EXPECT_EQ(s.endBar, 20);
   EXPECT_EQ(s.introBars, 0);
   EXPECT_EQ(s.endingBars, 4);
-  EXPECT_EQ(tempoRowValue(s.tempoIndex), 155);
+  EXPECT_EQ(song::tempoOfRow(s.tempoIndex), 155);
   Warnings all = read.warnings;
   all.insert(all.end(), fit.warnings.begin(), fit.warnings.end());
   EXPECT_TRUE(hasWarning(all, "N.C.")) << allWarnings(all);

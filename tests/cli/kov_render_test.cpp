@@ -14,6 +14,7 @@
 #include "cli_fixtures.h"
 #include "in_language.h"
 #include "midi_file_reader.h"
+#include "song/tempo_table.h"
 
 namespace kov::cli {
 namespace {
@@ -371,6 +372,48 @@ TEST_F(KovRender, PracticeOptionsThatDoNotFitTheSongAreRefused) {
   EXPECT_EQ(r.status, kExitOk);
   EXPECT_EQ(r.err, "kov-render: --tempo 123 plays at 125, the nearest tempo of the list\n");
   EXPECT_EQ(test::readMidiFile(test::readFile(mid)).tempo, 480000u);  // 12000 x 5000 / 125
+}
+
+// A tempo halfway between two rows plays at the faster one, whether a chart
+// brings it or --tempo asks for it: both reach the same row.
+TEST_F(KovRender, AChartTempoAndTheTempoOptionMeetTheSameRowOnATie) {
+  struct Case {
+    int tempo, played;
+  };
+  const test::InLanguage english(gui::Language::English);
+  for (const Case& c : {Case{255, 260}, Case{265, 270}}) {
+    SCOPED_TRACE(c.tempo);
+    const std::string tempo = std::to_string(c.tempo);
+    const std::string chart = dir_ / "tie.cho";
+    ASSERT_EQ(platform::writeFileAtomic(chart, "{title: Tie}\n{tempo: " + tempo +
+                                                   "}\n{start_of_grid}\n| C . . . |\n"
+                                                   "{end_of_grid}\n"),
+              platform::kOk);
+    const test::RunResult imported =
+        runRender({chart, "-o", dir_ / "tie.kov", "--patterns", bank_});
+    ASSERT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_NE(imported.err.find("tempo " + tempo + " plays as tempo " + std::to_string(c.played)),
+              std::string::npos)
+        << imported.err;
+    song::Song fromChart;
+    ASSERT_TRUE(song::LoadSong(fromChart, dir_ / "tie.kov").ok());
+    EXPECT_EQ(song::tempoOfRow(fromChart.settings.tempoIndex), c.played);
+
+    song::Song s = smallSong();
+    s.chart.cells[0] = chord(1);
+    const std::string songPath = song("tied.kov", s);
+    const test::RunResult asked = runRender({songPath, "-o", dir_ / "asked.mid", "--patterns",
+                                             bank_, "--tempo", tempo, "--choruses", "1"});
+    ASSERT_EQ(asked.status, kExitOk) << asked.err;
+    EXPECT_EQ(asked.err, "kov-render: --tempo " + tempo + " plays at " + std::to_string(c.played) +
+                             ", the nearest tempo of the list\n");
+    s.settings.tempoIndex = fromChart.settings.tempoIndex;
+    const test::RunResult atRow = runRender(
+        {song("row.kov", s), "-o", dir_ / "row.mid", "--patterns", bank_, "--choruses", "1"});
+    ASSERT_EQ(atRow.status, kExitOk) << atRow.err;
+    EXPECT_EQ(test::readMidiFile(test::readFile(dir_ / "asked.mid")).tempo,
+              test::readMidiFile(test::readFile(dir_ / "row.mid")).tempo);
+  }
 }
 
 TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {

@@ -16,6 +16,7 @@
 #include "playback/transport.h"
 #include "playback/transport_view.h"
 #include "recording_port.h"
+#include "song/tempo_table.h"
 #include "tick_times.h"
 #include "virtual_clock.h"
 
@@ -176,7 +177,7 @@ TEST(MidiExport, FileHoldsTheLiveStreamTickForTickInTheMeterOfThePattern) {
     // tempo drops less than a microsecond a quarter. The track ends the
     // release tail after the last tick, to within one tick.
     const double tickUs = 1000.0 * (c.count == 3 || c.count == 6 || c.count == 12 ? 3666 : 5000) /
-                          playback::tempoOfRow(c.tempoRow);
+                          song::tempoOfRow(c.tempoRow);
     const double quarters = static_cast<double>(lastTick) / c.division;
     EXPECT_NEAR(f.microsecondsAt(lastTick), lastTick * tickUs, quarters);
     ASSERT_GT(f.endOfTrack, lastTick);

@@ -9,11 +9,14 @@
 #include "harmony/chord_symbol.h"
 #include "playback_fixtures.h"
 #include "recording_port.h"
+#include "song/tempo_table.h"
 #include "virtual_clock.h"
 
 namespace kov::playback {
 namespace {
 
+using song::nearestTempoRow;
+using song::tempoOfRow;
 using test::chord;
 using test::noteOff;
 using test::noteOn;
