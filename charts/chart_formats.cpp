@@ -1,5 +1,7 @@
 #include "charts/chart_formats.h"
 
+#include <algorithm>
+
 #include "charts/chordpro.h"
 #include "charts/ireal.h"
 #include "charts/musicxml/musicxml_reader.h"
@@ -11,68 +13,127 @@
 namespace kov::charts {
 namespace {
 
-struct Extension {
-  std::string_view suffix;
-  ChartFormat format;
-};
-constexpr Extension kExtensions[] = {
-    {".html", ChartFormat::IReal},        {".htm", ChartFormat::IReal},
-    {".cho", ChartFormat::ChordPro},      {".chopro", ChartFormat::ChordPro},
-    {".chordpro", ChartFormat::ChordPro}, {".crd", ChartFormat::ChordPro},
-    {".pro", ChartFormat::ChordPro},      {".txt", ChartFormat::PlainText},
-    {".mma", ChartFormat::PlainText},     {".musicxml", ChartFormat::MusicXml},
-    {".xml", ChartFormat::MusicXml},      {".mxl", ChartFormat::MusicXml},
-};
+bool looksLikeScore(std::string_view bytes) {
+  if (bytes.starts_with("PK\x03\x04")) return true;
+  const std::string_view head = bytes.substr(0, 4096);
+  return head.find("<score-partwise") != std::string_view::npos ||
+         head.find("<score-timewise") != std::string_view::npos;
+}
+
+bool looksLikeChordProHead(std::string_view bytes) {
+  return looksLikeChordPro(bytes.substr(0, 4096));
+}
+
+void writeIRealFile(std::string_view, const std::vector<LeadSheet>& songs,
+                    std::string_view playlistName, WriteResult& out) {
+  out.bytes = writeIRealHtml(songs, playlistName, out.warnings);
+}
+
+void writeChordProFile(std::string_view, const std::vector<LeadSheet>& songs, std::string_view,
+                       WriteResult& out) {
+  out.bytes = writeChordPro(songs.front(), out.warnings);
+}
+
+void writePlainTextFile(std::string_view, const std::vector<LeadSheet>& songs, std::string_view,
+                        WriteResult& out) {
+  out.bytes = writePlainText(songs.front(), out.warnings);
+}
+
+void writeScoreFile(std::string_view path, const std::vector<LeadSheet>& songs, std::string_view,
+                    WriteResult& out) {
+  if (!lowerAscii(path).ends_with(".mxl")) {
+    out.bytes = writeMusicXml(songs.front());
+    return;
+  }
+  std::string error;
+  if (!writeMxl(songs.front(), out.bytes, error)) out.error = "MusicXML: " + error;
+}
+
+constexpr size_t kTextChartMaxBytes = 4u << 20;
+
+constexpr std::array<ChartFormatRow, 4> kFormats = {{
+    {ChartFormat::MusicXml,
+     "MusicXML",
+     {".musicxml", ".xml", ".mxl"},
+     kChartMaxBytes,
+     looksLikeScore,
+     readMusicXml,
+     false,
+     writeScoreFile},
+    {ChartFormat::IReal,
+     "iReal Pro",
+     {".html", ".htm"},
+     kChartMaxBytes,
+     looksLikeIReal,
+     readIReal,
+     true,
+     writeIRealFile},
+    {ChartFormat::ChordPro,
+     "ChordPro",
+     {".cho", ".chopro", ".chordpro", ".crd", ".pro"},
+     kTextChartMaxBytes,
+     looksLikeChordProHead,
+     readChordPro,
+     false,
+     writeChordProFile},
+    {ChartFormat::PlainText,
+     KOV_TR_NOOP("Charts", "プレーンテキスト"),
+     {".txt", ".mma"},
+     kTextChartMaxBytes,
+     nullptr,
+     readPlainText,
+     false,
+     writePlainTextFile},
+}};
+static_assert(std::ranges::all_of(kFormats,
+                                  [](const ChartFormatRow& r) {
+                                    return r.maxBytes <= kChartMaxBytes;
+                                  }),
+              "a chart file is read whole before its reader sees it");
 
 }  // namespace
 
+std::span<const ChartFormatRow> chartFormats() {
+  return kFormats;
+}
+
+const ChartFormatRow& chartFormat(ChartFormat format) {
+  return *std::ranges::find(kFormats, format, &ChartFormatRow::format);
+}
+
 std::string formatName(ChartFormat format) {
-  switch (format) {
-    case ChartFormat::IReal:
-      return "iReal Pro";
-    case ChartFormat::ChordPro:
-      return "ChordPro";
-    case ChartFormat::PlainText:
-      return platform::translate("Charts", "プレーンテキスト");
-    case ChartFormat::MusicXml:
-      return "MusicXML";
-  }
-  return "";
+  // Names that are not words have no catalogue entry and come back as they are.
+  return platform::translate("Charts", chartFormat(format).name);
 }
 
 std::optional<ChartFormat> formatForPath(std::string_view path) {
   const std::string lowered = lowerAscii(path);
-  for (const auto& e : kExtensions) {
-    if (lowered.ends_with(e.suffix)) return e.format;
+  for (const ChartFormatRow& row : kFormats) {
+    for (const std::string_view suffix : row.extensions) {
+      if (!suffix.empty() && lowered.ends_with(suffix)) return row.format;
+    }
   }
   return std::nullopt;
 }
 
 ChartFormat detectFormat(std::string_view path, std::string_view bytes) {
-  if (bytes.starts_with("PK\x03\x04")) return ChartFormat::MusicXml;
-  const std::string_view head = bytes.substr(0, 4096);
-  if (head.find("<score-partwise") != std::string_view::npos ||
-      head.find("<score-timewise") != std::string_view::npos) {
-    return ChartFormat::MusicXml;
+  for (const ChartFormatRow& row : kFormats) {
+    if (row.looksLike != nullptr && row.looksLike(bytes)) return row.format;
   }
-  if (looksLikeIReal(bytes)) return ChartFormat::IReal;
-  if (looksLikeChordPro(head)) return ChartFormat::ChordPro;
   if (auto byName = formatForPath(path)) return *byName;
   return ChartFormat::PlainText;
 }
 
 ReadResult readChart(ChartFormat format, std::string_view bytes) {
-  switch (format) {
-    case ChartFormat::IReal:
-      return readIReal(bytes);
-    case ChartFormat::ChordPro:
-      return readChordPro(bytes);
-    case ChartFormat::PlainText:
-      return readPlainText(bytes);
-    case ChartFormat::MusicXml:
-      return readMusicXml(bytes);
+  const ChartFormatRow& row = chartFormat(format);
+  if (bytes.size() > row.maxBytes) {
+    ReadResult refused;
+    refused.error = platform::fillIn(
+        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
+        {std::to_string(row.maxBytes >> 20)});
+    return refused;
   }
-  return {};
+  return row.read(bytes);
 }
 
 WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& songs,
@@ -88,32 +149,15 @@ WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& song
     result.error = platform::translate("Charts", "書き出す曲がありません");
     return result;
   }
-  if (songs.size() > 1 && *format != ChartFormat::IReal) {
+  const ChartFormatRow& row = chartFormat(*format);
+  if (songs.size() > 1 && !row.holdsPlaylist) {
     result.error = platform::fillIn(
         platform::translate(
             "Charts", "%1には1曲しか入りません: %2曲は.htmlにするか1曲ずつ書き出してください"),
         {formatName(*format), std::to_string(songs.size())});
     return result;
   }
-  switch (*format) {
-    case ChartFormat::IReal:
-      result.bytes = writeIRealHtml(songs, playlistName, result.warnings);
-      break;
-    case ChartFormat::ChordPro:
-      result.bytes = writeChordPro(songs.front(), result.warnings);
-      break;
-    case ChartFormat::PlainText:
-      result.bytes = writePlainText(songs.front(), result.warnings);
-      break;
-    case ChartFormat::MusicXml:
-      if (lowerAscii(path).ends_with(".mxl")) {
-        std::string error;
-        if (!writeMxl(songs.front(), result.bytes, error)) result.error = "MusicXML: " + error;
-      } else {
-        result.bytes = writeMusicXml(songs.front());
-      }
-      break;
-  }
+  row.write(path, songs, playlistName, result);
   return result;
 }
 

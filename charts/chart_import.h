@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +9,6 @@
 #include "song/song.h"
 
 namespace kov::charts {
-
-// No chart file of any format is larger; the readers refuse before parsing.
-inline constexpr size_t kChartMaxBytes = 16u << 20;
 
 // The songs of a chart file, fitted to the program's chart.
 struct ImportResult {

@@ -75,12 +75,6 @@ bool looksLikeChordPro(std::string_view bytes) {
 
 ReadResult readChordPro(std::string_view bytes) {
   ReadResult result;
-  if (bytes.size() > kChordProMaxBytes) {
-    result.error = platform::fillIn(
-        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
-        {std::to_string(kChordProMaxBytes >> 20)});
-    return result;
-  }
   LeadSheet sheet;
   Warnings& warnings = result.warnings;
   BarTextReader bars(sheet, warnings);

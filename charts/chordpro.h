@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "charts/lead_sheet.h"
 
 namespace kov::charts {
-
-inline constexpr size_t kChordProMaxBytes = 4u << 20;
 
 // True when the bytes look like ChordPro: a directive in braces such as
 // {title: ...} or {start_of_grid}.

@@ -513,12 +513,6 @@ std::string unscrambleIRealMusic(std::string_view music) {
 
 ReadResult readIReal(std::string_view bytes) {
   ReadResult result;
-  if (bytes.size() > kIRealMaxBytes) {
-    result.error = platform::fillIn(
-        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
-        {std::to_string(kIRealMaxBytes >> 20)});
-    return result;
-  }
   const auto links = findLinks(bytes);
   if (links.empty()) {
     result.error =

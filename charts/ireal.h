@@ -9,8 +9,6 @@
 
 namespace kov::charts {
 
-// Larger input is refused before anything is parsed.
-inline constexpr size_t kIRealMaxBytes = 16u << 20;
 // A playlist holds at most this many songs; the rest are left out, and said so.
 inline constexpr size_t kMaxPlaylistSongs = 4096;
 

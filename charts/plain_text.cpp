@@ -79,12 +79,6 @@ bool mmaLine(std::string_view line, std::vector<std::string_view>& cells, int& t
 
 ReadResult readPlainText(std::string_view bytes) {
   ReadResult result;
-  if (bytes.size() > kPlainTextMaxBytes) {
-    result.error = platform::fillIn(
-        platform::translate("Charts", "ファイルが%1 MiBを超えています: チャートには大きすぎます"),
-        {std::to_string(kPlainTextMaxBytes >> 20)});
-    return result;
-  }
   LeadSheet sheet;
   Warnings& warnings = result.warnings;
   BarTextReader bars(sheet, warnings);

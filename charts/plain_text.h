@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "charts/lead_sheet.h"
 
 namespace kov::charts {
-
-inline constexpr size_t kPlainTextMaxBytes = 4u << 20;
 
 // Reads a plain text chart: a title line, header lines ("Key: Eb",
 // "Tempo: 120", "Time: 3/4", "Style: Bossa Nova", "Composer: ..."), section

@@ -367,10 +367,6 @@
         <translation>a chord without a root is left out</translation>
     </message>
     <message>
-        <source>ファイルが%1 MiBを超えています: チャートにこれほどは要りません</source>
-        <translation>the file is larger than %1 MiB, more than any chart needs</translation>
-    </message>
-    <message>
         <source>MusicXMLのopusは楽譜の一覧で、楽譜そのものはありません: そのひとつを開いてください</source>
         <translation>a MusicXML opus lists scores but holds none; open one of them</translation>
     </message>

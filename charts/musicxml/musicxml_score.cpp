@@ -489,16 +489,9 @@ void readTitle(const xml_node& root, XmlScore& score) {
 
 bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message) {
   score = XmlScore{};
-  if (bytes.size() > kMaxMusicXmlBytes) {
-    message = platform::fillIn(
-        platform::translate("Charts",
-                            "ファイルが%1 MiBを超えています: チャートにこれほどは要りません"),
-        {std::to_string(kMaxMusicXmlBytes >> 20)});
-    return false;
-  }
   std::string unpacked;
   if (looksLikeZip(bytes)) {
-    if (!extractMxlScore(bytes, kMaxMusicXmlBytes, unpacked, message)) return false;
+    if (!extractMxlScore(bytes, kMaxMxlScoreBytes, unpacked, message)) return false;
     bytes = unpacked;
   }
   pugi::xml_document doc;

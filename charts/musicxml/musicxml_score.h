@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "charts/chart_formats.h"
 #include "charts/musicxml/musicxml_chord.h"
 
 namespace kov::charts {
@@ -67,8 +69,9 @@ struct XmlScore {
 // The identification field of that mark.
 inline constexpr std::string_view kDegreesField = "kov-relative";
 
-// Caps on what a reader accepts, so hostile input ends with a message.
-inline constexpr size_t kMaxMusicXmlBytes = 16u << 20;  // a file, and an entry of .mxl
+// An .mxl entry is unpacked no further than a score file may be long, so a
+// small archive cannot unpack into a large score.
+inline constexpr size_t kMaxMxlScoreBytes = kChartMaxBytes;
 
 // Reads a score from .musicxml/.xml bytes or an .mxl archive. Returns false
 // with `message` set when the bytes are not a score the chart can use.

@@ -115,7 +115,6 @@ TEST(IRealTest, HostileInputEndsInAnErrorOrAWarning) {
       {"irealb://Song%3DMe%3D%3DStyle%3DC%3D%3D1r34LbKcu7%4", "broken percent escape"},
       {"irealb://Song=Me==Style=C==nothing", "no song"},
       {"irealbook://Song=Me=Style", "no song"},
-      {std::string(kIRealMaxBytes + 1, ' '), "too large"},
   };
   for (const auto& c : refused) {
     const auto read = readIReal(c.bytes);

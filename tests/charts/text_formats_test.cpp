@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "chart_test_support.h"
 #include "charts/chart_formats.h"
 #include "charts/chordpro.h"
@@ -72,7 +75,6 @@ TEST(ChordProTest, RefusesAFileWithoutChords) {
   const auto read = readChordPro("{title: Nothing}\nJust words.\n");
   EXPECT_FALSE(read.ok());
   EXPECT_TRUE(read.songs.empty());
-  EXPECT_FALSE(readChordPro(std::string(kChordProMaxBytes + 1, 'x')).ok());
 }
 
 TEST(PlainTextTest, ReadsBarsSectionsAndHeaders) {
@@ -130,6 +132,45 @@ TEST(PlainTextTest, AMeterTheTickGridCannotHoldIsNotTaken) {
     EXPECT_EQ(sheet.time, (TimeSignature{4, 4}));
     ASSERT_EQ(sheet.bars.at(0).chords.size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(sheet.bars[0].chords[i].at, 12 * static_cast<int>(i));
+  }
+}
+
+// Each format refuses more than it takes before its reader parses a byte,
+// and its reader gets the input up to that size.
+TEST(ChartFormatsTest, EveryFormatRefusesMoreThanItsLimitWithOneMessage) {
+  struct Case {
+    ChartFormat format;
+    size_t mib;
+  };
+  for (const Case& c : {Case{ChartFormat::IReal, 16}, Case{ChartFormat::ChordPro, 4},
+                        Case{ChartFormat::PlainText, 4}, Case{ChartFormat::MusicXml, 16}}) {
+    SCOPED_TRACE(formatName(c.format));
+    EXPECT_LE(c.mib << 20, kChartMaxBytes);
+    const ReadResult over = readChart(c.format, std::string((c.mib << 20) + 1, ' '));
+    EXPECT_FALSE(over.ok());
+    EXPECT_EQ(over.error,
+              "the file is larger than " + std::to_string(c.mib) + " MiB, too large for a chart");
+    const ReadResult at = readChart(c.format, std::string(c.mib << 20, ' '));
+    EXPECT_FALSE(at.ok());  // blanks hold no chords
+    EXPECT_EQ(at.error.find("larger than"), std::string::npos) << at.error;
+  }
+}
+
+TEST(ChartFormatsTest, EveryExtensionOfARowNamesItsFormat) {
+  for (const ChartFormatRow& row : chartFormats()) {
+    SCOPED_TRACE(row.name);
+    size_t named = 0;
+    for (const std::string_view suffix : row.extensions) {
+      if (suffix.empty()) continue;
+      ++named;
+      std::string upper = "Song" + std::string(suffix);
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(formatForPath("song" + std::string(suffix)), row.format) << suffix;
+      EXPECT_EQ(formatForPath(upper), row.format) << upper;
+      EXPECT_EQ(detectFormat("song" + std::string(suffix), "| C |"), row.format) << suffix;
+    }
+    EXPECT_GT(named, 0u);
+    EXPECT_EQ(&chartFormat(row.format), &row);
   }
 }
 

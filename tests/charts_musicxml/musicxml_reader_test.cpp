@@ -283,7 +283,6 @@ TEST(MusicXmlReader, BadInputEndsWithAClearError) {
        "no chord the chart can hold"},
       {"entity bomb", bomb, "entities"},
       {"external entity", external, "entities"},
-      {"too large", std::string(kMaxMusicXmlBytes + 1, ' '), "larger than 16 MiB"},
       {"broken zip", std::string("PK\x03\x04", 4) + std::string(100, 'x'),
        "not a usable zip archive"},
       {"score missing", zipOf({{"META-INF/container.xml", container}}), "gone.xml"},
