@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,20 @@ bool parseSemitones(std::string_view text, int& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A decimal number from lo to hi and nothing else on the argument. from_chars
+// takes "nan" and "inf" as numbers, and a NaN passes every comparison, so
+// the value must also be finite.
+bool parseReal(std::string_view text, double lo, double hi, double& value) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
+      v < lo || v > hi) {
+    return false;
+  }
+  value = v;
+  return true;
 }
 
 // A whole number from lo to hi, or the message that asks for one.
@@ -190,8 +205,7 @@ const OptionRow kOptions[] = {
      KOV_TR_NOOP("kov-render", "--quality Q\t.ogg、.mp3、.opus の品質、0(最小)..10(最良)、既定は6"),
      [](RenderOptions& o, const std::string& value) {
        double q = -1;
-       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), q);
-       if (ec != std::errc() || end != value.data() + value.size() || q < 0 || q > 10) {
+       if (!parseReal(value, 0, 10, q)) {
          return fillIn(translate("kov-render", "--quality %1: 0から10までの数を指定してください"),
                        {value});
        }
@@ -211,8 +225,7 @@ const OptionRow kOptions[] = {
          return std::string();
        }
        double lufs = 0;
-       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), lufs);
-       if (ec != std::errc() || end != value.data() + value.size() || lufs < -60 || lufs > -5) {
+       if (!parseReal(value, -60, -5, lufs)) {
          return fillIn(
              translate("kov-render", "--loudness %1: -60から-5までのLUFSか off を指定してください"),
              {value});

@@ -427,6 +427,52 @@ TEST_F(KovRender, FailedExportKeepsAnEarlierOutputFile) {
   EXPECT_EQ(test::readFile(out), "earlier");
 }
 
+// Every option that takes a number refuses what is no finite number in its
+// range before anything is rendered or written: from_chars reads "nan" and
+// "inf" as numbers, and a NaN would pass a range check.
+TEST_F(KovRender, NumericOptionsRefuseAnythingButAFiniteNumberInRange) {
+  song::Song s = smallSong();
+  s.chart.cells[0] = chord(1);
+  const std::string songPath = song("song.kov", s);
+  struct Option {
+    std::string name;
+    std::string output;  // an -o name the option is used with
+    std::string good;    // a value the option takes
+  };
+  const Option options[] = {
+      {"--transpose", "out.mid", "3"},    {"--quality", "out.ogg", "4.5"},
+      {"--loudness", "out.wav", "-20.5"}, {"--from", "out.mid", "1"},
+      {"--to", "out.mid", "8"},           {"--choruses", "out.mid", "2"},
+      {"--tempo", "out.mid", "120"},      {"--tempo-step", "out.mid", "1"},
+      {"--count-in", "out.mid", "2"},
+  };
+  const std::string bad[] = {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999", "-1e999",
+                             "0x3", "",    "3x",   "3 ",  " 3",   "1e",       "-"};
+  const std::vector<std::string> before = dir_.names();
+  for (const Option& option : options) {
+    const std::vector<std::string> usable = {
+        songPath, "-o", dir_ / option.output, "--patterns", bank_, option.name, option.good};
+    EXPECT_TRUE(parseArguments(usable).ok()) << option.name << " " << option.good;
+    for (const std::string& value : bad) {
+      SCOPED_TRACE(option.name + " '" + value + "'");
+      for (const std::vector<std::string>& args : {
+               std::vector<std::string>{songPath, "-o", dir_ / option.output, "--patterns", bank_,
+                                        option.name, value},
+               std::vector<std::string>{songPath, "-o", dir_ / option.output, "--patterns", bank_,
+                                        option.name + "=" + value},
+           }) {
+        std::ostringstream out, err;
+        EXPECT_EQ(kovRenderMain(args, out, err), kExitUsage);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind("kov-render: " + option.name + " " + value + ": ", 0), 0u)
+            << err.str();
+        EXPECT_NE(err.str().find("\n使い方: kov-render"), std::string::npos);
+      }
+    }
+  }
+  EXPECT_EQ(dir_.names(), before);  // no output and no temporary, not even an empty one
+}
+
 TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
   const test::InLanguage english(gui::Language::English);
   struct Case {
