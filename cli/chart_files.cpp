@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <set>
 
 #include "charts/text_util.h"
@@ -56,12 +58,20 @@ std::vector<std::string> songFileNames(const std::vector<song::Song>& songs) {
 
 SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& dir, bool force) {
   SplitResult result;
+  result.path = dir;
   struct stat info {};
   // The folder is made when it is not there yet (its parent must be).
-  if (::stat(dir.c_str(), &info) != 0) ::mkdir(dir.c_str(), 0777);
+  bool made = false;
+  if (::stat(dir.c_str(), &info) != 0) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+      made = true;
+    } else if (errno == ENOENT) {
+      result.failure = SplitResult::Failure::NoParent;
+      return result;
+    }
+  }
   if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     result.failure = SplitResult::Failure::NotAFolder;
-    result.path = dir;
     return result;
   }
   const std::vector<std::string> names = songFileNames(songs);
@@ -70,6 +80,13 @@ SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& 
   for (const std::string& name : names) {
     const std::string path = dir + (dir.ends_with("/") ? "" : "/") + name;
     const bool there = ::lstat(path.c_str(), &info) == 0;
+    // A link would be followed out of the folder, and a FIFO or a device is
+    // nothing a song replaces: --force replaces regular files only.
+    if (there && !S_ISREG(info.st_mode)) {
+      result.failure = SplitResult::Failure::NotAFile;
+      result.path = path;
+      return result;
+    }
     if (there && !force) {
       result.failure = SplitResult::Failure::Taken;
       result.path = path;
@@ -84,14 +101,16 @@ SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& 
   size_t committed = 0;
   const platform::ErrorCode code = platform::writeFilesAtomic(files, committed);
   if (code != platform::kOk) {
-    // Take back the files this split made; one that --force replaced
-    // holds its new song (the old one is gone either way).
+    // Take back the files this split made, and the folder if it made that;
+    // one that --force replaced holds its new song (the old one is gone
+    // either way).
     for (size_t k = 0; k < committed; ++k) {
       if (!existed[k]) ::unlink(paths[k].c_str());
     }
+    if (made) ::rmdir(dir.c_str());
     result.failure = SplitResult::Failure::Write;
     result.code = code;
-    result.path = paths[committed];
+    result.path = paths[std::min(committed, paths.size() - 1)];
     return result;
   }
   result.written = paths;

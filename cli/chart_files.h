@@ -21,7 +21,7 @@ std::string songFileName(std::string_view title, int number);
 std::vector<std::string> songFileNames(const std::vector<song::Song>& songs);
 
 struct SplitResult {
-  enum class Failure { None, NotAFolder, Taken, Write };
+  enum class Failure { None, NoParent, NotAFolder, NotAFile, Taken, Write };
   Failure failure = Failure::None;
   platform::ErrorCode code = platform::kOk;  // for Write
   std::string path;                  // the folder, the name that is taken, or the file that failed
@@ -30,8 +30,10 @@ struct SplitResult {
 };
 
 // Writes each song as DIR/name.kov, making DIR when it is missing. Without `force` a name that is
-// taken refuses the whole split before anything is written; a failure while writing removes the
-// files this split made, so no half playlist is left.
+// taken refuses the whole split before anything is written; a name that is anything but a regular
+// file (a symbolic link, dangling or not, a folder, a FIFO) refuses it even with `force`, so that
+// nothing is written outside DIR. A failure while writing removes the files this split made, and
+// DIR when the split made it, so no half playlist is left.
 SplitResult writeSplit(const std::vector<song::Song>& songs, const std::string& dir, bool force);
 
 }  // namespace kov::cli

@@ -200,6 +200,14 @@ class Run {
     switch (written.failure) {
       case SplitResult::Failure::None:
         return kExitOk;
+      case SplitResult::Failure::NoParent:
+        return fail(fillIn(translate("kov-render", "%1 を作れません: 親のフォルダがありません"),
+                           {written.path}));
+      case SplitResult::Failure::NotAFile:
+        return fail(fillIn(translate("kov-render",
+                                     "%1 は通常のファイルではありません(シンボリックリンク、"
+                                     "フォルダなど): --force でも置き換えません"),
+                           {written.path}));
       case SplitResult::Failure::NotAFolder:
         return fail(fillIn(translate("kov-render", "%1 はフォルダではありません"), {written.path}));
       case SplitResult::Failure::Taken:

@@ -1263,6 +1263,14 @@ text, told apart by content and extension.
         <source>--view: コード譜(--chart、--tsv、コード譜ファイル)だけに使えます。曲を移調するには --transpose を使ってください</source>
         <translation>--view: only for charts (--chart, --tsv, chart files); use --transpose to move the song</translation>
     </message>
+    <message>
+        <source>%1 を作れません: 親のフォルダがありません</source>
+        <translation>%1: cannot make it: its parent folder does not exist</translation>
+    </message>
+    <message>
+        <source>%1 は通常のファイルではありません(シンボリックリンク、フォルダなど): --force でも置き換えません</source>
+        <translation>%1 is no regular file (a symbolic link, a folder ...): not replaced, even with --force</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::CellEditor</name>

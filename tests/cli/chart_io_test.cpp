@@ -1,10 +1,16 @@
 // kov-render with chart files: reading them into songs, --split for a
 // playlist, writing the chart formats.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "charts/chart_import.h"
 #include "charts/chord_name.h"
 #include "cli/chart_files.h"
 #include "cli_fixtures.h"
@@ -67,7 +73,89 @@ TEST(KovRenderCharts, APlaylistNeedsSplitOrAPageOfLinks) {
   r = runRender(
       {dir / "copy.html", "--split", dir / "no/such/folder", "--patterns", test::factoryBank()});
   EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_NE(r.err.find("is no folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("folder: cannot make it: its parent folder does not exist"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(test::fs::exists(dir / "no"));
+}
+
+// A split writes regular files inside its folder and nothing else, even with
+// --force: a link is not followed out of it, a FIFO or a folder is not
+// replaced.
+TEST(KovRenderCharts, SplitReplacesOnlyRegularFilesInItsFolder) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir, elsewhere;
+  const std::string outside = elsewhere / "precious.txt";
+  ASSERT_EQ(platform::writeFileAtomic(outside, "keep me"), platform::kOk);
+  struct Case {
+    std::string what;
+    void (*make)(const std::string& name, const std::string& outside);
+  };
+  const Case cases[] = {
+      {"link to a file",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(::symlink(outside.c_str(), name.c_str()), 0);
+       }},
+      {"dangling link",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(::symlink((outside + ".new").c_str(), name.c_str()), 0);
+       }},
+      {"FIFO", [](const std::string& name,
+                  const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& name,
+                    const std::string&) { ASSERT_EQ(::mkdir(name.c_str(), 0755), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string songs = dir / c.what;
+    ASSERT_EQ(::mkdir(songs.c_str(), 0755), 0);
+    const std::string taken = songs + "/Form Test.kov";
+    c.make(taken, outside);
+    const auto r =
+        runRender({playlist(), "--split", songs, "--force", "--patterns", test::factoryBank()});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find("Form Test.kov is no regular file"), std::string::npos) << r.err;
+    struct stat info {};
+    EXPECT_EQ(::lstat(taken.c_str(), &info), 0);
+    EXPECT_FALSE(S_ISREG(info.st_mode));
+    EXPECT_FALSE(test::fs::exists(songs + "/Blues for Tests.kov"));  // nothing at all is written
+    EXPECT_EQ(test::readFile(outside), "keep me");
+    EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"precious.txt"});
+  }
+}
+
+// A split that fails while writing takes back what it made, the folder too.
+// A file size limit stands in for a full disk, as it binds root as well; its
+// signal is ignored meanwhile so that it cannot end the test run.
+TEST(KovRenderCharts, ASplitThatFailsOnAFullDiskRemovesTheFolderItMade) {
+  test::TempFolder dir;
+  charts::ImportResult imported = charts::importChart(playlist(), test::readFile(playlist()));
+  ASSERT_TRUE(imported.ok()) << imported.error;
+  const std::string songs = dir / "songs";
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;  // a song file is larger
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const SplitResult made = writeSplit(imported.songs, songs, false);
+  // An existing folder stays, and so does what it held.
+  ASSERT_EQ(::mkdir((dir / "kept").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("x", (dir / "kept/other").c_str()), 0);
+  const SplitResult kept = writeSplit(imported.songs, dir / "kept", false);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(made.failure, SplitResult::Failure::Write);
+  EXPECT_EQ(made.code, platform::kDiskFull);
+  EXPECT_FALSE(test::fs::exists(songs));
+  EXPECT_EQ(kept.failure, SplitResult::Failure::Write);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(test::fs::is_symlink(dir / "kept/other"), true);
+  EXPECT_EQ(std::distance(test::fs::directory_iterator(dir / "kept"), {}), 1);
 }
 
 TEST(KovRenderCharts, ASongGoesOutAndComesBackInEveryChartFormat) {
