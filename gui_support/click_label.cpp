@@ -14,9 +14,19 @@ void ClickLabel::setColours(const QColor& text, const QColor& background) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Active, QPalette::WindowText, text);
   palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+  if (readableWhenDisabled_) palette.setColor(QPalette::Disabled, QPalette::WindowText, text);
   palette.setColor(QPalette::Window, background);
   setPalette(palette);
   setAutoFillBackground(true);
+}
+
+void ClickLabel::setReadableWhenDisabled(bool readable) {
+  readableWhenDisabled_ = readable;
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                   readable ? palette.color(QPalette::Active, QPalette::WindowText)
+                            : QPalette().color(QPalette::Disabled, QPalette::WindowText));
+  setPalette(palette);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
@@ -30,6 +40,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = button == Qt::LeftButton && !releaseEndsDoubleClick_ &&
                      rect().contains(event->position().toPoint());
   if (button == Qt::LeftButton) releaseEndsDoubleClick_ = false;
+  releaseModifiers_ = event->modifiers();
   event->accept();
   Q_EMIT released(button, event->globalPosition().toPoint());
   if (click) Q_EMIT clicked();

@@ -31,6 +31,12 @@ class ClickLabel : public QLabel {
   // Text and background colours of labels that carry their own. A disabled
   // label keeps its background and greys its text.
   void setColours(const QColor& text, const QColor& background);
+  // Keeps the text colour while disabled: a label that is locked against
+  // clicks but must stay readable.
+  void setReadableWhenDisabled(bool readable);
+
+  // Shift, Ctrl and Alt as they were at the last release on the label.
+  Qt::KeyboardModifiers releaseModifiers() const { return releaseModifiers_; }
 
  Q_SIGNALS:
   void pressed(Qt::MouseButton button);
@@ -47,6 +53,8 @@ class ClickLabel : public QLabel {
   QString tag_;
   bool reportsDoubleClicks_ = false;
   bool releaseEndsDoubleClick_ = false;
+  bool readableWhenDisabled_ = false;
+  Qt::KeyboardModifiers releaseModifiers_;
 };
 
 // A button whose caption is drawn turned a quarter to the left, as a

@@ -575,6 +575,22 @@
         <source>ほか%1件</source>
         <translation>and %1 more</translation>
     </message>
+    <message>
+        <source>%1 の変更を保存しますか？</source>
+        <translation>Save the changes to %1?</translation>
+    </message>
+    <message>
+        <source>この曲はまだ保存していません。保存しますか？</source>
+        <translation>This song has not been saved yet. Save it?</translation>
+    </message>
+    <message>
+        <source>[一時停止中]</source>
+        <translation>[paused]</translation>
+    </message>
+    <message>
+        <source>タイトルの %1 は曲のファイルに書けないため「?」になります。このまま保存しますか？</source>
+        <translation>The song file cannot hold %1 of the title: they will be saved as &quot;?&quot;. Save anyway?</translation>
+    </message>
 </context>
 <context>
     <name>F_make_rhythm</name>

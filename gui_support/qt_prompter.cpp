@@ -30,6 +30,21 @@ bool QtPrompter::askYesNo(const std::string& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+platform::Prompter::SaveChoice QtPrompter::askSaveChanges(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, kTitle, QString::fromStdString(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner_);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return SaveChoice::Save;
+    case QMessageBox::Discard:
+      return SaveChoice::Discard;
+    default:
+      return SaveChoice::Cancel;
+  }
+}
+
 std::string QtPrompter::askOpenPath(const std::string& title, const std::string& filter) {
   // getOpenFileName accepts only an existing file in an existing folder.
   return QFileDialog::getOpenFileName(owner_, QString::fromStdString(title), QString(),

@@ -16,6 +16,7 @@ class QtPrompter final : public platform::Prompter {
   void message(const std::string& text) override;
   void messageWithDetail(const std::string& text, const std::string& detail) override;
   bool askYesNo(const std::string& text) override;
+  SaveChoice askSaveChanges(const std::string& text) override;
   std::string askOpenPath(const std::string& title, const std::string& filter) override;
   std::string askSavePath(const std::string& title, const std::string& filter,
                           const std::string& initialPath) override;

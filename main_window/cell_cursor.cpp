@@ -1,5 +1,6 @@
 #include "main_window/cell_cursor.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
@@ -36,10 +37,12 @@ CellCursor::CellCursor(QWidget& form, ChartView& chart)
   form_.installEventFilter(this);
   connect(&chart_, &ChartView::cellReleased, this, [this](int index, Qt::MouseButton button) {
     if (button != Qt::LeftButton) return;
-    select(chart_.page() * ChartView::kCellsPerPage + index);
     // The keys now go to the chart, not to a list clicked before.
     form_.setFocus(Qt::MouseFocusReason);
+    select(chart_.page() * ChartView::kCellsPerPage + index);
   });
+  // The frame says where typed keys go, so it shows only while they go there.
+  connect(qApp, &QApplication::focusChanged, this, [this] { placeFrame(); });
 }
 
 void CellCursor::select(int cell) {
@@ -52,7 +55,8 @@ void CellCursor::pageShown(int) {
 }
 
 void CellCursor::placeFrame() {
-  if (cell_ < 0 || cell_ / ChartView::kCellsPerPage != chart_.page()) {
+  if (cell_ < 0 || cell_ / ChartView::kCellsPerPage != chart_.page() ||
+      form_.focusWidget() != &form_) {
     frame_->hide();
     return;
   }

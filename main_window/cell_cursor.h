@@ -13,7 +13,7 @@ class ChartView;
 // it (as it writes it), the arrow keys move the selection a beat up or down
 // and a bar left or right, Tab and Shift+Tab to the first beat of the next or
 // this (or the previous) bar, across pages. A frame marks the selected cell
-// while its page is shown. The keys act when the window itself has the
+// while its page is shown and the chart has the keys. The keys act when the window itself has the
 // focus, which a click on a cell gives it; a list keeps its own arrow keys.
 class CellCursor : public QObject {
   Q_OBJECT

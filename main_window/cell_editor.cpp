@@ -22,6 +22,8 @@ class ChordLineEdit : public QLineEdit {
 
  Q_SIGNALS:
   void enterPressed();
+  // Tab (`forward`) or Shift+Tab; the focus stays until the text is written.
+  void tabPressed(bool forward);
   void cancelled();
   // The focus went to another control of the window.
   void leftBehind();
@@ -39,6 +41,22 @@ class ChordLineEdit : public QLineEdit {
       default:
         QLineEdit::keyPressEvent(event);
     }
+  }
+  // Tab would move the focus on and lose the typed name with it.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+      if (plain && key->key() == Qt::Key_Backtab) {
+        Q_EMIT tabPressed(false);
+        return true;
+      }
+      if (plain && key->key() == Qt::Key_Tab) {
+        Q_EMIT tabPressed((key->modifiers() & Qt::ShiftModifier) == 0);
+        return true;
+      }
+    }
+    return QLineEdit::event(event);
   }
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);
@@ -128,7 +146,10 @@ CellEditor::CellEditor(QWidget& form) : QObject(&form), form_(form) {
   problem_->hide();
 
   connect(edit_, &ChordLineEdit::enterPressed, this,
-          [this] { Q_EMIT entered(cell_, edit_->text()); });
+          [this] { Q_EMIT entered(cell_, edit_->text(), Then::NextBeat); });
+  connect(edit_, &ChordLineEdit::tabPressed, this, [this](bool forward) {
+    Q_EMIT entered(cell_, edit_->text(), forward ? Then::NextBar : Then::PreviousBar);
+  });
   connect(edit_, &ChordLineEdit::cancelled, this, &CellEditor::close);
   connect(edit_, &ChordLineEdit::leftBehind, this, [this] { finish(false); });
   connect(edit_, &QLineEdit::textEdited, problem_, &QLabel::hide);

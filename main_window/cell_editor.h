@@ -38,12 +38,20 @@ struct TypedChord {
 TypedChord readTypedChord(const QString& text, const harmony::Notation& notation);
 
 // The editor that opens over a chart cell when a chord is typed on it.
-// Enter hands the text on (`entered`); Escape, or the focus going elsewhere
-// in the window, closes it without writing. An unreadable name keeps the
+// Enter, Tab and Shift+Tab hand the text on (`entered`, with where the
+// selection goes after writing); Escape, or a click elsewhere in the window,
+// closes it without writing. An unreadable name keeps the
 // editor open with the text and a line under it that says why.
 class CellEditor : public QObject {
   Q_OBJECT
  public:
+  // Where the selection goes once the typed chord is written.
+  enum class Then {
+    NextBeat,     // Enter
+    NextBar,      // Tab: the first beat of the next bar
+    PreviousBar,  // Shift+Tab: the first beat of this bar, or of the one before
+  };
+
   explicit CellEditor(QWidget& form);
 
   // Opens over `labelRect` (the cell label's place) with `text`; `selectAll`
@@ -56,7 +64,7 @@ class CellEditor : public QObject {
   void showProblem(const QString& why);
 
  Q_SIGNALS:
-  void entered(int cell, const QString& text);
+  void entered(int cell, const QString& text, kov::gui::CellEditor::Then then);
   void closed();
 
  private:

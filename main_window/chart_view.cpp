@@ -86,8 +86,11 @@ ChartView::ChartView(QWidget* form) : QObject(form) {
                    QRect(40 + 232 * column, kChartTop + kRowHeight * row + 16 * beat, 225, 17),
                    Border::None, Qt::AlignLeft | Qt::AlignVCenter);
     cell->setFont(pGothicFont(11.25));
-    connect(cell, &ClickLabel::released, this,
-            [this, i](Qt::MouseButton button) { Q_EMIT cellReleased(i, button); });
+    // The lock of a performance stops clicks, not reading.
+    cell->setReadableWhenDisabled(true);
+    connect(cell, &ClickLabel::released, this, [this, i, cell](Qt::MouseButton button) {
+      Q_EMIT cellReleased(i, button, cell->releaseModifiers());
+    });
     cells_[i] = cell;
   }
 

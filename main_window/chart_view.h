@@ -43,7 +43,9 @@ class ChartView : public QObject {
 
  Q_SIGNALS:
   void tabClicked(int page);
-  void cellReleased(int index, Qt::MouseButton button);
+  // `modifiers`: Shift, Ctrl and Alt at the release; Ctrl selects the cell
+  // without writing it.
+  void cellReleased(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void rowReleased(int row, Qt::MouseButton button, const QPoint& globalPos);
 
  private:

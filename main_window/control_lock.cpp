@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <array>
 
+#include "main_window/window_keys.h"
+
 namespace kov::gui {
 namespace {
 
@@ -96,6 +98,11 @@ ControlLock::ControlLock(QWidget& form)
 
 void ControlLock::lock() {
   focusBeforeLock_ = form_->focusWidget();
+  // The keys go to the chart before anything hides: a hidden list would
+  // pass the focus along the tab chain into the title box, where Space and
+  // P are typed text and stop and pause are out of reach. Only the start
+  // button keeps it, since it stays as it is.
+  if (focusBeforeLock_ != start_) form_->setFocus(Qt::OtherFocusReason);
   for (const Control& c : controls_) {
     switch (c.change) {
       case Change::Hide:
@@ -136,13 +143,14 @@ void ControlLock::unlock() {
     label->move(label->x(), kIdleTop);
     label->setVisible(k == 0);
   }
-  // Hiding and greying passed the focus along the tab chain, perhaps into
-  // the title box with its text selected. Moving the focus out of it also
-  // clears that selection.
+  // Greying the pause button may have passed the focus along the tab chain,
+  // perhaps into the title box with its text selected. Moving the focus out
+  // of it also clears that selection. A control that can no longer take the
+  // focus, or a text box, hands it to the chart.
   QWidget* back = focusBeforeLock_;
   if (back == nullptr || !back->isVisible() || !back->isEnabled() ||
-      back->focusPolicy() == Qt::NoFocus) {
-    back = start_;
+      (back != form_ && back->focusPolicy() == Qt::NoFocus) || WindowKeys::isTextField(back)) {
+    back = form_;
   }
   back->setFocus(Qt::OtherFocusReason);
   focusBeforeLock_ = nullptr;

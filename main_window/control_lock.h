@@ -11,10 +11,12 @@ namespace kov::gui {
 // the pattern list and lays the five big chord labels out as the chord
 // strip; unlocking undoes exactly that and nothing more: a control it shows
 // again keeps the enabled state the notation rules gave it, and the big
-// labels keep their captions. The keyboard focus goes back to the control
-// that had it before the lock, or to the start button when that one can no
-// longer take it, so a key typed after a performance never lands in a text
-// box that the lock happened to pass the focus to.
+// labels keep their captions. While it plays the chart holds the keys (or
+// the start button, when it had them), so Space and P reach the transport
+// whatever was focused; afterwards the focus goes back to the control that
+// had it before the lock, or to the chart when that one can no longer take
+// it, so a key typed after a performance never lands in a text box that the
+// lock happened to pass the focus to.
 class ControlLock {
  public:
   // What locking does to a control; unlocking does the opposite.

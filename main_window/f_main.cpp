@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QUndoStack>
 #include <array>
 
+#include "gui_support/file_text.h"
 #include "gui_support/fonts.h"
 #include "gui_support/qt_list_box.h"
 #include "harmony/chord_symbol.h"
@@ -133,6 +136,8 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
     if (services_.openPatternEditor) services_.openPatternEditor();
   });
   bindHistory();
+  connect(&history_->stack(), &QUndoStack::indexChanged, this, &FMain::updateCaption);
+  connect(settings_->titleBox(), &QLineEdit::textChanged, this, &FMain::updateCaption);
   bindKeys();
   bindRecentSongs();
   viewMenu_ = new ViewMenu(*this, *chart_);
@@ -142,7 +147,12 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   });
 }
 
-FMain::~FMain() = default;
+FMain::~FMain() {
+  // The children go after this part of the window: their last signals
+  // (the undo stack emptied) must not reach it.
+  history_->stack().disconnect(this);
+  settings_->titleBox()->disconnect(this);
+}
 
 void FMain::bindEntryPanel() {
   connect(entry_, &EntryPanel::chordListChosen, this, [this](EntryPanel::Field field) {
@@ -212,6 +222,8 @@ void FMain::startUp() {
   // A bank without a single name leaves the list empty; nothing is chosen then.
   if (settings_->patternList()->count() > 0) settings_->patternList()->selectRow(0);
   settings_->tempoList()->selectRow(0);
+  savedSong_ = song_;
+  updateCaption();
 }
 
 harmony::Notation FMain::notation() const {
@@ -248,11 +260,51 @@ void FMain::RecomputeBarShading() {
 void FMain::LockControls() {
   lock_->lock();
   history_->setLocked(true);
+  updateCaption();
 }
 
 void FMain::UnlockControls() {
   lock_->unlock();
   history_->setLocked(false);
+  transport_->pauseButton()->setChecked(false);
+  updateCaption();
+}
+
+bool FMain::hasUnsavedChanges() const {
+  return song_ != savedSong_;
+}
+
+void FMain::updateCaption() {
+  QString caption = QString::fromUtf8(kWindowCaption);
+  if (!song_.filePath.empty()) {
+    caption += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(song_.filePath)).fileName();
+  }
+  if (hasUnsavedChanges()) caption += QStringLiteral(" *");
+  const bool paused = performance_ && performance_->playing() && performance_->transport().paused();
+  if (paused) caption += QStringLiteral(" ") + QString::fromStdString(shown(kPausedCaption));
+  transport_->pauseButton()->setChecked(paused);
+  setWindowTitle(caption);
+}
+
+bool FMain::mayLeaveSong() {
+  if (!hasUnsavedChanges()) return true;
+  const std::string question =
+      song_.filePath.empty()
+          ? shown(kSaveNewSongQuestion)
+          : QCoreApplication::translate("F_main", kSaveChangesQuestion)
+                .arg(QFileInfo(QString::fromStdString(song_.filePath)).fileName())
+                .toStdString();
+  switch (services_.prompter->askSaveChanges(question)) {
+    case platform::Prompter::SaveChoice::Save:
+      saveSong();
+      // A cancelled dialog or a failed write keeps the song and the question.
+      return !hasUnsavedChanges();
+    case platform::Prompter::SaveChoice::Discard:
+      return true;
+    case platform::Prompter::SaveChoice::Cancel:
+      break;
+  }
+  return false;
 }
 
 void FMain::clickStart() {
@@ -265,6 +317,7 @@ void FMain::clickStart() {
 
 void FMain::clickPause() {
   performance_->clickPause();
+  updateCaption();
 }
 
 void FMain::stepMarker(MarkerPanel::Value value, Qt::MouseButton button) {
@@ -288,6 +341,7 @@ void FMain::showEditResult(const song::EditResult& result) {
 }
 
 void FMain::onRowReleased(int k, Qt::MouseButton button, const QPoint& globalPos) {
+  focusChart();
   // Any button picks the row; only the right one opens the menu for it.
   barMenu_->setRowLabel(k);
   if (button == Qt::RightButton) barMenu_->popUp(globalPos);
@@ -337,8 +391,10 @@ void FMain::showBlockEdit() {
   redrawCurrentPage();
 }
 
-void FMain::onCellReleased(int index, Qt::MouseButton button) {
-  if (button != Qt::LeftButton) return;
+void FMain::onCellReleased(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  // Ctrl+click only selects the cell (the cursor does that), to type on it
+  // or move from it without writing the entry chord first.
+  if (button != Qt::LeftButton || (modifiers & Qt::ControlModifier)) return;
   ClickLabel* label = chart_->cell(index);
   const QString shown = label->text();
   const QString entry = chart_->strip(0)->text();
@@ -373,6 +429,7 @@ void FMain::clearSong() {
 }
 
 void FMain::readSong() {
+  if (!mayLeaveSong()) return;
   const std::string path = services_.prompter->askOpenPath(shown(kOpenTitle), readFilter());
   if (path.empty()) return;
   readSongFile(path);
@@ -390,6 +447,8 @@ void FMain::readChartFile(const std::string& path) {
   LoadTarget target(*this);
   song::applySongFile(*imported.content, "", target);
   showLoadedValues();
+  // Not kept anywhere yet: the caption marks it unsaved.
+  updateCaption();
   if (!imported.warnings.empty()) services_.prompter->message(imported.warnings);
   rememberSong(path);
 }
@@ -405,9 +464,12 @@ void FMain::readSongFile(const std::string& path) {
   const song::SongFileResult result = song::LoadSong(path, target);
   if (!result.ok()) {
     services_.prompter->message(result.message);
+    updateCaption();
     return;
   }
   showLoadedValues();
+  savedSong_ = song_;
+  updateCaption();
   rememberSong(path);
 }
 
@@ -420,6 +482,13 @@ void FMain::saveSong() {
     services_.prompter->message(platform::translate("SongFile", song::kBadFileNameMessage.data()));
     return;
   }
+  // The file's text writes what it cannot hold as "?": the user decides.
+  const QString lost = charactersLostInFiles(settings_->titleBox()->text());
+  if (!lost.isEmpty() &&
+      !services_.prompter->askYesNo(
+          QCoreApplication::translate("F_main", kLostCharactersQuestion).arg(lost).toStdString())) {
+    return;
+  }
   const song::SongFileResult result = song::SaveSong(song_, *name);
   if (!result.ok()) {
     services_.prompter->message(result.message);
@@ -427,10 +496,17 @@ void FMain::saveSong() {
   }
   settings_->showFileName(song_.filePath);
   history_->adopt();
+  savedSong_ = song_;
+  updateCaption();
   rememberSong(song_.filePath);
 }
 
 void FMain::quitWithConfirmation() {
+  // Unsaved work asks its own question; an unchanged song the usual one.
+  if (hasUnsavedChanges()) {
+    if (mayLeaveSong()) shutDown();
+    return;
+  }
   if (services_.prompter->askYesNo(shown(kQuitQuestion))) shutDown();
 }
 
@@ -446,6 +522,8 @@ void FMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
+  // The keys start on the chart, not on the first list of the tab chain.
+  focusChart();
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->availableGeometry();
     const QRect frame = frameGeometry();
@@ -454,7 +532,12 @@ void FMain::showEvent(QShowEvent* event) {
 }
 
 void FMain::closeEvent(QCloseEvent* event) {
-  // The close box never asks and is never refused.
+  // The close box asks only for unsaved work, and is refused only when the
+  // user cancels.
+  if (!shutDown_ && !mayLeaveSong()) {
+    event->ignore();
+    return;
+  }
   shutDown();
   event->accept();
 }

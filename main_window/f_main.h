@@ -9,6 +9,7 @@
 #include "harmony/note_names.h"
 #include "main_window/bar_menu.h"
 #include "main_window/bar_shading.h"
+#include "main_window/cell_editor.h"
 #include "main_window/marker_panel.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
@@ -23,7 +24,6 @@ class MidiOutPort;
 namespace kov::gui {
 
 class CellCursor;
-class CellEditor;
 class ChartView;
 class ControlLock;
 class EntryPanel;
@@ -84,6 +84,11 @@ class FMain : public QWidget {
   void LockControls();
   void UnlockControls();
 
+  // Gives the keys to the chart: arrows move the selected cell, typed text
+  // opens its editor, and the window's shortcuts are live.
+  void focusChart();
+  bool chartHasKeys() const;
+
   harmony::Notation notation() const;
   int currentPage() const;
   const song::Song& song() const { return song_; }
@@ -114,6 +119,14 @@ class FMain : public QWidget {
   void readChartFile(const std::string& path);
   void saveSong();
   void quitWithConfirmation();
+  // Whether the song differs from the one last read, saved or started with.
+  bool hasUnsavedChanges() const;
+  // Before unsaved work would be lost: asks to save, discard or cancel.
+  // True when the caller may go on (nothing unsaved, saved, or discarded).
+  bool mayLeaveSong();
+  // The caption: the program, the song's file name, a mark while it has
+  // unsaved changes and a word while a performance is paused.
+  void updateCaption();
   // Ends the program: stops the player, closes the port, ends the process.
   // Runs once; later calls do nothing.
   void shutDown();
@@ -121,6 +134,7 @@ class FMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -129,7 +143,7 @@ class FMain : public QWidget {
   void bindEntryPanel();
   void bindSettingsPanel();
   void bindMarkerPanel();
-  void onCellReleased(int index, Qt::MouseButton button);
+  void onCellReleased(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void onRowReleased(int k, Qt::MouseButton button, const QPoint& globalPos);
   void stepMarker(MarkerPanel::Value value, Qt::MouseButton button);
   void runBarMenu(BarMenu::Entry entry);
@@ -147,9 +161,9 @@ class FMain : public QWidget {
   // The keyboard (f_main_keys.cpp): shortcuts and the selected cell.
   void bindKeys();
   void onPageShown(int page);
-  // Enter in the cell editor: the typed name written into `cell`, the entry
-  // lists following it.
-  void writeTypedChord(int cell, const QString& text);
+  // Enter or Tab in the cell editor: the typed name written into `cell`, the
+  // entry lists following it, the selection moving on as `then` says.
+  void writeTypedChord(int cell, const QString& text, CellEditor::Then then);
   // The songs last read or saved (f_main_recent.cpp), offered by the
   // context menu of the read button.
   void bindRecentSongs();
@@ -176,6 +190,8 @@ class FMain : public QWidget {
   QMenu* recentMenu_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
   song::RowClipboard clipboard_;
+  // The song as last read, saved or started with.
+  song::Song savedSong_;
   bool centred_ = false;
   bool shutDown_ = false;
 };
@@ -189,6 +205,13 @@ inline constexpr const char* kClearQuestion =
 inline constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("F_main", "ファイルを開く");
 inline constexpr const char* kSaveTitle = QT_TRANSLATE_NOOP("F_main", "ファイルを保存する");
 inline constexpr const char* kWindowCaption = "KOV1.04";
+inline constexpr const char* kSaveChangesQuestion =
+    QT_TRANSLATE_NOOP("F_main", "%1 の変更を保存しますか？");
+inline constexpr const char* kSaveNewSongQuestion =
+    QT_TRANSLATE_NOOP("F_main", "この曲はまだ保存していません。保存しますか？");
+inline constexpr const char* kPausedCaption = QT_TRANSLATE_NOOP("F_main", "[一時停止中]");
+inline constexpr const char* kLostCharactersQuestion = QT_TRANSLATE_NOOP(
+    "F_main", "タイトルの %1 は曲のファイルに書けないため「?」になります。このまま保存しますか？");
 inline constexpr const char* kNoChordMessage =
     QT_TRANSLATE_NOOP("F_main", "コード情報がありません中止します");
 

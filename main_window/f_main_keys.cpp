@@ -1,5 +1,8 @@
 // The main window's keyboard: the shortcuts and the selected chart cell.
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 #include "harmony/chord_symbol.h"
@@ -41,6 +44,17 @@ void FMain::bindKeys() {
   keys_->bind(QKeySequence::Undo, [this] { history_->undo(); });
   keys_->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { history_->redo(); });
   keys_->bind(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { history_->redo(); });
+  // Out of a list (or off a button) and back to the chart.
+  keys_->bind(QKeySequence(Qt::Key_Escape), [this] { focusChart(); });
+
+  // The title box keeps its own keys; Enter and Escape end the typing.
+  QLineEdit* title = settings_->titleBox();
+  title->installEventFilter(this);
+  // A click on the bar numbers or on the big chord band asks for the chart.
+  for (int k = 0; k < ChartView::kStripRows; ++k) {
+    connect(chart_->strip(k), &ClickLabel::pressed, this, &FMain::focusChart);
+  }
+  if (QWidget* band = findChild<QWidget*>(QStringLiteral("Shape1"))) band->installEventFilter(this);
 
   cursor_ = new CellCursor(*this, *chart_);
   connect(cursor_, &CellCursor::pageWanted, this, &FMain::ShowPage);
@@ -64,6 +78,34 @@ void FMain::bindKeys() {
   connect(editor_, &CellEditor::entered, this, &FMain::writeTypedChord);
 }
 
+void FMain::focusChart() {
+  setFocus(Qt::OtherFocusReason);
+}
+
+bool FMain::chartHasKeys() const {
+  return focusWidget() == this;
+}
+
+bool FMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == settings_->titleBox() && event->type() == QEvent::KeyPress) {
+    // Taken here, so that the Enter does not go on to open the cell editor.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Escape:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        focusChart();
+        return true;
+      default:
+        break;
+    }
+  }
+  if (watched->objectName() == QLatin1String("Shape1") &&
+      event->type() == QEvent::MouseButtonPress) {
+    focusChart();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void FMain::onPageShown(int page) {
   if (cursor_) cursor_->pageShown(page);
   if (editor_ && editor_->isOpen() && editor_->cell() / ChartView::kCellsPerPage != page) {
@@ -71,7 +113,7 @@ void FMain::onPageShown(int page) {
   }
 }
 
-void FMain::writeTypedChord(int cell, const QString& text) {
+void FMain::writeTypedChord(int cell, const QString& text, CellEditor::Then then) {
   const TypedChord typed = readTypedChord(text, notation());
   harmony::ChordCell& target = song_.chart.cells[static_cast<size_t>(cell)];
   switch (typed.kind) {
@@ -109,8 +151,19 @@ void FMain::writeTypedChord(int cell, const QString& text) {
   editor_->close();
   redrawCurrentPage();
   history_->record(tr("コードの入力"));
-  // On to the next beat, ready for the next chord.
-  cursor_->select(cell + 1);
+  // On to the next beat (or bar), ready for the next chord.
+  const int bar = cell - cell % 4;
+  switch (then) {
+    case CellEditor::Then::NextBeat:
+      cursor_->select(cell + 1);
+      break;
+    case CellEditor::Then::NextBar:
+      cursor_->select(std::min(bar + 4, song::kCells - 4));
+      break;
+    case CellEditor::Then::PreviousBar:
+      cursor_->select(cell == bar ? std::max(bar - 4, 0) : bar);
+      break;
+  }
   if (cursor_->cell() / ChartView::kCellsPerPage != currentPage()) {
     ShowPage(cursor_->cell() / ChartView::kCellsPerPage);
   }

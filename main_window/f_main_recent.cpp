@@ -33,6 +33,7 @@ void FMain::rememberSong(const std::string& path) {
 }
 
 void FMain::readRecentSong(const QString& path) {
+  if (!mayLeaveSong()) return;
   // A song moved or deleted since is taken off the list once, with a word
   // why, rather than failing again every time it is chosen.
   if (!QFile::exists(path)) {

@@ -24,6 +24,8 @@ TransportPanel::TransportPanel(QWidget* form) : QObject(form) {
   pause_->setText(QStringLiteral("∥"));
   pause_->setFont(gothicFont(12));
   pause_->setEnabled(false);
+  // Stays pressed in while the performance is paused; the window sets it.
+  pause_->setCheckable(true);
 
   chorus_ = placeLabel(form, QStringLiteral("Lbl_chocnt"), QStringLiteral("0"),
                        QRect(848, 216, 113, 41), Border::Single, Qt::AlignLeft | Qt::AlignVCenter);

@@ -20,6 +20,14 @@ class Prompter {
   }
   // A question with Yes and No; true for Yes.
   virtual bool askYesNo(const std::string& text) = 0;
+  // What to do with unsaved work before it would be lost.
+  enum class SaveChoice { Save, Discard, Cancel };
+  // A question with Save, Discard and Cancel buttons. Where nobody can
+  // answer, nothing is thrown away.
+  virtual SaveChoice askSaveChanges(const std::string& text) {
+    (void)text;
+    return SaveChoice::Cancel;
+  }
   // An existing file to open, or "" when cancelled.
   virtual std::string askOpenPath(const std::string& title, const std::string& filter) = 0;
   // A file name to save to (an existing one only after the user confirmed

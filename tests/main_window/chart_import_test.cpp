@@ -16,7 +16,10 @@ class ChartImportTest : public ::testing::Test {
     EXPECT_EQ(platform::writeFileAtomic(path, bytes), platform::kOk);
     return path;
   }
+  // Reads over the song on show; unsaved edits are given up when asked.
   void read(const std::string& path) {
+    if (h.window->hasUnsavedChanges())
+      h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
     h.prompter.openPaths.push_back(path);
     h.press("Cmd_read");
   }

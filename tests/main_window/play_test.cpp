@@ -465,6 +465,7 @@ TEST(WindowLoop, PlaysOnItsOwnTimerWhileEventsRunAndTheCloseBoxEndsIt) {
   h.type("Tx_title", "x");  // the title box works while it plays
   EXPECT_EQ(h.window->song().settings.title, "x");
   EXPECT_TRUE(h.transport().playing());
+  h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
   h.window->close();
   EXPECT_FALSE(h.transport().playing());
   EXPECT_FALSE(h.window->performance().driver().active());

@@ -58,6 +58,8 @@ TEST_F(QuitMendTest, ClosingTheWindowEndsTheLoopAndReleasesTheChordBeforeThePort
   const size_t before = h.port.words.size();
   size_t atClose = 0;
   h.onClosePort = [&] { atClose = h.port.words.size(); };
+  h.prompter.saveAnswers.push_back(
+      platform::Prompter::SaveChoice::Discard);  // the chart put in is not saved
   h.window->close();
 
   EXPECT_TRUE(h.prompter.questions.empty());
@@ -76,6 +78,7 @@ TEST_F(QuitMendTest, NothingIsSentWhenNoPerformanceRuns) {
   playUntilTheChordSounds();
   h.playToEnd();  // the end mark releases the chord
   const size_t before = h.port.words.size();
+  h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
   h.window->close();
   EXPECT_EQ(h.port.words.size(), before);
   EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));

@@ -106,6 +106,8 @@ TEST_F(RecentSongsTest, AChartFileReadIsKeptAndReadAgainFromTheMenu) {
   ASSERT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
   EXPECT_EQ(menuTexts(), QStringList{chart});
   h.window->song().settings.title.clear();
+  h.prompter.saveAnswers.push_back(
+      platform::Prompter::SaveChoice::Discard);  // the imported chart was never saved
   choose(0);
   EXPECT_EQ(h.window->song().settings.title, "Tune");
 }

@@ -33,6 +33,17 @@ class ScriptedPrompter final : public platform::Prompter {
     return yes;
   }
 
+  SaveChoice askSaveChanges(const std::string& text) override {
+    saveQuestions.push_back(text);
+    if (saveAnswers.empty()) {
+      ADD_FAILURE() << "unexpected save question: " << text;
+      return SaveChoice::Cancel;
+    }
+    const SaveChoice choice = saveAnswers.front();
+    saveAnswers.pop_front();
+    return choice;
+  }
+
   std::string askOpenPath(const std::string& title, const std::string& filter) override {
     openDialogs.push_back({title, filter, {}});
     return next(openPaths, "open");
@@ -45,6 +56,8 @@ class ScriptedPrompter final : public platform::Prompter {
   }
 
   std::deque<bool> answers;
+  std::deque<SaveChoice> saveAnswers;
+  std::vector<std::string> saveQuestions;
   std::deque<std::string> openPaths;
   std::deque<std::string> savePaths;
   std::vector<std::string> messages;

@@ -19,7 +19,10 @@ const std::string kFilter = "KOVファイル(*.kov)";
 
 class SongCommandsTest : public ::testing::Test {
  protected:
+  // Reads over the song on show; unsaved edits are given up when asked.
   void load(const std::string& path) {
+    if (h.window->hasUnsavedChanges())
+      h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
     h.prompter.openPaths.push_back(path);
     h.press("Cmd_read");
   }
@@ -270,10 +273,13 @@ TEST_F(SongCommandsTest, QuitAsksAndOnYesClosesThePortAndEnds) {
   EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
 }
 
-TEST_F(SongCommandsTest, CloseBoxNeverAsks) {
+TEST_F(SongCommandsTest, CloseBoxAsksOnlyForUnsavedWork) {
+  // Saved: the close box asks nothing.
   makeASong();
+  save(h.pathInFolder("kept.kov"));
   h.window->close();
   EXPECT_TRUE(h.prompter.questions.empty());
+  EXPECT_TRUE(h.prompter.saveQuestions.empty());
   EXPECT_EQ(h.log, (std::vector<std::string>{"closePort", "endProcess"}));
   // A later close request does not close the port twice.
   h.window->close();

@@ -101,6 +101,7 @@ TEST_F(UndoTest, WalksEveryKindOfEditBackToTheStartAndForwardAgain) {
   h.prompter.answers.push_back(true);
   h.press("Cmd_clr");
   done("clear");
+  h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
   h.prompter.openPaths.push_back(kRelativeSong);
   h.press("Cmd_read");
   ASSERT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
@@ -167,6 +168,7 @@ TEST_F(UndoTest, SavingIsNoStepAndKeepsTheNameThroughUndo) {
 
 TEST_F(UndoTest, UndoingAReadGivesBackTheFileNameBeforeIt) {
   h.clickCell(0);
+  h.prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
   h.prompter.openPaths.push_back(kRelativeSong);
   h.press("Cmd_read");
   undo();

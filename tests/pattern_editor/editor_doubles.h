@@ -18,6 +18,7 @@ namespace kov::test {
 class ScriptedPrompter final : public platform::Prompter {
  public:
   void answer(bool yes) { answers_.push_back(yes); }
+  void answerSave(SaveChoice choice) { saveAnswers_.push_back(choice); }
 
   void message(const std::string& text) override { shown.push_back("message: " + text); }
   bool askYesNo(const std::string& text) override {
@@ -30,6 +31,16 @@ class ScriptedPrompter final : public platform::Prompter {
     answers_.pop_front();
     return yes;
   }
+  SaveChoice askSaveChanges(const std::string& text) override {
+    shown.push_back("save question: " + text);
+    if (saveAnswers_.empty()) {
+      ADD_FAILURE() << "unscripted save question: " << text;
+      return SaveChoice::Cancel;
+    }
+    const SaveChoice choice = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return choice;
+  }
   std::string askOpenPath(const std::string&, const std::string&) override {
     ADD_FAILURE() << "the editor asks for no file";
     return {};
@@ -39,11 +50,12 @@ class ScriptedPrompter final : public platform::Prompter {
     return {};
   }
 
-  bool allAnswersUsed() const { return answers_.empty(); }
+  bool allAnswersUsed() const { return answers_.empty() && saveAnswers_.empty(); }
   std::vector<std::string> shown;
 
  private:
   std::deque<bool> answers_;
+  std::deque<SaveChoice> saveAnswers_;
 };
 
 }  // namespace kov::test
