@@ -192,6 +192,8 @@ class LiveSession {
     ASSERT_TRUE(QTest::qWaitFor([&] { return chordStruckSince(secondRun); }, 5000));
     run(250);
     quit = LiveClock::now();
+    // The chart made here was never saved: the close box asks first.
+    prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
     window->close();
     EXPECT_TRUE(ended);
     run(1200);
