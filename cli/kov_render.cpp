@@ -41,7 +41,8 @@ bool isSongFile(std::string_view path) {
 std::string applyPractice(const PracticeOptions& p, song::Song& song,
                           playback::PerformanceOptions& performance, std::string& note) {
   song::SongSettings& st = song.settings;
-  for (const auto& [option, bar] : {std::pair{"--from", p.from}, std::pair{"--to", p.to}}) {
+  for (const auto& [option, bar] :
+       {std::pair{"--from", p.from}, std::pair{"--to", p.to}, std::pair{"--loop", p.loopTo}}) {
     if (bar > st.endBar) {
       return fillIn(translate("kov-render", "%1 %2: 曲は%3小節目で終わります"),
                     {option, std::to_string(bar), std::to_string(st.endBar)});
@@ -71,6 +72,17 @@ std::string applyPractice(const PracticeOptions& p, song::Song& song,
   }
   performance.countInBars = p.countIn;
   performance.tempoStepRows = p.tempoStep;
+  if (p.tempoTop != 0) performance.topTempoRow = song::nearestTempoRow(p.tempoTop);
+  performance.keyStepSemitones = p.keyStep;
+  performance.randomKeys = p.keyRandom;
+  performance.keySeed = static_cast<uint32_t>(p.keySeed);
+  if (p.loopFrom != 0) {
+    // A loop always fits: the player steps back through its passes.
+    performance.loopFrom = p.loopFrom - 1;
+    performance.loopTo = p.loopTo - 1;
+    performance.loopTimes = st.choruses;
+    return {};
+  }
 
   auto order = std::make_unique<playback::PlayOrder>();
   if (!playback::BuildPlayOrder(st, *order) || !playback::SetCountIn(*order, p.countIn)) {

@@ -274,6 +274,68 @@ const OptionRow kOptions[] = {
        return takePractice(o, "--count-in", value, 0, kMaxCountIn,
                            translate("kov-render", "小節数"), &PracticeOptions::countIn);
      }},
+    {0, "tempo-top", true,
+     KOV_TR_NOOP("kov-render",
+                 "--tempo-top BPM\t--tempo-step で上げるテンポの上限、50..300、テンポ表の\n"
+                 "\t一番近い段(既定は表の最後の段)"),
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--tempo-top", value, kMinTempo, kMaxTempo,
+                           translate("kov-render", "1分間の拍数"), &PracticeOptions::tempoTop);
+     }},
+    {0, "key-step", true,
+     KOV_TR_NOOP("kov-render",
+                 "--key-step N\t2コーラス目からコーラスごとにキーをN半音上げる、-11..11。\n"
+                 "\t5で4度上、1で半音上、2で全音上。random はコーラスごとに\n"
+                 "\tでたらめなキー(12コーラスで12のキーを一度ずつ)"),
+     [](RenderOptions& o, const std::string& value) {
+       o.practice.given = true;
+       if (value == "random") {
+         o.practice.keyRandom = true;
+         return std::string();
+       }
+       int n = 0;
+       if (!parseSemitones(value, n) || n < -kMaxTranspose || n > kMaxTranspose) {
+         return fillIn(
+             translate("kov-render",
+                       "--key-step %1: -11から11までの半音の数か random を指定してください"),
+             {value});
+       }
+       o.practice.keyRandom = false;
+       o.practice.keyStep = n;
+       return std::string();
+     }},
+    {0, "key-seed", true,
+     KOV_TR_NOOP("kov-render",
+                 "--key-seed N\t--key-step random のキーを決める数、0..2147483647(既定は1)。\n"
+                 "\t同じ数なら同じキーの順"),
+     [](RenderOptions& o, const std::string& value) {
+       return takePractice(o, "--key-seed", value, 0, 2147483647, translate("kov-render", "数"),
+                           &PracticeOptions::keySeed);
+     }},
+    {0, "loop", true,
+     KOV_TR_NOOP("kov-render",
+                 "--loop FROM-TO\tFROM小節目からTO小節目までを間にカウントを入れずに\n"
+                 "\t繰り返す。回数は --choruses(既定は曲のコーラス数)"),
+     [](RenderOptions& o, const std::string& value) {
+       o.practice.given = true;
+       const size_t dash = value.find('-');
+       int from = 0, to = 0;
+       const auto number = [](std::string_view text, int& out) {
+         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+         return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+       };
+       if (dash == std::string::npos || !number(std::string_view(value).substr(0, dash), from) ||
+           !number(std::string_view(value).substr(dash + 1), to) || from < 1 || to > song::kBars ||
+           from > to) {
+         return fillIn(translate("kov-render",
+                                 "--loop %1: 1から72までの小節番号で FROM-TO(5-8 など)と"
+                                 "指定してください"),
+                       {value});
+       }
+       o.practice.loopFrom = from;
+       o.practice.loopTo = to;
+       return std::string();
+     }},
     {'h', "help", false, KOV_TR_NOOP("kov-render", "-h\tこのヘルプを表示"),
      [](RenderOptions& o, const std::string&) {
        o.help = true;
@@ -432,8 +494,11 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error = translate("kov-render", "--loudness: 音の出力だけに使えます");
   } else if (o.practice.given && o.output != OutputKind::kMidi && o.output != OutputKind::kAudio) {
     parsed.error = translate("kov-render",
-                             "--from、--to、--choruses、--tempo、--tempo-step、--count-in は演奏を"
-                             "変えるものです: -o OUT.mid か音の出力と一緒に使ってください");
+                             "--from、--to、--choruses、--tempo、--tempo-step、--count-in、"
+                             "--tempo-top、--key-step、--key-seed、--loop は演奏を変えるものです: "
+                             "-o OUT.mid か音の出力と一緒に使ってください");
+  } else if (o.practice.loopFrom != 0 && (o.practice.from != 0 || o.practice.to != 0)) {
+    parsed.error = translate("kov-render", "--loop: --from、--to と一緒には使えません");
   } else if (o.practice.from != 0 && o.practice.to != 0 && o.practice.from > o.practice.to) {
     parsed.error = fillIn(translate("kov-render", "--from %1 が --to %2 より後です"),
                           {std::to_string(o.practice.from), std::to_string(o.practice.to)});

@@ -19,12 +19,18 @@ enum class OutputKind { kNone, kMidi, kAudio, kSong, kChart, kTsv, kChartFile, k
 // How one export departs from the song's own performance, for a practice
 // track; 0 keeps the song's value.
 struct PracticeOptions {
-  int from = 0;        // first bar to play, 1..72
-  int to = 0;          // last bar to play, 1..72
-  int choruses = 0;    // 1..kMaxChoruses
-  int tempo = 0;       // beats per minute, 50..300, snapped to a tempo row
-  int tempoStep = 0;   // tempo rows up as each chorus after the first begins
-  int countIn = 1;     // count bars before the first bar, 0..2
+  int from = 0;            // first bar to play, 1..72
+  int to = 0;              // last bar to play, 1..72
+  int choruses = 0;        // 1..kMaxChoruses
+  int tempo = 0;           // beats per minute, 50..300, snapped to a tempo row
+  int tempoStep = 0;       // tempo rows up as each chorus after the first begins
+  int countIn = 1;         // count bars before the first bar, 0..2
+  int tempoTop = 0;        // beats per minute the tempo steps stop at; 0: the last row
+  int keyStep = 0;         // semitones the key moves up each chorus after the first
+  bool keyRandom = false;  // each chorus in a key drawn from keySeed instead
+  int keySeed = 1;
+  int loopFrom = 0;  // bars loopFrom..loopTo over and over, --choruses times; 0: no loop
+  int loopTo = 0;
   bool given = false;  // any of them was on the command line
 };
 

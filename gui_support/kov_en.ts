@@ -1216,10 +1216,6 @@ text, told apart by content and extension.
         <translation>--loudness: only for an audio output</translation>
     </message>
     <message>
-        <source>--from、--to、--choruses、--tempo、--tempo-step、--count-in は演奏を変えるものです: -o OUT.mid か音の出力と一緒に使ってください</source>
-        <translation>--from, --to, --choruses, --tempo, --tempo-step and --count-in shape a performance: use them with -o OUT.mid or an audio output</translation>
-    </message>
-    <message>
         <source>--from %1 が --to %2 より後です</source>
         <translation>--from %1 comes after --to %2</translation>
     </message>
@@ -1286,6 +1282,54 @@ text, told apart by content and extension.
     <message>
         <source>%1 は通常のファイルではありません(シンボリックリンク、フォルダなど): --force でも置き換えません</source>
         <translation>%1 is no regular file (a symbolic link, a folder ...): not replaced, even with --force</translation>
+    </message>
+    <message>
+        <source>--tempo-top BPM	--tempo-step で上げるテンポの上限、50..300、テンポ表の
+	一番近い段(既定は表の最後の段)</source>
+        <translation>--tempo-top BPM	the tempo --tempo-step goes up to, 50..300, the nearest
+	row of the tempo list (default: the last row)</translation>
+    </message>
+    <message>
+        <source>--key-step N	2コーラス目からコーラスごとにキーをN半音上げる、-11..11。
+	5で4度上、1で半音上、2で全音上。random はコーラスごとに
+	でたらめなキー(12コーラスで12のキーを一度ずつ)</source>
+        <translation>--key-step N	move the key N semitones up as each chorus after the
+	first begins, -11..11: 5 a fourth up, 1 a half step,
+	2 a whole step. random: a random key each chorus (every
+	twelve choruses all twelve keys once)</translation>
+    </message>
+    <message>
+        <source>--key-step %1: -11から11までの半音の数か random を指定してください</source>
+        <translation>--key-step %1: give semitones from -11 to 11 or random</translation>
+    </message>
+    <message>
+        <source>--key-seed N	--key-step random のキーを決める数、0..2147483647(既定は1)。
+	同じ数なら同じキーの順</source>
+        <translation>--key-seed N	the number the keys of --key-step random are drawn
+	from, 0..2147483647 (default: 1); the same number, the
+	same keys</translation>
+    </message>
+    <message>
+        <source>数</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>--loop FROM-TO	FROM小節目からTO小節目までを間にカウントを入れずに
+	繰り返す。回数は --choruses(既定は曲のコーラス数)</source>
+        <translation>--loop FROM-TO	play bars FROM to TO over and over with no count
+	between; --choruses times (default: the song&apos;s choruses)</translation>
+    </message>
+    <message>
+        <source>--loop %1: 1から72までの小節番号で FROM-TO(5-8 など)と指定してください</source>
+        <translation>--loop %1: give bars from 1 to 72 as FROM-TO (5-8, say)</translation>
+    </message>
+    <message>
+        <source>--from、--to、--choruses、--tempo、--tempo-step、--count-in、--tempo-top、--key-step、--key-seed、--loop は演奏を変えるものです: -o OUT.mid か音の出力と一緒に使ってください</source>
+        <translation>--from, --to, --choruses, --tempo, --tempo-step, --count-in, --tempo-top, --key-step, --key-seed and --loop shape a performance: use them with -o OUT.mid or an audio output</translation>
+    </message>
+    <message>
+        <source>--loop: --from、--to と一緒には使えません</source>
+        <translation>--loop: not with --from or --to</translation>
     </message>
 </context>
 <context>

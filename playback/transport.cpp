@@ -5,6 +5,7 @@
 
 #include "harmony/chord_symbol.h"
 #include "song/tempo_table.h"
+#include "song/transpose.h"
 
 namespace kov::playback {
 
@@ -40,10 +41,28 @@ StartClick Transport::clickStart(uint32_t now) {
 
   const song::SongSettings& settings = song_->settings;
   patternSlot_ = settings.pattern;
-  if (!VoiceChart(*song_, voiced_, bar_)) return StartClick::kNoChord;
-
-  BuildPlayOrder(settings, order_);
-  if (options_.countInBars != 1) SetCountIn(order_, options_.countInBars);
+  if (options_.loops()) {
+    // A loop asks for a chord in its own bars, not in the song's range.
+    song::Song looped = *song_;
+    looped.settings.playFrom = static_cast<int16_t>(options_.loopFrom + 1);
+    looped.settings.playTo = static_cast<int16_t>(options_.loopTo + 1);
+    if (!VoiceChart(looped, voiced_, bar_)) return StartClick::kNoChord;
+    BuildLoopOrder(options_.loopFrom, options_.loopTo, loopPassesHeld(options_.loopTimes),
+                   options_.countInBars, order_);
+    loopStart_ = std::clamp(options_.countInBars, 0, 2);
+    loopLength_ = options_.loopTo - options_.loopFrom + 1;
+  } else {
+    if (!VoiceChart(*song_, voiced_, bar_)) return StartClick::kNoChord;
+    BuildPlayOrder(settings, order_);
+    if (options_.countInBars != 1) SetCountIn(order_, options_.countInBars);
+    loopStart_ = 0;
+    loopLength_ = 0;
+  }
+  keys_ = KeyPlan(options_.keyStepSemitones, options_.randomKeys, options_.keySeed);
+  for (auto& k : keyed_) k.reset();
+  repeats_ = 0;
+  keyOffset_ = 0;
+  passes_ = 0;
   view_->lockControls();
   // The lock clears the strip.
   strip_ = {};
@@ -70,13 +89,14 @@ StartClick Transport::clickStart(uint32_t now) {
 
   // Without a count-in the first bar begins at once, as if after a count bar.
   if (isBar(entry_)) {
+    passes_ = 1;
     showPage(entry_ / 24);
     addChorus();
     litCell_ = (entry_ * 4) % kPageCells;
     view_->setCellBackground(litCell_, kLitCellColour);
   }
   ScrollChordStrip();
-  PrepareBar(bar_, voiced_, order_, orderPos_, p);
+  prepareBar();
 
   playing_ = true;
   schedule_.start(now, period);
@@ -118,8 +138,67 @@ void Transport::setStripRow(int row, std::string text) {
 }
 
 void Transport::raiseTempo() {
-  tempoRow_ = std::clamp(tempoRow_ + options_.tempoStepRows, 0, song::kTempoRows - 1);
+  int next = std::clamp(tempoRow_ + options_.tempoStepRows, 0, song::kTempoRows - 1);
+  // A song already faster than the top keeps its tempo.
+  if (options_.tempoStepRows > 0 && next > options_.topTempoRow) {
+    next = std::max(tempoRow_, options_.topTempoRow);
+  }
+  tempoRow_ = next;
   schedule_.setPeriod(tickPeriodOf(tempoRow_, pattern().count));
+}
+
+bool Transport::beginsRepeat(int pos) const {
+  if (loopLength_ > 0) {
+    return pos >= loopStart_ + loopLength_ && (pos - loopStart_) % loopLength_ == 0;
+  }
+  const uint8_t e = order_.at(pos);
+  if (e == kCountBar) return pos >= options_.countInBars;
+  const uint8_t before = order_.at(pos - 1);
+  return isBar(e) && isBar(before) && before > e;
+}
+
+int Transport::keyAt(int pos) {
+  if (!keys_.moves() || pos == orderPos_ || !beginsRepeat(pos)) return keyOffset_;
+  return keys_.keyOf(repeats_ + 1);
+}
+
+void Transport::moveKey(int key) {
+  if (key == keyOffset_) return;
+  keyOffset_ = key;
+  view_->showKey(key);
+}
+
+const song::Song* Transport::songIn(int key) const {
+  if (key == 0 || !keyed_[static_cast<size_t>(key)]) return song_;
+  return &keyed_[static_cast<size_t>(key)]->song;
+}
+
+const VoicedChart& Transport::voicedIn(int key) {
+  if (key == 0) return voiced_;
+  auto& keyed = keyed_[static_cast<size_t>(key)];
+  if (!keyed) {
+    keyed = std::make_unique<Keyed>();
+    keyed->song = *song_;
+    song::transposeSong(keyed->song, key);
+    // The start found a chord to play; every bar is voiced as in the song's key.
+    keyed->song.settings.playFrom = 1;
+    keyed->song.settings.playTo = song::kBars;
+    BarTicks unused{};
+    VoiceChart(keyed->song, keyed->voiced, unused);
+  }
+  return keyed->voiced;
+}
+
+harmony::Notation Transport::notationIn(int key) const {
+  if (key == 0) return notation_;
+  harmony::Notation n = notation_;
+  n.key = songIn(key)->settings.key;
+  return n;
+}
+
+void Transport::prepareBar() {
+  const int ahead = keyAt(orderPos_ + 1);
+  PrepareBar(bar_, voicedIn(keyOffset_), voicedIn(ahead), order_, orderPos_, pattern());
 }
 
 void Transport::PlayTick() {
@@ -139,25 +218,41 @@ void Transport::PlayTick() {
   if (tick_ == kTicksPerBar) {
     tick_ = 0;
     ++orderPos_;
+    if (loopLength_ > 0 && orderPos_ >= loopStart_ + loopLength_ &&
+        (orderPos_ - loopStart_) % loopLength_ == 0) {
+      // The order holds three passes: until the last pass, the third
+      // steps back to the second, whose bars are the same.
+      if (orderPos_ == loopStart_ + 2 * loopLength_ &&
+          (options_.loopTimes <= 0 || passes_ + 1 < options_.loopTimes)) {
+        orderPos_ -= loopLength_;
+      }
+      ++passes_;
+    } else if (loopLength_ > 0 && orderPos_ == loopStart_) {
+      passes_ = 1;
+    }
     entry_ = order_.at(orderPos_);
     if (entry_ == kEndMark) {
       StopPerformance();
       return;
     }
-    PrepareBar(bar_, voiced_, order_, orderPos_, pattern());
+    const bool repeat = beginsRepeat(orderPos_);
+    if (repeat) {
+      ++repeats_;
+      if (keys_.moves()) moveKey(keys_.keyOf(repeats_));
+    }
+    prepareBar();
     const uint8_t before = order_.at(orderPos_ - 1);
-    // A new chorus begins after a count bar or on a jump back.
-    const bool jumpBack = isBar(entry_) && isBar(before) && before > entry_;
+    // A new chorus begins after a count bar or on a jump back (each pass of
+    // a loop, also of a single bar).
+    const bool jumpBack =
+        loopLength_ > 0 ? repeat : isBar(entry_) && isBar(before) && before > entry_;
     if (isBar(entry_)) {
       showPage(entry_ / 24);
       if (before == kCountBar || jumpBack) addChorus();
     }
     // A faster chorus counts itself in at its own tempo; the count-in
     // before the first chorus keeps the song's.
-    if (options_.tempoStepRows != 0 &&
-        ((entry_ == kCountBar && orderPos_ >= options_.countInBars) || jumpBack)) {
-      raiseTempo();
-    }
+    if (options_.tempoStepRows != 0 && repeat) raiseTempo();
   }
 
   view_->setCellBackground(litCell_, kUnlitCellColour);
@@ -176,6 +271,7 @@ void Transport::StopPerformance() {
   notes_.SilenceChord();
   view_->refreshEntryChord();
   playing_ = false;
+  moveKey(0);
 }
 
 void Transport::ScrollChordStrip() {
@@ -186,9 +282,12 @@ void Transport::ScrollChordStrip() {
 
   const uint8_t next = order_.at(orderPos_ + 1);
   if (isBar(next)) {
-    const auto& cell = song_->chart.cells[static_cast<size_t>(next * 4 + tick_ / kTicksPerBeat)];
+    const int key = keyAt(orderPos_ + 1);
+    voicedIn(key);  // makes the moved song
+    const auto& cell =
+        songIn(key)->chart.cells[static_cast<size_t>(next * 4 + tick_ / kTicksPerBeat)];
     if (!cell.empty()) {
-      setStripRow(0, harmony::ChordSymbol(cell, notation_));
+      setStripRow(0, harmony::ChordSymbol(cell, notationIn(key)));
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "harmony/note_names.h"
@@ -10,6 +11,7 @@
 #include "playback/midi/midi_out_port.h"
 #include "playback/note_output.h"
 #include "playback/play_order.h"
+#include "playback/practice.h"
 #include "playback/tick_loop.h"
 #include "playback/transport_view.h"
 #include "playback/voicing.h"
@@ -29,9 +31,23 @@ int clickIntervalFor(int count);
 
 // How a performance may depart from the window's: an export of a practice
 // track sets these; the defaults are live play.
+// The window's practice settings are these too, so that a practice track
+// exported with the same settings holds what the window plays.
 struct PerformanceOptions {
-  int countInBars = 1;    // count bars before the first bar, 0..2
-  int tempoStepRows = 0;  // tempo rows added as each chorus after the first begins
+  int countInBars = 1;                     // count bars before the first bar, 0..2
+  int tempoStepRows = 0;                   // tempo rows added as each chorus after the first begins
+  int topTempoRow = song::kTempoRows - 1;  // the steps stop at this row
+  // Semitones the key moves up as each chorus after the first begins; with
+  // randomKeys each chorus takes a key drawn from keySeed instead.
+  int keyStepSemitones = 0;
+  bool randomKeys = false;
+  uint32_t keySeed = 1;
+  // Bars loopFrom..loopTo (0-based) over and over, in place of the order of
+  // the song's markers; -1: no loop. loopTimes passes, 0 until stopped.
+  int loopFrom = -1;
+  int loopTo = -1;
+  int loopTimes = 0;
+  bool loops() const { return loopFrom >= 0 && loopTo >= loopFrom; }
 };
 
 enum class StartClick {
@@ -93,6 +109,13 @@ class Transport final : public TickLoop {
   TickPeriod tickPeriod() const { return schedule_.period(); }
   // The tempo row now playing: the song's, raised by the tempo steps.
   int tempoRow() const { return tempoRow_; }
+  // Semitones above the song's key of the chorus now playing, 0..11.
+  int keyOffset() const { return keyOffset_; }
+  // The song as it sounds in the chorus now playing: moved into its key.
+  const song::Song& playedSong() const { return *songIn(keyOffset_); }
+  // The notation of the chord names in the chorus now playing.
+  harmony::Notation playedNotation() const { return notationIn(keyOffset_); }
+  const PerformanceOptions& options() const { return options_; }
   int tick() const { return tick_; }
   int orderPos() const { return orderPos_; }
   uint8_t entry() const { return entry_; }
@@ -112,6 +135,16 @@ class Transport final : public TickLoop {
   const patterns::BackingPattern& pattern() const;
   void addChorus();
   void raiseTempo();
+  // True when the entry at `pos` begins a chorus after the first: a count
+  // bar between choruses, a jump back, or a new pass of a loop.
+  bool beginsRepeat(int pos) const;
+  // The key of the entry at `pos`, the current one or the next.
+  int keyAt(int pos);
+  void moveKey(int key);
+  void prepareBar();
+  const song::Song* songIn(int key) const;
+  const VoicedChart& voicedIn(int key);
+  harmony::Notation notationIn(int key) const;
   void showPage(int page);
   void setStripRow(int row, std::string text);
 
@@ -139,6 +172,19 @@ class Transport final : public TickLoop {
   int patternSlot_ = 0;
   int tempoRow_ = 0;
   PerformanceOptions options_;
+  KeyPlan keys_;
+  int repeats_ = 0;     // choruses begun after the first
+  int keyOffset_ = 0;   // of the entry now playing
+  int loopStart_ = 0;   // order index of a loop's first pass
+  int loopLength_ = 0;  // bars in a pass; 0 without a loop
+  int passes_ = 0;      // passes of the loop begun
+  // The song moved into each key a practice reaches, voiced; the song's
+  // own key plays from song_ and voiced_.
+  struct Keyed {
+    song::Song song;
+    VoicedChart voiced;
+  };
+  std::array<std::unique_ptr<Keyed>, kKeys> keyed_;
   harmony::Notation notation_{};
   int shownPage_ = 0;
   int chorus_ = 0;

@@ -32,6 +32,9 @@ class TransportView {
   virtual void setCellBackground(int cell, uint32_t rgb) = 0;
   // Text of the big chord label `row` 0..4 (row 0 on top, furthest ahead).
   virtual void setStripText(int row, const std::string& text) = 0;
+  // A practice moved the key: the chorus now playing sounds `semitones`
+  // (0..11) above the song's key; 0 again when the performance ends.
+  virtual void showKey(int semitones) { (void)semitones; }
 };
 
 // The view of a transport without a window: a record of what it was last
@@ -46,8 +49,10 @@ class StoredTransportView : public TransportView {
   void setChorusText(const std::string& text) override { chorus = text; }
   void setCellBackground(int cell, uint32_t rgb) override;
   void setStripText(int row, const std::string& text) override;
+  void showKey(int semitones) override { key = semitones; }
 
   bool locked = false;
+  int key = 0;
   int page = 0;
   std::string startCaption{kStartCaption};
   std::string chorus = "0";

@@ -146,6 +146,11 @@ bool VoiceChart(const song::Song& song, VoicedChart& voiced, BarTicks& bar) {
 
 void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const PlayOrder& order, int orderPos,
                 const patterns::BackingPattern& pattern) {
+  PrepareBar(bar, voiced, voiced, order, orderPos, pattern);
+}
+
+void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const VoicedChart& voicedAhead,
+                const PlayOrder& order, int orderPos, const patterns::BackingPattern& pattern) {
   const bool ahead = pattern.halfBeatAhead;
   for (int i = 0; i < kTicksPerBar; ++i) {
     auto& t = bar[static_cast<size_t>(i)];
@@ -158,7 +163,8 @@ void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const PlayOrder& order
     }
     const uint8_t e = order.at(pos);
     if (!isBar(e)) continue;
-    const auto& chord = voiced.chords[static_cast<size_t>(e * 4 + beat)];
+    const VoicedChart& from = pos == orderPos ? voiced : voicedAhead;
+    const auto& chord = from.chords[static_cast<size_t>(e * 4 + beat)];
     if (chord[kRootNote] == 0) continue;
     const uint8_t s = pattern.steps[static_cast<size_t>((e % 2) * kTicksPerBar + i)];
     if (s >= 1 && s <= 127) t.chord = chord;

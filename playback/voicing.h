@@ -58,5 +58,10 @@ bool VoiceChart(const song::Song& song, VoicedChart& voiced, BarTicks& bar);
 // the next entry for the last six ticks.
 void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const PlayOrder& order, int orderPos,
                 const patterns::BackingPattern& pattern);
+// The same where the next entry is played from `voicedAhead`: a practice
+// that moves the key as a chorus begins strikes the anticipated chord in the
+// new key.
+void PrepareBar(BarTicks& bar, const VoicedChart& voiced, const VoicedChart& voicedAhead,
+                const PlayOrder& order, int orderPos, const patterns::BackingPattern& pattern);
 
 }  // namespace kov::playback
