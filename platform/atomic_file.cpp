@@ -27,6 +27,13 @@ struct TemporarySlot {
 constexpr int kTemporarySlots = 64;
 TemporarySlot temporaries[kTemporarySlots];
 
+std::atomic<FileSync> fileSync{nullptr};
+
+int syncFile(int fd) {
+  const FileSync sync = fileSync.load();
+  return sync != nullptr ? sync(fd) : ::fsync(fd);
+}
+
 int claimSlot(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kTemporarySlots; ++i) {
@@ -112,6 +119,10 @@ std::string randomSuffix() {
 }
 
 }  // namespace
+
+void setFileSync(FileSync sync) {
+  fileSync.store(sync);
+}
 
 void removeTemporariesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -256,7 +267,7 @@ ErrorCode AtomicFile::finish(bool flush) {
   if (error_ == kOk && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
     error_ = errorFromErrno(errno);
   }
-  if (flush && error_ == kOk && ::fsync(fd_) != 0) error_ = errorFromErrno(errno);
+  if (flush && error_ == kOk && syncFile(fd_) != 0) error_ = errorFromErrno(errno);
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && error_ == kOk) error_ = errorFromErrno(errno);
     fd_ = -1;

@@ -69,6 +69,14 @@ class AtomicFile {
   struct sigaction previousXfsz_ {};
 };
 
+// The call that puts a committed file's bytes on the disk before the file is
+// renamed over its target, so that a crash can leave the old file or the new
+// one but never a new name over bytes not yet written: ::fsync. A test puts
+// an observer in its place to see that it happens, and when; nullptr puts
+// ::fsync back.
+using FileSync = int (*)(int fd);
+void setFileSync(FileSync sync);
+
 // Flushes the file system that holds `path` (a file or folder) to disk.
 ErrorCode flushFileSystemOf(const std::string& path);
 

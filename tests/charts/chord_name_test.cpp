@@ -114,11 +114,14 @@ TEST(ChordNameTest, ReadsTheSpellingsInUse) {
 }
 
 TEST(ChordNameTest, ReadsDegrees) {
+  // An upper-case numeral is major, a lower-case one minor, each of the seven.
   const Spelling table[] = {
       {"IIm7", "Ⅱm7", true},      {"V7", "Ⅴ7", true},       {"IM7", "ⅠM7", true},
       {"bVII7", "Ⅶb7", true},     {"ii7", "Ⅱm7", true},     {"vii°", "Ⅶdim", true},
       {"#IVø", "Ⅴbm7(-5)", true}, {"Ⅱm7/Ⅴ", "Ⅱm7/Ⅴ", true}, {"Ⅶb7", "Ⅶb7", true},
-      {"IV/V", "Ⅳ/Ⅴ", true},
+      {"IV/V", "Ⅳ/Ⅴ", true},      {"VII7", "Ⅶ7", true},     {"vii7", "Ⅶm7", true},
+      {"vi", "Ⅵm", true},         {"v7", "Ⅴm7", true},      {"iv", "Ⅳm", true},
+      {"iii7", "Ⅲm7", true},      {"i", "Ⅰm", true},        {"bvii", "Ⅶbm", true},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.text);

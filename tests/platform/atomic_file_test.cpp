@@ -2,13 +2,17 @@
 // leaves, and what an output that is never committed leaves.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
@@ -91,6 +95,82 @@ TEST_F(AtomicFileStream, NothingIsWrittenAfterAFailedOpen) {
   EXPECT_EQ(file.open(dir / "no-such-folder" / "out.wav"), kPathNotFound);
   EXPECT_NE(file.write("x"), kOk);
   EXPECT_NE(file.commit(), kOk);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
+}
+
+// What the sync observer saw at each call: the file it was to flush, and
+// what the target held at that moment.
+struct SyncSeen {
+  ino_t file;
+  std::string targetHeld;
+};
+fs::path observedTarget;
+std::vector<SyncSeen> syncs;
+int failSyncWith = 0;  // an errno to fail the flush with; 0 flushes
+
+int observeSync(int fd) {
+  struct stat info {};
+  ::fstat(fd, &info);
+  syncs.push_back({info.st_ino, slurp(observedTarget)});
+  if (failSyncWith != 0) {
+    errno = failSyncWith;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+class AtomicFileSync : public AtomicFileStream {
+ protected:
+  void SetUp() override {
+    AtomicFileStream::SetUp();
+    observedTarget = target;
+    syncs.clear();
+    failSyncWith = 0;
+    setFileSync(observeSync);
+  }
+  void TearDown() override {
+    setFileSync(nullptr);
+    AtomicFileStream::TearDown();
+  }
+};
+
+// A crash between the rename and the disk's writeback would leave the new
+// name over bytes never written: the flush must come first.
+TEST_F(AtomicFileSync, ACommitFlushesTheNewFileBeforeItTakesTheTargetsName) {
+  struct Case {
+    const char* what;
+    std::function<ErrorCode(const fs::path&)> save;
+  };
+  const Case cases[] = {
+      {"written piece by piece",
+       [](const fs::path& path) {
+         AtomicFile file;
+         file.open(path);
+         file.write("new ");
+         file.write("bytes");
+         return file.commit();
+       }},
+      {"written whole", [](const fs::path& path) { return writeFileAtomic(path, "new bytes"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(writeFileAtomic(target, "earlier"), kOk);
+    syncs.clear();
+    ASSERT_EQ(c.save(target), kOk);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].targetHeld, "earlier");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(syncs[0].file, after.st_ino);
+    EXPECT_EQ(slurp(target), "new bytes");
+  }
+}
+
+TEST_F(AtomicFileSync, AFailedFlushKeepsTheTargetAndLeavesNoTemporary) {
+  failSyncWith = EIO;
+  EXPECT_EQ(writeFileAtomic(target, "new bytes"), kDeviceIo);
+  EXPECT_EQ(syncs.size(), 1u);
+  EXPECT_EQ(slurp(target), "earlier");
   EXPECT_EQ(names(), std::vector<std::string>{"out.wav"});
 }
 

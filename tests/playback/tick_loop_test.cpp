@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "playback/timing_priority.h"
+#include "song/song.h"
+#include "song/tempo_table.h"
 #include "virtual_clock.h"
 
 namespace kov::playback {
@@ -93,6 +96,75 @@ TEST(TickSchedule, ALateTickKeepsTheGridUnlessItIsMoreThanOnePeriodLate) {
   s.retime(2000);
   EXPECT_FALSE(s.take(2041));
   EXPECT_TRUE(s.take(2042));
+}
+
+// The boundary of the re-anchoring rule: exactly one period late keeps the
+// grid, a millisecond more re-anchors to the late reading.
+TEST(TickSchedule, ExactlyOnePeriodLateStillKeepsTheGrid) {
+  struct Case {
+    TickPeriod period;
+    uint32_t takenOnTime;  // ticks run on their first reading before the late one
+    uint32_t lateReading;
+    uint32_t nextReading;  // the first reading that runs the tick after it
+  };
+  const Case cases[] = {
+      // 40 ms: the second tick is due at 40; at 80 it is one period late.
+      {{40, 1}, 1, 80, 81},
+      {{40, 1}, 1, 81, 122},
+      // 41.67 ms: the third is due at 83.33; 125 is 41.67 later exactly.
+      {{5000, 120}, 2, 125, 126},
+      {{5000, 120}, 2, 126, 168},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lateReading);
+    TickSchedule s;
+    s.start(0, c.period);
+    ASSERT_EQ(tickReadings(s, 0, c.takenOnTime).size(), c.takenOnTime);
+    ASSERT_TRUE(s.take(c.lateReading));
+    EXPECT_EQ(tickReadings(s, c.lateReading + 1, 1).front(), c.nextReading);
+  }
+}
+
+// Tempo steps as a practice track makes them, one at the end of each
+// chorus, up or down the list: every tick after them is still never early
+// and at most 1 ms after its first reading strictly past its exact due time.
+// The exact due time is a sum of K / T over tempos that differ, so it is kept
+// as a fraction over the product of the tempos met so far.
+TEST(TickSchedule, TempoStepsNeverBringATickEarly) {
+  __extension__ using Wide = unsigned __int128;
+  constexpr int kChoruses = 6;
+  for (const uint32_t k : {5000u, 3666u}) {
+    for (int firstRow = 0; firstRow < song::kTempoRows; ++firstRow) {
+      for (const int step : {1, 2, 5, -1, -3}) {
+        for (int chorusTicks = 1; chorusTicks <= 48; ++chorusTicks) {
+          int row = firstRow;
+          uint32_t tempo = static_cast<uint32_t>(song::tempoOfRow(row));
+          TickSchedule s;
+          s.start(0, TickPeriod{k, tempo});
+          Wide due = 0;  // the exact due time times `over`
+          Wide over = tempo;
+          for (int chorus = 0; chorus < kChoruses; ++chorus) {
+            for (int t = 0; t < chorusTicks; ++t) {
+              const uint32_t at = s.nextWakeMs();
+              ASSERT_GT(Wide{at} * over, due)
+                  << "early: K " << k << ", row " << firstRow << ", step " << step << ", "
+                  << chorusTicks << " ticks, chorus " << chorus;
+              ASSERT_LE(Wide{at} * over, due + 2 * over)
+                  << "late: K " << k << ", row " << firstRow << ", step " << step << ", "
+                  << chorusTicks << " ticks, chorus " << chorus;
+              s.take(at);
+              due += Wide{k} * (over / tempo);
+            }
+            row = std::clamp(row + step, 0, song::kTempoRows - 1);
+            tempo = static_cast<uint32_t>(song::tempoOfRow(row));
+            due *= tempo;
+            over *= tempo;
+            s.setPeriod(TickPeriod{k, tempo});
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(TickSchedule, CarriesTheFractionAcrossTheWrap) {
