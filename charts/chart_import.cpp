@@ -1,5 +1,7 @@
 #include "charts/chart_import.h"
 
+#include <string>
+
 #include "charts/fitter.h"
 #include "platform/catalogue.h"
 
@@ -37,6 +39,11 @@ ImportResult importChart(std::string_view path, std::string_view bytes) {
       result.warnings.push_back(std::move(w));
     }
     result.songs.push_back(std::move(fit.song));
+  }
+  if (result.songs.empty()) {
+    // Every song of the playlist was left out: nothing was read.
+    result.error = platform::fillIn(platform::translate("Charts", "%1曲のどれも演奏できません"),
+                                    {std::to_string(read.songs.size())});
   }
   return result;
 }

@@ -84,6 +84,7 @@ std::vector<int> unrollBars(const LeadSheet& sheet, Warnings& warnings, size_t l
   bool afterRepeat = false;
   bool jumped = false;  // a D.C. or D.S. has been taken
   JumpTarget target = JumpTarget::End;
+  int ending = 0;  // the ending a D.C. al Nth Ending plays
   int i = 0;
   while (i < n) {
     if (order.size() >= limit) break;
@@ -101,15 +102,30 @@ std::vector<int> unrollBars(const LeadSheet& sheet, Warnings& warnings, size_t l
       }
       afterRepeat = false;
     } else {
-      const int wanted = jumped ? runMax[i] : pass;
+      const int wanted = !jumped ? pass : target == JumpTarget::Ending ? ending : runMax[i];
       if (!contains(bar.endings, wanted)) {
+        if (jumped && target == JumpTarget::Ending) {
+          // "al 3rd Ending": from the first ending on, straight to the one named.
+          int named = i + 1;
+          while (named < n && !contains(bars[named].endings, ending)) ++named;
+          if (named < n) {
+            i = named;
+            continue;
+          }
+        }
         ++i;
         continue;
       }
     }
     order.push_back(i);
 
+    if (bar.stop) break;
     if (jumped && target == JumpTarget::Fine && bar.fine) break;
+    // The named ending is the song's last stretch: it ends where that ending does.
+    if (jumped && target == JumpTarget::Ending && contains(bar.endings, ending) &&
+        (i + 1 >= n || !contains(bars[i + 1].endings, ending))) {
+      break;
+    }
     if (jumped && target == JumpTarget::Coda && bar.toCoda) {
       int coda = -1;
       for (int k = i + 1; k < n; ++k) {
@@ -139,6 +155,7 @@ std::vector<int> unrollBars(const LeadSheet& sheet, Warnings& warnings, size_t l
     if (bar.jump != Jump::None && !jumped) {
       jumped = true;
       target = bar.jumpTarget;
+      ending = bar.jumpEnding;
       int to = 0;
       if (bar.jump == Jump::DalSegno) {
         to = -1;

@@ -27,28 +27,81 @@ struct Link {
   std::string body;
 };
 
-// The links in a file: every irealb:// or irealbook:// up to the quote, angle
-// bracket or line end that ends it, with the HTML character references of
-// an attribute value resolved.
-std::vector<Link> findLinks(std::string_view bytes) {
-  std::vector<Link> links;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t scrambled = bytes.find(kScrambledScheme, pos);
-    const size_t book = bytes.find(kBookScheme, pos);
-    const size_t at = std::min(scrambled, book);
-    if (at == std::string_view::npos) break;
-    const bool isScrambled = at == scrambled;
-    const size_t start = at + (isScrambled ? kScrambledScheme.size() : kBookScheme.size());
-    size_t end = start;
-    while (end < bytes.size() && bytes[end] != '"' && bytes[end] != '\'' && bytes[end] != '<' &&
-           bytes[end] != '>' && bytes[end] != '\n' && bytes[end] != '\r') {
-      ++end;
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The quote that opens the attribute value a link starts, when the link is
+// the value of an href attribute (href="...", HREF = '...'); 0 otherwise.
+char hrefQuote(std::string_view bytes, size_t at) {
+  if (at == 0) return 0;
+  const char quote = bytes[at - 1];
+  if (quote != '"' && quote != '\'') return 0;
+  size_t i = at - 1;
+  while (i > 0 && isSpace(bytes[i - 1])) --i;
+  if (i == 0 || bytes[i - 1] != '=') return 0;
+  --i;
+  while (i > 0 && isSpace(bytes[i - 1])) --i;
+  if (i < 4 || lowerAscii(bytes.substr(i - 4, 4)) != "href") return 0;
+  return quote;
+}
+
+// Where a link that is not an attribute value ends: at the line end, at a
+// double quote, or at the markup that follows it on a page ("</a>", "<br>").
+// A "<" that opens a comment of the music ("<D.C. al Coda>") and an
+// apostrophe ("Moanin'") belong to the link.
+size_t textLinkEnd(std::string_view bytes, size_t start, size_t limit) {
+  for (size_t i = start; i < limit; ++i) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\r' || c == '"') return i;
+    if (c == '<' && i + 1 < limit &&
+        (bytes[i + 1] == '/' || lowerAscii(bytes.substr(i + 1, 3)) == "br>" ||
+         lowerAscii(bytes.substr(i + 1, 3)) == "br/" ||
+         lowerAscii(bytes.substr(i + 1, 3)) == "br ")) {
+      return i;
     }
-    const std::string_view before = bytes.substr(at >= 6 ? at - 6 : 0, at >= 6 ? 6 : at);
-    const bool inHref = before == "href=\"" || before == "href='";
-    links.push_back({isScrambled, inHref, decodeHtmlReferences(bytes.substr(start, end - start))});
-    pos = end;
+  }
+  return limit;
+}
+
+// The links in a file: every irealb:// or irealbook:// up to the end of the
+// attribute value it is (its closing quote: any other character a browser
+// takes, an apostrophe or an angle bracket, is part of it) or, in text, up
+// to the end of its line or the next link. HTML character references are
+// resolved. One pass over the bytes: each scheme is found once, and each
+// link's end is looked for only up to the next scheme.
+std::vector<Link> findLinks(std::string_view bytes) {
+  struct Start {
+    size_t at;
+    bool scrambled;
+  };
+  std::vector<Start> starts;
+  for (size_t pos = bytes.find("ireal"); pos != std::string_view::npos;
+       pos = bytes.find("ireal", pos + 1)) {
+    const std::string_view rest = bytes.substr(pos);
+    if (rest.starts_with(kScrambledScheme)) {
+      starts.push_back({pos, true});
+    } else if (rest.starts_with(kBookScheme)) {
+      starts.push_back({pos, false});
+    }
+  }
+  std::vector<Link> links;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t at = starts[k].at;
+    const bool scrambled = starts[k].scrambled;
+    const size_t start = at + (scrambled ? kScrambledScheme.size() : kBookScheme.size());
+    const size_t limit = k + 1 < starts.size() ? starts[k + 1].at : bytes.size();
+    const char quote = hrefQuote(bytes, at);
+    size_t end = limit;
+    if (quote != 0) {
+      const size_t close = bytes.substr(start, limit - start).find(quote);
+      if (close != std::string_view::npos) end = start + close;
+    } else {
+      end = textLinkEnd(bytes, start, limit);
+      while (end > start && isSpace(bytes[end - 1])) --end;
+    }
+    links.push_back(
+        {scrambled, quote != 0, decodeHtmlReferences(bytes.substr(start, end - start))});
   }
   // A page's links are its href values: a title in its text that happens to
   // read like a link is not one.
@@ -56,6 +109,27 @@ std::vector<Link> findLinks(std::string_view bytes) {
     std::erase_if(links, [](const Link& l) { return !l.inHref; });
   }
   return links;
+}
+
+// The first song's title of a link, for a message about a link that could
+// not be read: up to the first "=", as far as it decodes.
+std::string linkTitle(std::string_view body) {
+  std::string text;
+  for (size_t i = 0; i < body.size() && text.size() < 80; ++i) {
+    if (body[i] == '=') break;
+    if (body[i] == '%' && i + 2 < body.size()) {
+      std::string one;
+      size_t bad = 0;
+      if (percentDecode(body.substr(i, 3), one, bad)) {
+        if (one == "=") break;
+        text += one;
+        i += 2;
+        continue;
+      }
+    }
+    text += body[i];
+  }
+  return text;
 }
 
 std::vector<std::string_view> splitFields(std::string_view text) {
@@ -96,6 +170,20 @@ bool isChordChar(char c, char previous) {
   if (c >= 'A' && c <= 'G') return previous == '/';
   static constexpr std::string_view kQuality = "^-+#bhosualtd/";
   return kQuality.find(c) != std::string_view::npos;
+}
+
+// "3, 7, 12": the bars a loss concerns, each once, the first dozen.
+std::string barList(const std::vector<int>& bars) {
+  std::string text;
+  int shown = 0;
+  for (size_t k = 0; k < bars.size(); ++k) {
+    if (k > 0 && bars[k] == bars[k - 1]) continue;
+    if (shown == 12) return text + ", …";
+    if (shown > 0) text += ", ";
+    text += std::to_string(bars[k]);
+    ++shown;
+  }
+  return text;
 }
 
 // Reads the music of one song into bars.
@@ -142,8 +230,22 @@ class MusicParser {
           ++i;
           break;
         case 'Q':
+          // The sign stands in the bar being read, which it closes: the first
+          // one is played before the jump to the coda, the second starts it.
           codaMarks_.push_back(sheet_.bars.size());
           ++i;
+          break;
+        case 'U':
+          current_.stop = true;
+          open_ = true;
+          ++i;
+          break;
+        case 'f':
+          lost_.fermatas.push_back(barNumber());
+          ++i;
+          break;
+        case 'W':
+          i = invisibleRoot(music, i);
           break;
         case '<': {
           const size_t close = music.find('>', i + 1);
@@ -156,6 +258,7 @@ class MusicParser {
           // An alternate chord, shown small above the cell: not played.
           const size_t close = music.find(')', i + 1);
           i = close == std::string_view::npos ? music.size() : close + 1;
+          lost_.alternates.push_back(barNumber());
           break;
         }
         case 'x':
@@ -184,7 +287,7 @@ class MusicParser {
           if (c >= 'A' && c <= 'G') {
             i = chord(music, i);
           } else {
-            ++i;  // f (fermata), Y (spacing), U (end of playback), s and l (chord size), ","
+            ++i;  // Y (spacing), s and l (chord size: both are played), ","
           }
           break;
       }
@@ -199,6 +302,7 @@ class MusicParser {
       closeBar();
     }
     resolveCodas();
+    sayLosses();
   }
 
  private:
@@ -281,15 +385,40 @@ class MusicParser {
     return i + 3;
   }
 
+  // "al 3rd Ending", "al 2nd ending": the number of the ending named.
+  static int namedEnding(std::string_view lowered) {
+    const size_t al = lowered.find(" al ");
+    if (al == std::string_view::npos || lowered.find("ending", al) == std::string_view::npos) {
+      return 0;
+    }
+    for (size_t i = al + 4; i < lowered.size(); ++i) {
+      if (lowered[i] >= '1' && lowered[i] <= '9') return lowered[i] - '0';
+      if (lowered[i] != ' ') break;
+    }
+    return 0;
+  }
+
   void comment(std::string_view text) {
-    const std::string lowered = lowerAscii(text);
+    // "<*72Solos>": the digits after "*" only raise the text on the page.
+    if (text.starts_with("*")) {
+      size_t digits = 1;
+      while (digits < text.size() && digits < 3 &&
+             std::isdigit(static_cast<unsigned char>(text[digits]))) {
+        ++digits;
+      }
+      text.remove_prefix(digits);
+    }
+    const std::string lowered = lowerAscii(trim(text));
     const bool dc = lowered.find("d.c.") != std::string::npos;
     const bool ds = lowered.find("d.s.") != std::string::npos;
     if (dc || ds) {
       current_.jump = ds ? Jump::DalSegno : Jump::DaCapo;
-      current_.jumpTarget = lowered.find("coda") != std::string::npos   ? JumpTarget::Coda
+      const int ending = namedEnding(lowered);
+      current_.jumpTarget = ending != 0                                 ? JumpTarget::Ending
+                            : lowered.find("coda") != std::string::npos ? JumpTarget::Coda
                             : lowered.find("fine") != std::string::npos ? JumpTarget::Fine
                                                                         : JumpTarget::End;
+      current_.jumpEnding = ending;
       open_ = true;
       return;
     }
@@ -310,33 +439,145 @@ class MusicParser {
     if (lowered.starts_with("tempo ")) {
       if (auto n = leadingNumber(std::string_view(lowered).substr(6)); n && *n > 0) {
         sheet_.tempo = std::min(*n, 999);
+        return;
       }
+    }
+    if (!lowered.empty()) lost_.comments.push_back({barNumber(), std::string(trim(text))});
+  }
+
+  // What the chart shows and a performance does not play, said once a song.
+  void sayLosses() {
+    auto say = [&](const std::vector<int>& bars, const char* what) {
+      if (bars.empty()) return;
+      warnings_.push_back({bars.front(),
+                           platform::fillIn(platform::translate("Charts", what), {barList(bars)}),
+                           song_});
+    };
+    say(lost_.alternates,
+        KOV_TR_NOOP("Charts", "代替コード(括弧の小さなコード)は演奏しません: %1小節目"));
+    say(lost_.fermatas, KOV_TR_NOOP("Charts", "フェルマータは演奏しません: %1小節目"));
+    if (!lost_.comments.empty()) {
+      std::string list;
+      for (size_t k = 0; k < lost_.comments.size(); ++k) {
+        if (k == 8) {
+          list += ", …";
+          break;
+        }
+        if (k > 0) list += ", ";
+        const std::string& c = lost_.comments[k].second;
+        list += platform::fillIn(
+            platform::translate("Charts", "\"%1\"(%2小節目)"),
+            {c.size() > 40 ? c.substr(0, 40) + "…" : c, std::to_string(lost_.comments[k].first)});
+      }
+      warnings_.push_back(
+          {lost_.comments.front().first,
+           platform::fillIn(platform::translate("Charts", "テキストは演奏しません: %1"), {list}),
+           song_});
     }
   }
 
-  size_t chord(std::string_view music, size_t i) {
+  size_t chordEnd(std::string_view music, size_t i) const {
     size_t end = i + 1;
     while (end < music.size() && isChordChar(music[end], music[end - 1]) && end - i < 64) ++end;
-    const std::string_view text = music.substr(i, end - i);
-    auto parsed = parseChordName(text);
+    return end;
+  }
+
+  void addChord(std::string_view text, std::optional<ParsedChord> parsed) {
     if (!parsed) {
       warn(platform::fillIn(
           platform::translate("Charts", "\"%1\"はコード名ではありません: マスを空けます"), {text}));
       cells_.emplace_back();
     } else {
-      Chord c{parsed->cell, 0, std::string(text), false};
       if (!parsed->approximation.empty()) {
         warn(platform::fillIn(
             platform::translate("Charts", "%1は%2にしました(%3)"),
             {text, chordName(parsed->cell, ChordSpelling::Symbol), parsed->approximation}));
       }
-      cells_.push_back(std::move(c));
+      cells_.push_back(Chord{parsed->cell, 0, std::string(text), false});
     }
+    open_ = true;
+  }
+
+  size_t chord(std::string_view music, size_t i) {
+    size_t end = chordEnd(music, i);
+    // "C*-^*": the quality written as text between asterisks, which is
+    // read as a quality when it is one; a bass may follow it.
+    if (end < music.size() && music[end] == '*') {
+      const size_t close = music.find('*', end + 1);
+      if (close != std::string_view::npos && close - end <= 33 &&
+          music.substr(end + 1, close - end - 1).find_first_of("|[]{}Z") ==
+              std::string_view::npos) {
+        const std::string_view head = music.substr(i, end - i);
+        const std::string_view quality = trim(music.substr(end + 1, close - end - 1));
+        size_t after = close + 1;
+        std::string_view bass;
+        if (after < music.size() && music[after] == '/') {
+          const size_t bassEnd = chordEnd(music, after);
+          bass = music.substr(after, bassEnd - after);
+          after = bassEnd;
+        }
+        const std::string whole = std::string(head) + std::string(quality) + std::string(bass);
+        auto parsed = parseChordName(whole);
+        if (!parsed) {
+          // The text is no quality: the chord is played on its root and bass.
+          parsed = parseChordName(std::string(head) + std::string(bass));
+          if (parsed) {
+            warn(platform::fillIn(
+                platform::translate("Charts", "%1のテキスト\"%2\"は読めません: %3として演奏します"),
+                {whole, quality, chordName(parsed->cell, ChordSpelling::Symbol)}));
+            cells_.push_back(Chord{parsed->cell, 0, whole, false});
+            open_ = true;
+            return after;
+          }
+        }
+        addChord(whole, parsed);
+        return after;
+      }
+    }
+    addChord(music.substr(i, end - i), parseChordName(music.substr(i, end - i)));
+    return end;
+  }
+
+  // The chord last written before this point of the song.
+  std::optional<Chord> lastChord() const {
+    for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
+      if (*it) return **it;
+    }
+    for (auto it = sheet_.bars.rbegin(); it != sheet_.bars.rend(); ++it) {
+      if (!it->chords.empty()) return it->chords.back();
+    }
+    return std::nullopt;
+  }
+
+  // "W/G": the invisible root, the chord before over another bass.
+  size_t invisibleRoot(std::string_view music, size_t i) {
+    const size_t end = chordEnd(music, i);
+    const std::string_view text = music.substr(i, end - i);
+    std::optional<Chord> before = lastChord();
+    if (!before) {
+      warn(platform::fillIn(
+          platform::translate("Charts", "\"%1\"の前にコードがありません: マスを空けます"), {text}));
+      cells_.emplace_back();
+      open_ = true;
+      return end;
+    }
+    const size_t slash = text.rfind('/');
+    if (slash != std::string_view::npos) {
+      const auto bass = parseChordName(text.substr(slash + 1));
+      if (!bass || bass->roman || bass->cell.third != 0 || bass->cell.seventh != 0 ||
+          bass->cell.ninth != 0 || bass->cell.bass != 0) {
+        addChord(text, std::nullopt);
+        return end;
+      }
+      before->cell.bass = bass->cell.root;
+    }
+    const std::string name = chordName(before->cell, ChordSpelling::Symbol);
+    cells_.push_back(Chord{before->cell, 0, name, before->roman});
     open_ = true;
     return end;
   }
 
-  // Two coda signs: the first is where the jump is taken (before that bar is
+  // Two coda signs: the first is where the jump is taken (after that bar is
   // played), the second starts the coda. A single sign starts the coda.
   void resolveCodas() {
     auto markCoda = [&](size_t bar) {
@@ -347,9 +588,7 @@ class MusicParser {
       if (b.section.empty()) b.section = "Coda";
     };
     if (codaMarks_.size() >= 2) {
-      if (codaMarks_[0] > 0 && codaMarks_[0] <= sheet_.bars.size()) {
-        sheet_.bars[codaMarks_[0] - 1].toCoda = true;
-      }
+      if (codaMarks_[0] < sheet_.bars.size()) sheet_.bars[codaMarks_[0]].toCoda = true;
       markCoda(codaMarks_[1]);
     } else if (codaMarks_.size() == 1) {
       markCoda(codaMarks_[0]);
@@ -370,6 +609,10 @@ class MusicParser {
   std::optional<std::vector<Chord>> secondOfTwo_;
   std::vector<size_t> codaMarks_;
   bool noChordSaid_ = false;
+  struct Lost {
+    std::vector<int> alternates, fermatas;
+    std::vector<std::pair<int, std::string>> comments;  // bar and text
+  } lost_;
 };
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -519,26 +762,38 @@ ReadResult readIReal(std::string_view bytes) {
         platform::translate("Charts", "irealb://またはirealbook://のリンクが見つかりません");
     return result;
   }
-  for (const Link& link : links) {
+  // A link that cannot be read costs only its own songs; each is named.
+  std::string firstError;
+  for (size_t k = 0; k < links.size(); ++k) {
+    const Link& link = links[k];
     std::string body;
     size_t bad = 0;
+    ReadResult one;
     if (!percentDecode(link.body, body, bad)) {
-      result = ReadResult{};
-      result.error = platform::fillIn(
+      one.error = platform::fillIn(
           platform::translate("Charts", "リンクの%1文字目のパーセントエスケープが壊れています"),
           {std::to_string(bad + 1)});
-      return result;
-    }
-    ReadResult one;
-    if (link.scrambled) {
+    } else if (link.scrambled) {
       readScrambled(body, one);
     } else {
       readBook(body, one);
     }
     if (!one.ok()) {
-      result = ReadResult{};
-      result.error = one.error;
-      return result;
+      if (firstError.empty()) firstError = one.error;
+      result.warnings.push_back(
+          {0,
+           platform::fillIn(platform::translate("Charts", "%1番目のリンク(\"%2\")を読めません: %3"),
+                            {std::to_string(k + 1), linkTitle(link.body), one.error})});
+      continue;
+    }
+    // Songs are numbered through the whole file, not link by link.
+    const int base = static_cast<int>(result.songs.size());
+    for (Warning& w : one.warnings) {
+      if (w.song != 0) {
+        w.song += base;
+      } else if (one.songs.size() == 1) {
+        w.song = base + 1;
+      }
     }
     for (auto& song : one.songs) {
       if (result.songs.size() >= kMaxPlaylistSongs) break;
@@ -546,6 +801,18 @@ ReadResult readIReal(std::string_view bytes) {
     }
     result.warnings.insert(result.warnings.end(), one.warnings.begin(), one.warnings.end());
     if (result.playlistName.empty()) result.playlistName = one.playlistName;
+  }
+  if (result.songs.size() == 1) {
+    for (Warning& w : result.warnings) w.song = 0;
+  }
+  if (result.songs.empty()) {
+    result = ReadResult{};
+    result.error =
+        links.size() == 1
+            ? firstError
+            : platform::fillIn(
+                  platform::translate("Charts", "%1個のリンクのどれからも曲を読めません: %2"),
+                  {std::to_string(links.size()), firstError});
   }
   return result;
 }

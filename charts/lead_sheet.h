@@ -51,8 +51,9 @@ enum class SectionKind { Plain, Intro, Ending };
 
 // Jumps written at the end of a bar.
 enum class Jump { None, DaCapo, DalSegno };
-// Where a jump plays on to: the end of the chart, a fine or a coda.
-enum class JumpTarget { End, Fine, Coda };
+// Where a jump plays on to: the end of the chart, a fine, a coda, or the
+// ending of the number `Bar::jumpEnding`, with which the song ends.
+enum class JumpTarget { End, Fine, Coda, Ending };
 
 // One written bar of a lead sheet, in the order of the page: repeats,
 // endings and jumps are marks on the bars; the fitter unrolls them.
@@ -70,6 +71,8 @@ struct Bar {
   bool fine = false;         // after a jump back, the song ends with this bar
   Jump jump = Jump::None;    // D.C. / D.S. at the end of this bar
   JumpTarget jumpTarget = JumpTarget::End;
+  int jumpEnding = 0;  // JumpTarget::Ending: "D.C. al 3rd Ending" takes ending 3
+  bool stop = false;   // the performance ends with this bar
   friend bool operator==(const Bar&, const Bar&) = default;
 };
 

@@ -442,6 +442,42 @@
         <source>プレーンテキスト</source>
         <translation>plain text</translation>
     </message>
+    <message>
+        <source>代替コード(括弧の小さなコード)は演奏しません: %1小節目</source>
+        <translation>alternate chords are not played: bar %1</translation>
+    </message>
+    <message>
+        <source>フェルマータは演奏しません: %1小節目</source>
+        <translation>fermatas are not played: bar %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;(%2小節目)</source>
+        <translation>&quot;%1&quot; (bar %2)</translation>
+    </message>
+    <message>
+        <source>テキストは演奏しません: %1</source>
+        <translation>texts are not played: %1</translation>
+    </message>
+    <message>
+        <source>%1のテキスト&quot;%2&quot;は読めません: %3として演奏します</source>
+        <translation>the text &quot;%2&quot; of %1 is no chord quality: it plays as %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;の前にコードがありません: マスを空けます</source>
+        <translation>no chord before &quot;%1&quot;: the cell is left empty</translation>
+    </message>
+    <message>
+        <source>%1番目のリンク(&quot;%2&quot;)を読めません: %3</source>
+        <translation>link %1 (&quot;%2&quot;) cannot be read: %3</translation>
+    </message>
+    <message>
+        <source>%1個のリンクのどれからも曲を読めません: %2</source>
+        <translation>none of the %1 links holds a song that can be read: %2</translation>
+    </message>
+    <message>
+        <source>%1曲のどれも演奏できません</source>
+        <translation>none of the %1 songs can be played</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

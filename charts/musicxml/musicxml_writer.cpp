@@ -335,6 +335,13 @@ class Writer {
       std::string words = bar.jump == Jump::DaCapo ? "D.C." : "D.S.";
       if (bar.jumpTarget == JumpTarget::Fine) words += " al Fine";
       if (bar.jumpTarget == JumpTarget::Coda) words += " al Coda";
+      if (bar.jumpTarget == JumpTarget::Ending && bar.jumpEnding > 0) {
+        static constexpr const char* kOrdinal[] = {"", "1st", "2nd", "3rd"};
+        words += " al " +
+                 (bar.jumpEnding <= 3 ? std::string(kOrdinal[bar.jumpEnding])
+                                      : std::to_string(bar.jumpEnding) + "th") +
+                 " Ending";
+      }
       direction(directionType("<words>" + words + "</words>"), bar.jump == Jump::DaCapo
                                                                    ? "<sound dacapo=\"yes\"/>"
                                                                    : "<sound dalsegno=\"segno\"/>");

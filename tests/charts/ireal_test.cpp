@@ -18,7 +18,8 @@ using test::hasWarning;
 // two songs of our own and the playlist's name. The first is a twelve-bar
 // blues between repeat signs; the second, in 3/4, has an intro, a segno, a
 // repeat with two endings, "x" (the bar again), a "To Coda" mark, D.S. al
-// Coda, the coda and a bar of N.C.
+// Coda, the coda and a bar of N.C. The "To Coda" sign stands at the start of
+// the bar of Dm7 G7, which the D.S. pass plays before it takes the coda.
 TEST(IRealTest, ReadsThePlaylistOfAnExportedPage) {
   const auto read = readIReal(test::readFixture("ireal_playlist.html"));
   ASSERT_TRUE(read.ok()) << read.error;
@@ -55,12 +56,15 @@ TEST(IRealTest, ReadsThePlaylistOfAnExportedPage) {
   EXPECT_EQ(chartText(fit.song, 20),
             "C . . . | G7 . . . | C . . . | Am7 D7 G7 . | Em7 . . . | A7 . . . | Em7 . . . | "
             "A7 . . . | A7 . . . | Dm7 . G7 . | C . . . | C . . . | Am7 D7 G7 . | Em7 . . . | "
-            "A7 . . . | A7 . . . | CM7 . . . | . . . . | . . . . | . . . .");
+            "A7 . . . | A7 . . . | Dm7 . G7 . | CM7 . . . | . . . . | . . . .");
   const auto& s = fit.song.settings;
   EXPECT_EQ(s.pattern, factory::kWaltz);
   EXPECT_EQ(s.endBar, 20);
   EXPECT_EQ(s.introBars, 0);
-  EXPECT_EQ(s.endingBars, 4);
+  // The bar that holds the coda sign is played before the jump: the coda
+  // and its held bars are three, no whole row.
+  EXPECT_EQ(s.endingBars, 0);
+  EXPECT_TRUE(hasWarning(fit.warnings, "ending of 3 bars")) << allWarnings(fit.warnings);
   EXPECT_EQ(song::tempoOfRow(s.tempoIndex), 155);
   Warnings all = read.warnings;
   all.insert(all.end(), fit.warnings.begin(), fit.warnings.end());
@@ -102,6 +106,140 @@ TEST(IRealTest, ReadsTheOlderLinksAndCellRules) {
   EXPECT_EQ(chartText(fit.song, 5),
             "Dm7 . . . | Dm7 . . . | Dm7 . . . | Dm7 . . . | "
             "Em7(-5) . A7(-9) .");
+}
+
+// The spellings of the charts' music, each in the smallest chart that shows
+// it, with the bars a performance plays and what the import says it left out.
+TEST(IRealTest, ReadsEachSpellingAsItIsPlayed) {
+  struct Case {
+    const char* what;
+    const char* music;
+    int bars;
+    const char* played;
+    const char* warning;  // part of a warning the reading must give, or nullptr
+  };
+  const Case cases[] = {
+      {"W/ is the chord before over another bass", "[T44E/G# W/G |D- W/C Z", 2,
+       "E/Ab . E/G . | Dm . Dm/C .", nullptr},
+      {"W/ reaches back into the bar before", "[T44G7 |W/F A- Z", 2, "G7 . . . | G7/F . Am .",
+       nullptr},
+      {"the bar holding Q is played before the jump to the coda",
+       "[T44C |D- |E- |F Q |G <D.C. al Coda>][QA- |B- Z", 11,
+       "C . . . | Dm . . . | Em . . . | F . . . | G . . . | C . . . | Dm . . . | Em . . . | "
+       "F . . . | Am . . . | Bm . . .",
+       nullptr},
+      {"D.S. al Coda goes back to the segno", "[T44C |SD |E Q |F <D.S. al Coda>][QG Z", 7,
+       "C . . . | D . . . | E . . . | F . . . | D . . . | E . . . | G . . .", nullptr},
+      {"D.C. al 3rd Ending takes that ending and ends there",
+       "[*A{C |N1D }|N2E ][*BG |A <D.C. al 3rd Ending>][N3F Z", 8,
+       "C . . . | D . . . | C . . . | E . . . | G . . . | A . . . | C . . . | F . . .", nullptr},
+      {"D.S. al 2nd Ending", "[T44C |S{D |N1E }|N2F ][G <D.S. al 2nd ending>Z", 8,
+       "C . . . | D . . . | E . . . | D . . . | F . . . | G . . . | D . . . | F . . .", nullptr},
+      {"a quality written between asterisks keeps its bar whole", "[*iT44C*-^* G7 |F ][*AC Z", 3,
+       "CmM7 . G7 . | F . . . | C . . .", nullptr},
+      {"text between asterisks that is no quality plays the root", "[T44C*Whatever* |F Z", 2,
+       "C . . . | F . . .", "\"Whatever\""},
+      {"alternate chords are not played, and said", "[T44C(A-7) D- |G7(Db7) C Z", 2,
+       "C . Dm . | G7 . C .", "alternate chords are not played: bar 1, 2"},
+      {"a fermata is said", "[T44C |fG7 |C Z", 3, "C . . . | G7 . . . | C . . .",
+       "fermatas are not played: bar 2"},
+      {"text comments are said with their bars", "[T44<Solos>C |D-<*74rit.> Z", 2,
+       "C . . . | Dm . . .", "\"Solos\" (bar 1), \"rit.\" (bar 2)"},
+      {"U ends the performance", "[T44C |D |UE |F Z", 3, "C . . . | D . . . | E . . .", nullptr},
+      {"s and l only size the chords", "[T44sC,D,lE,F |G Z", 2, "C D E F | G . . .", nullptr},
+      {"p and Y: a slash cell and a spacer", "[T44C p D p |YG Z", 2, "C . D . | G . . .", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = readIReal(std::string("irealbook://Case=Me=Rock=C=n=") + c.music);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.songs.size(), 1u);
+    const auto fit = fitLeadSheet(read.songs[0]);
+    ASSERT_TRUE(fit.ok()) << fit.error;
+    EXPECT_EQ(chartText(fit.song, c.bars), c.played);
+    // Nothing is played beyond the bars expected.
+    const int end = fit.song.settings.endBar;
+    EXPECT_EQ(end, (c.bars + 3) / 4 * 4);
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(hasWarning(read.warnings, c.warning)) << allWarnings(read.warnings);
+    } else {
+      EXPECT_TRUE(read.warnings.empty()) << allWarnings(read.warnings);
+    }
+  }
+}
+
+TEST(IRealTest, TheIntroMarkSurvivesAQualityBetweenAsterisks) {
+  const auto read = readIReal("irealbook://Case=Me=Rock=C=n=[*iT44C*-^* |G7 ][*AC |D Z");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const auto& bars = read.songs.at(0).bars;
+  ASSERT_EQ(bars.size(), 4u);
+  EXPECT_EQ(bars[0].sectionKind, SectionKind::Intro);
+  EXPECT_EQ(bars[2].section, "A");
+  EXPECT_EQ(bars[1].section, "");
+}
+
+// A link ends where its attribute value or its line ends: an apostrophe or
+// an angle bracket of the music is part of it, in a page as in a text.
+TEST(IRealTest, ReadsEverySongWhateverCharactersItsLinkHolds) {
+  const std::string songs[] = {
+      "irealbook://Moanin'=Timmons Bobby=Hard Bop=F-=n=[T44F-7 |F-7 Z",
+      "irealbook://Second=Me=Rock=C=n=[T44C |G <D.C. al Fine>Z",
+      "irealbook://Third's=Me=Rock=C=n=[T44D |A Z",
+  };
+  std::string text, page = "<html><body>\n";
+  for (const std::string& link : songs) {
+    text += link + "\n";
+    std::string escaped;
+    for (char ch : link) escaped += ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
+    page += "<p><a href=\"" + escaped + "\">x</a></p>\n";
+  }
+  page += "</body></html>\n";
+  // On one line, links follow one another.
+  const std::string oneLine = songs[0] + " " + songs[1] + " " + songs[2];
+  for (const std::string& bytes : {text, page, oneLine}) {
+    const auto read = readIReal(bytes);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.songs.size(), 3u) << bytes;
+    EXPECT_EQ(read.songs[0].title, "Moanin'");
+    EXPECT_EQ(read.songs[2].title, "Third's");
+    EXPECT_EQ(read.songs[1].bars.at(1).jumpTarget, JumpTarget::Fine);
+    EXPECT_EQ(read.songs[2].bars.size(), 2u);
+  }
+}
+
+TEST(IRealTest, ALinkThatCannotBeReadIsNamedAndTheOthersAreRead) {
+  const std::string text =
+      "irealb://Broken%3DMe%3D%3DRock%3DC%3D%3D1r34LbKcu7%zz\n"
+      "irealbook://Good=Me=Rock=C=n=[T44C |G Z\n";
+  const auto read = readIReal(text);
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.songs.size(), 1u);
+  EXPECT_EQ(read.songs[0].title, "Good");
+  EXPECT_TRUE(
+      hasWarning(read.warnings, "link 1 (\"Broken\") cannot be read: broken percent escape"))
+      << allWarnings(read.warnings);
+
+  const auto none =
+      readIReal("irealbook://Short=Me\nirealb://Song%3DMe%3D%3DStyle%3DC%3D%3D1r34LbKcu7%4\n");
+  EXPECT_FALSE(none.ok());
+  EXPECT_NE(none.error.find("none of the 2 links"), std::string::npos) << none.error;
+}
+
+// Each link is looked for once: a text of many links reads every one of
+// them, the last as well as the first, with the other scheme among them.
+TEST(IRealTest, ATextOfManyLinksReadsEveryLinkOnce) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += i % 100 == 99 ? "irealb://" : "irealbook://";
+    text += "S" + std::to_string(i) +
+            (i % 100 == 99 ? "%3DMe%3D%3DRock%3DC%3D%3D1r34LbKcu7[C Z\n" : "=Me=Rock=C=n=[C Z\n");
+  }
+  const auto read = readIReal(text);
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.songs.size(), 3000u);
+  EXPECT_EQ(read.songs[99].title, "S99");
+  EXPECT_EQ(read.songs[2999].title, "S2999");
+  EXPECT_EQ(read.songs[1500].title, "S1500");
 }
 
 TEST(IRealTest, HostileInputEndsInAnErrorOrAWarning) {

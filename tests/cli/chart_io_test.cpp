@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,44 @@ TEST(KovRenderCharts, AChartThatCannotBeReadLeavesNoOutput) {
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.err.find("broken percent escape"), std::string::npos) << r.err;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.txt", "broken.html", "five.txt"}));
+}
+
+// A text of links whose titles hold a plain apostrophe gives every song; a
+// link that cannot be read is named, and a file of which no song can be
+// played ends in failure and writes nothing.
+TEST(KovRenderCharts, EverySongOfATextOfLinksIsReadOrNamed) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  const std::string links = dir / "links.txt";
+  ASSERT_EQ(platform::writeFileAtomic(links,
+                                      "irealbook://Moanin'=Timmons Bobby=Hard Bop=F-=n=[T44F-7 Z\n"
+                                      "irealb://Bad%3DMe%zz\n"
+                                      "irealbook://Rock 'n' Roll=Me=Rock=C=n=[T44C |G Z\n"),
+            platform::kOk);
+  const std::string out = dir / "out";
+  auto r = runRender({links, "--split", out, "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(out)) {
+    written.push_back(e.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"Moanin'.kov", "Rock 'n' Roll.kov"}));
+  EXPECT_NE(r.err.find("link 2 (\"Bad\") cannot be read: broken percent escape"), std::string::npos)
+      << r.err;
+
+  const std::string unplayable = dir / "five.txt";
+  ASSERT_EQ(platform::writeFileAtomic(unplayable,
+                                      "irealbook://One=Me=Rock=C=n=[T54C Z\n"
+                                      "irealbook://Two=Me=Rock=C=n=[T54G Z\n"),
+            platform::kOk);
+  const std::string none = dir / "none";
+  r = runRender({unplayable, "--split", none, "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("none of the 2 songs can be played"), std::string::npos) << r.err;
+  r = runRender({unplayable, "-o", dir / "one.kov", "--patterns", test::factoryBank()});
+  EXPECT_EQ(r.status, kExitFailure) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "one.kov"));
 }
 
 TEST(SongFileNames, AreSafeAndUnique) {
