@@ -99,6 +99,8 @@ std::optional<std::string> renderMidiFile(const song::Song& song, const patterns
   writer.setDivision(meter.division);
   writer.setTimeSignature(meter.signature);
   writer.setTrackName(song.settings.title);
+  // A click lasts a sixteenth in the file.
+  writer.setPercussionLength(meter.division / 4u);
   uint32_t tempo = 0;
   const auto ticks = performOffline(song, bank, options, writer, [&](int tick, const TickRate& r) {
     writer.setTick(static_cast<uint32_t>(tick));

@@ -86,7 +86,9 @@ std::optional<int> performOffline(
 // the song's title, the meter of fileMeterOf so that a file tick is a
 // performance tick, the tempo of each tick's rate (a change where a faster
 // chorus begins), every message stamped with its tick, the Note Offs that
-// release nothing left out, and the end of the track kReleaseTailSeconds
+// release nothing and the Program Changes that repeat the program in force
+// left out, each count click released a sixteenth after it sounds (live play
+// never releases it), and the end of the track kReleaseTailSeconds
 // after the release at the end mark. nullopt when the play range holds no
 // chord.
 std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,

@@ -38,7 +38,34 @@ std::string tempoData(uint32_t microsecondsPerQuarter) {
 }  // namespace
 
 void MidiFileWriter::setTick(uint32_t tick) {
-  if (tick > tick_) tick_ = tick;
+  if (tick <= tick_) return;
+  releasePercussionUpTo(tick);
+  tick_ = tick;
+}
+
+void MidiFileWriter::releasePercussionUpTo(uint32_t tick) {
+  size_t n = 0;
+  for (; n < percussionReleases_.size() && percussionReleases_[n].tick <= tick; ++n) {
+    keep(percussionReleases_[n].tick, percussionReleases_[n].word);
+  }
+  percussionReleases_.erase(percussionReleases_.begin(),
+                            percussionReleases_.begin() + static_cast<ptrdiff_t>(n));
+}
+
+void MidiFileWriter::keep(uint32_t tick, uint32_t word) {
+  const auto status = static_cast<uint8_t>(word & 0xFF);
+  const auto d1 = static_cast<uint8_t>((word >> 8) & 0xFF);
+  const auto d2 = static_cast<uint8_t>((word >> 16) & 0xFF);
+  const int kind = status & 0xF0;
+  uint16_t& voices = sounding_[status & 0x0F][d1];
+  /* a Note On with velocity zero is a Note Off */
+  if (kind == 0x80 || (kind == 0x90 && d2 == 0)) {
+    if (voices == 0) return;
+    --voices;
+  } else if (kind == 0x90 && voices < UINT16_MAX) {
+    ++voices;
+  }
+  events_.push_back({tick, word});
 }
 
 void MidiFileWriter::setDivision(uint16_t ticksPerQuarter) {
@@ -62,15 +89,34 @@ void MidiFileWriter::send(uint32_t word) {
   if (shortMessageLength(status) == 3 && d2 >= 0x80) return;
 
   const int kind = status & 0xF0;
-  uint16_t& voices = sounding_[status & 0x0F][d1];
-  /* a Note On with velocity zero is a Note Off */
-  if (kind == 0x80 || (kind == 0x90 && d2 == 0)) {
-    if (voices == 0) return;
-    --voices;
-  } else if (kind == 0x90 && voices < UINT16_MAX) {
-    ++voices;
+  const int channel = status & 0x0F;
+  if (kind == 0xC0) {
+    if (program_[static_cast<size_t>(channel)] == d1) return;
+    program_[static_cast<size_t>(channel)] = d1;
   }
-  events_.push_back({tick_, word});
+  if (channel == kPercussionChannel && (kind == 0x80 || kind == 0x90)) {
+    // A key whose release is still to come is released now when it is
+    // struck again, and by the sender's own Note Off when that comes first.
+    const auto due = std::find_if(percussionReleases_.begin(), percussionReleases_.end(),
+                                  [&](const Event& e) { return ((e.word >> 8) & 0x7F) == d1; });
+    const bool strike = kind == 0x90 && d2 != 0;
+    if (due != percussionReleases_.end()) {
+      const uint32_t release = due->word;
+      percussionReleases_.erase(due);
+      if (strike) keep(tick_, release);
+    }
+    if (!strike) {
+      keep(tick_, word);
+      return;
+    }
+    const Event release{tick_ + percussionLength_,
+                        shortMessage(static_cast<uint8_t>(0x80 | channel), d1, 0)};
+    percussionReleases_.insert(
+        std::upper_bound(percussionReleases_.begin(), percussionReleases_.end(), release,
+                         [](const Event& a, const Event& b) { return a.tick < b.tick; }),
+        release);
+  }
+  keep(tick_, word);
 }
 
 std::string MidiFileWriter::bytes() const {
@@ -82,10 +128,16 @@ std::string MidiFileWriter::bytes() const {
            static_cast<char>(meter_.clocksPerClick), 8});
   putMeta(track, 0, 0x51, tempoData(tempos_.front().microsecondsPerQuarter));
 
+  // The percussion releases still to come follow every message kept.
+  std::vector<Event> all = events_;
+  all.insert(all.end(), percussionReleases_.begin(), percussionReleases_.end());
+  uint32_t end = std::max(end_, tick_);
+  if (!percussionReleases_.empty()) end = std::max(end, percussionReleases_.back().tick);
+
   // A tempo change goes before the messages of its tick, so they play at it.
   uint32_t last = 0;
   auto tempo = tempos_.begin() + 1;
-  for (const Event& e : events_) {
+  for (const Event& e : all) {
     for (; tempo != tempos_.end() && tempo->tick <= e.tick; ++tempo) {
       putMeta(track, tempo->tick - last, 0x51, tempoData(tempo->microsecondsPerQuarter));
       last = tempo->tick;
@@ -100,7 +152,7 @@ std::string MidiFileWriter::bytes() const {
     putMeta(track, tempo->tick - last, 0x51, tempoData(tempo->microsecondsPerQuarter));
     last = tempo->tick;
   }
-  putMeta(track, std::max(end_, tick_) - last, 0x2F, {});
+  putMeta(track, end - last, 0x2F, {});
 
   std::string file = "MThd";
   putBigEndian(file, 6, 4);

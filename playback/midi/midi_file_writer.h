@@ -29,9 +29,17 @@ struct TimeSignature {
 // included, which is harmless to a synthesizer but shows up in an editor as
 // thousands of stray events. A note struck twice without a release between
 // takes two releases.
+//
+// Nor does a file leave loose ends where live play may: a note on the
+// percussion channel, which a player strikes and never releases (a drum
+// sounds out by itself), is released percussionLength() ticks after its
+// strike, or as it is struck again or released by the sender if that comes
+// sooner; and a Program
+// Change that repeats the program in force on its channel is left out.
 class MidiFileWriter final : public MidiOutPort {
  public:
   static constexpr uint16_t kDefaultDivision = 12;
+  static constexpr uint8_t kPercussionChannel = 9;   // channel 10
   static constexpr uint32_t kDefaultTempo = 500000;  // 120 quarters per minute
 
   struct Event {
@@ -58,8 +66,12 @@ class MidiFileWriter final : public MidiOutPort {
   // (24 bits). A second tempo at the same tick replaces the first.
   void setTempo(uint32_t microsecondsPerQuarter);
   const std::vector<TempoChange>& tempos() const { return tempos_; }
-  // The end of track; never before the last stamp.
+  // The end of track; never before the last stamp or a percussion release.
   void setEndOfTrack(uint32_t tick) { end_ = tick; }
+  // Ticks from a percussion strike to its release, at least 1; a sixteenth
+  // of the default division unless set.
+  void setPercussionLength(uint32_t ticks) { percussionLength_ = ticks > 0 ? ticks : 1; }
+  uint32_t percussionLength() const { return percussionLength_; }
 
   // Records a channel message; anything that is not a well-formed channel
   // message (status 0x80..0xEF, data bytes below 128) is not written, and
@@ -71,9 +83,14 @@ class MidiFileWriter final : public MidiOutPort {
   // Writes the file through a temporary one and renames it into place.
   platform::ErrorCode save(const std::string& path) const;
 
+  // The messages kept so far, stamped; a percussion release joins them once
+  // a stamp reaches its tick (bytes() writes every one).
   const std::vector<Event>& events() const { return events_; }
 
  private:
+  void releasePercussionUpTo(uint32_t tick);
+  void keep(uint32_t tick, uint32_t word);
+
   uint32_t tick_ = 0;
   uint32_t end_ = 0;
   uint16_t division_ = kDefaultDivision;
@@ -83,6 +100,15 @@ class MidiFileWriter final : public MidiOutPort {
   std::vector<Event> events_;
   // Note Ons not yet released, per channel and key.
   std::array<std::array<uint16_t, 128>, 16> sounding_{};
+  // The program in force on each channel, -1 before the first.
+  std::array<int16_t, 16> program_ = [] {
+    std::array<int16_t, 16> a{};
+    a.fill(-1);
+    return a;
+  }();
+  uint32_t percussionLength_ = kDefaultDivision / 4;
+  // Percussion strikes not yet released, by the tick of their release.
+  std::vector<Event> percussionReleases_;
 };
 
 }  // namespace kov::midi

@@ -58,9 +58,11 @@ Live playLive(const song::Song& song, const patterns::PatternBank& bank,
 }
 
 // The live stream as a file keeps it: without the Note Offs of keys that do
-// not sound on their channel.
-std::vector<Stamped> withoutIdleReleases(const std::vector<Stamped>& stream) {
+// not sound on their channel, nor the Program Changes that repeat the one in
+// force (the click's, sent before every click).
+std::vector<Stamped> asTheFileKeepsIt(const std::vector<Stamped>& stream) {
   std::map<uint32_t, int> sounding;  // status low nibble and key
+  std::map<uint32_t, uint32_t> program;
   std::vector<Stamped> out;
   for (const Stamped& m : stream) {
     const uint32_t kind = m.word & 0xF0, key = (m.word & 0x0F) << 8 | ((m.word >> 8) & 0x7F);
@@ -69,10 +71,36 @@ std::vector<Stamped> withoutIdleReleases(const std::vector<Stamped>& stream) {
       --sounding[key];
     } else if (kind == 0x90) {
       ++sounding[key];
+    } else if (kind == 0xC0) {
+      const auto it = program.find(m.word & 0x0F);
+      if (it != program.end() && it->second == m.word) continue;
+      program[m.word & 0x0F] = m.word;
     }
     out.push_back(m);
   }
   return out;
+}
+
+// The file holds the live stream as a file keeps it, and releases each
+// count click a sixteenth (a quarter of the division) after it sounds,
+// which live play never does.
+void expectTheLiveStream(const MidiFile& f, const std::vector<Stamped>& live) {
+  std::vector<Stamped> sent, clicks, releases;
+  for (const Stamped& m : f.messages) {
+    if ((m.word & 0xFF) == 0x89) {
+      releases.push_back(m);
+      continue;
+    }
+    sent.push_back(m);
+    if ((m.word & 0xFF) == 0x99) clicks.push_back(m);
+  }
+  EXPECT_EQ(sent, asTheFileKeepsIt(live));
+  ASSERT_EQ(releases.size(), clicks.size());
+  ASSERT_FALSE(clicks.empty());
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    EXPECT_EQ(releases[i].tick, clicks[i].tick + static_cast<uint32_t>(f.division / 4)) << i;
+    EXPECT_EQ(releases[i].word, 0x89u | (clicks[i].word & 0xFF00)) << i;
+  }
 }
 
 struct Case {
@@ -156,7 +184,11 @@ TEST(MidiExport, FileHoldsTheLiveStreamTickForTickInTheMeterOfThePattern) {
     EXPECT_FALSE(f.metaAfterMessages);
 
     const std::vector<Stamped> live = playLive(fx.song, fx.bank).stream;
-    EXPECT_EQ(f.messages, withoutIdleReleases(live));
+    expectTheLiveStream(f, live);
+    // One Program Change on each channel: the instrument's and the click's.
+    const auto programs = std::count_if(f.messages.begin(), f.messages.end(),
+                                        [](const Stamped& m) { return (m.word & 0xF0) == 0xC0; });
+    EXPECT_EQ(programs, 2);
     // Every voice struck is released once; the live stream releases far more.
     const auto count = [](const std::vector<Stamped>& m, uint32_t status) {
       return std::count_if(m.begin(), m.end(),
@@ -324,7 +356,7 @@ TEST(MidiExport, PracticeTrackHoldsTheLiveStreamOfASongSetUpTheSameWay) {
     same.settings.choruses = static_cast<int16_t>(c.choruses);
     same.settings.tempoIndex = static_cast<int16_t>(c.tempoRow);
     const Live live = playLive(same, fx.bank, c.performance);
-    EXPECT_EQ(f.messages, withoutIdleReleases(live.stream));
+    expectTheLiveStream(f, live.stream);
     const size_t ticks = static_cast<size_t>(48 * c.bars);
     ASSERT_EQ(live.tickTimes.size(), ticks);
     for (size_t i = 0; i < ticks; i += 4) {

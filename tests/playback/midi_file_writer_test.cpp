@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "playback/midi/short_message.h"
 
 namespace kov::midi {
 namespace {
@@ -35,8 +36,9 @@ TEST(MidiFileWriter, WritesFormatZeroWithTempoSignatureEventsAndEnd) {
       0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // tempo
       0x00, 0xC0, 0x05,                                // program change: two bytes
       0x0C, 0x90, 0x3C, 0x64,                          //
-      0x00, 0x99, 0x25, 0x5F,                          //
-      0x81, 0x48, 0x80, 0x3C, 0x00,                    // delta 200
+      0x00, 0x99, 0x25, 0x5F,                          // a click, released
+      0x03, 0x89, 0x25, 0x00,                          // a sixteenth later
+      0x81, 0x45, 0x80, 0x3C, 0x00,                    // delta 197
       0x82, 0x0C, 0xFF, 0x2F, 0x00,                    // end of track at 480
   });
   const std::string expected =
@@ -113,6 +115,106 @@ TEST(MidiFileWriter, KeepsOnlyTheNoteOffsThatReleaseASoundingNote) {
     std::vector<uint32_t> kept;
     for (const MidiFileWriter::Event& e : w.events()) kept.push_back(e.word);
     EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// A click is a Note On on the percussion channel that live play never
+// releases; a notation program reads an unreleased note as a fault.
+TEST(MidiFileWriter, ReleasesPercussionAndLeavesOutRepeatedPrograms) {
+  struct Sent {
+    uint32_t tick;
+    uint32_t word;
+  };
+  struct Case {
+    const char* what;
+    uint32_t length;  // of a percussion note
+    std::vector<Sent> sent;
+    uint32_t end;  // setEndOfTrack
+    std::vector<Sent> kept;
+    uint32_t endOfTrack;  // where the file ends
+  };
+  const uint32_t click = 0x5F2599, clickOff = 0x002589, clickProgram = 0x01C9;
+  const uint32_t on60 = shortMessage(0x90, 60, 100), off60 = shortMessage(0x80, 60, 0);
+  const Case cases[] = {
+      {"each click released after its length, the repeated programs left out",
+       3,
+       {{0, 0x05C0}, {0, clickProgram}, {0, click}, {12, clickProgram}, {12, click}, {24, 0x05C0}},
+       30,
+       {{0, 0x05C0}, {0, clickProgram}, {0, click}, {3, clickOff}, {12, click}, {15, clickOff}},
+       30},
+      {"a program that changes is kept, on each channel apart",
+       3,
+       {{0, 0x05C0}, {0, 0x05C1}, {4, 0x06C0}, {8, 0x05C0}, {8, 0x05C0}},
+       8,
+       {{0, 0x05C0}, {0, 0x05C1}, {4, 0x06C0}, {8, 0x05C0}},
+       8},
+      {"struck again before its release: released as it is struck",
+       6,
+       {{0, click}, {4, click}},
+       0,
+       {{0, click}, {4, clickOff}, {4, click}, {10, clickOff}},
+       10},
+      {"released by the sender first: once only",
+       6,
+       {{0, click}, {2, clickOff}, {9, 0x5F2699}},
+       0,
+       {{0, click}, {2, clickOff}, {9, 0x5F2699}, {15, 0x002689}},
+       15},
+      {"a release due after the last stamp still comes, and the track lasts to it",
+       4,
+       {{0, on60}, {10, click}, {11, off60}},
+       12,
+       {{0, on60}, {10, click}, {11, off60}, {14, clickOff}},
+       14},
+      {"other channels keep their notes as sent",
+       3,
+       {{0, on60}, {0, shortMessage(0x91, 40, 90)}, {20, off60}},
+       20,
+       {{0, on60}, {0, shortMessage(0x91, 40, 90)}, {20, off60}},
+       20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MidiFileWriter w;
+    w.setPercussionLength(c.length);
+    for (const Sent& m : c.sent) {
+      w.setTick(m.tick);
+      w.send(m.word);
+    }
+    w.setEndOfTrack(c.end);
+    // The file read back: running tick and every channel message.
+    const std::string file = w.bytes();
+    std::vector<Sent> kept;
+    uint32_t tick = 0, endOfTrack = 0;
+    for (size_t at = 22; at < file.size();) {
+      uint32_t delta = 0;
+      uint8_t b;
+      do {
+        b = static_cast<uint8_t>(file[at++]);
+        delta = delta << 7 | (b & 0x7F);
+      } while (b & 0x80);
+      tick += delta;
+      const auto status = static_cast<uint8_t>(file[at]);
+      if (status == 0xFF) {
+        if (static_cast<uint8_t>(file[at + 1]) == 0x2F) endOfTrack = tick;
+        at += 3 + static_cast<uint8_t>(file[at + 2]);
+        continue;
+      }
+      const int length = shortMessageLength(status);
+      uint32_t word = 0;
+      for (int i = 0; i < length; ++i) {
+        word |= static_cast<uint32_t>(static_cast<uint8_t>(file[at + static_cast<size_t>(i)]))
+                << (8 * i);
+      }
+      kept.push_back({tick, word});
+      at += static_cast<size_t>(length);
+    }
+    ASSERT_EQ(kept.size(), c.kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].tick, c.kept[i].tick) << i;
+      EXPECT_EQ(kept[i].word, c.kept[i].word) << i;
+    }
+    EXPECT_EQ(endOfTrack, c.endOfTrack);
   }
 }
 
