@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "child_process.h"
 #include "platform/text_file.h"
 #include "window_harness.h"
 
@@ -199,17 +200,22 @@ TEST_F(SongCommandsTest, SavingOverAFolderIsRefusedAsReadOnly) {
 }
 
 TEST_F(SongCommandsTest, SavingOverAReadOnlyFileIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   const std::string target = h.pathInFolder("locked.kov");
   QFile file(QString::fromStdString(target));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("old");
   file.close();
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-  save(target);
-  ASSERT_EQ(h.prompter.messages.size(), 1u);
-  EXPECT_EQ(h.prompter.messages[0], "読み取り専用です");
-  EXPECT_EQ(h.window->song().filePath, "");
+  // The save runs in a child that root's privileges do not follow.
+  const test::ChildAnswer answer = test::runWithoutPrivileges([&]() -> std::string {
+    save(target);
+    EXPECT_EQ(h.prompter.messages, std::vector<std::string>{"読み取り専用です"});
+    EXPECT_EQ(h.window->song().filePath, "");
+    return HasFailure() ? test::kChildCheckFailed : "";
+  });
+  if (test::isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
+  ASSERT_TRUE(answer.answered) << answer.text;
+  EXPECT_EQ(answer.text, "");
   EXPECT_EQ(bytesOf(target), "old");
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "list_box_double.h"
 #include "platform/cp932.h"
 #include "platform/error_codes.h"
@@ -23,6 +24,7 @@ using kov::patterns::PatternFileResult;
 using kov::test::ListBoxDouble;
 namespace patterns = kov::patterns;
 namespace platform = kov::platform;
+namespace test = kov::test;
 
 namespace {
 
@@ -626,13 +628,18 @@ TEST_F(PatternFileTest, FailedSaveOnAFullDiskKeepsTheOldFile) {
 }
 
 TEST_F(PatternFileTest, FailedSaveInAReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
   PatternBank bank = sampleBank();
   ASSERT_TRUE(patterns::SavePatternBank(bank, list, file.string()).ok());
   list.select(3);  // slot 5
   bank.slots[12].name = "新規";
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  expectFailedSave(file, bank, list, platform::kAccessDenied, "読み取り専用です");
+  const test::ChildAnswer answer = test::runWithoutPrivileges([&]() -> std::string {
+    expectFailedSave(file, bank, list, platform::kAccessDenied, "読み取り専用です");
+    return HasFailure() ? test::kChildCheckFailed : "";
+  });
   fs::permissions(dir, fs::perms::owner_all);
+  if (test::isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
+  ASSERT_TRUE(answer.answered) << answer.text;
+  EXPECT_EQ(answer.text, "");
   EXPECT_EQ(slurp(file), bytesOf(sampleBank()));
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "platform/cp932.h"
 #include "platform/error_codes.h"
 #include "temp_dir.h"
@@ -148,11 +149,14 @@ TEST_F(TempDir, ErrorCodesOfTheFileLayer) {
 }
 
 TEST_F(TempDir, ReadOnlyTargetIsRefusedAndKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
   fs::path target = dir / "ro.kov";
   ASSERT_EQ(writeFileAtomic(target, "keep"), kOk);
   fs::permissions(target, fs::perms::owner_read);
-  EXPECT_EQ(writeFileAtomic(target, "lost"), kAccessDenied);
+  const kov::test::ChildAnswer answer = kov::test::runWithoutPrivileges(
+      [&] { return std::to_string(number(writeFileAtomic(target, "lost"))); });
+  if (kov::test::isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
+  ASSERT_TRUE(answer.answered) << answer.text;
+  EXPECT_EQ(answer.text, std::to_string(number(kAccessDenied)));
   EXPECT_EQ(slurp(target), "keep");
 }
 

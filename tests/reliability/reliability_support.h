@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "list_box_double.h"
 #include "platform/error_codes.h"
 #include "platform/list_box.h"
@@ -82,58 +83,6 @@ inline std::string fileBytes(const std::string& path) {
   std::string bytes;
   if (platform::readWholeFile(path, bytes) != platform::kOk) return "<unreadable>";
   return bytes;
-}
-
-// What a child process reports: the text its body returned, or why it gave
-// no answer. A body answers "skip: <reason>" when the case cannot be set up.
-struct ChildAnswer {
-  bool answered = false;
-  std::string text;
-};
-
-// Runs `body` in a forked child and hands its answer back through a pipe.
-// The child leaves with _exit, so nothing of the test runner runs twice.
-inline ChildAnswer runInChild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {false, "pipe failed"};
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return {false, "fork failed"};
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string answer = body();
-    size_t done = 0;
-    while (done < answer.size()) {
-      const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return {false, "the child ended abnormally (status " + std::to_string(status) + ")"};
-  }
-  return {true, text};
-}
-
-inline bool isSkip(const ChildAnswer& a) {
-  return a.answered && a.text.rfind("skip: ", 0) == 0;
 }
 
 }  // namespace kov::test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 #include "song/block_edits.h"
@@ -580,12 +581,17 @@ TEST(SongFileFailure, UnopenableFilesFailAndChangeNothing) {
 }
 
 TEST(SongFileFailure, UnreadableFileIsReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   TempDir dir;
   const std::string path = dir.file("locked.kov");
   writeFile(path, formatSongFile(bluesSong()));
   ::chmod(path.c_str(), 0);
-  expectFailedLoad(path, platform::kAccessDenied, "読み取り専用です");
+  const test::ChildAnswer answer = test::runWithoutPrivileges([&]() -> std::string {
+    expectFailedLoad(path, platform::kAccessDenied, "読み取り専用です");
+    return ::testing::Test::HasFailure() ? test::kChildCheckFailed : "";
+  });
+  if (test::isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
+  ASSERT_TRUE(answer.answered) << answer.text;
+  EXPECT_EQ(answer.text, "");
 }
 
 TEST(SongFileRead, MarkersOffTheRulesLoadAsAClearedSong) {
@@ -650,17 +656,22 @@ TEST(SongFileSave, FailedSaveKeepsTheOldFileAndPath) {
 }
 
 TEST(SongFileSave, ReadOnlyFileIsRefusedAndKept) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   TempDir dir;
   const std::string path = dir.file("old.kov");
   const std::string old = formatSongFile(bluesSong());
   writeFile(path, old);
   ::chmod(path.c_str(), 0444);
-  Song song = richSong();
-  const SongFileResult result = SaveSong(song, path);
-  EXPECT_EQ(result.code, platform::kAccessDenied);
-  EXPECT_EQ(result.message, "読み取り専用です");
-  EXPECT_EQ(song.filePath, "");
+  const test::ChildAnswer answer = test::runWithoutPrivileges([&]() -> std::string {
+    Song song = richSong();
+    const SongFileResult result = SaveSong(song, path);
+    EXPECT_EQ(result.code, platform::kAccessDenied);
+    EXPECT_EQ(result.message, "読み取り専用です");
+    EXPECT_EQ(song.filePath, "");
+    return ::testing::Test::HasFailure() ? test::kChildCheckFailed : "";
+  });
+  if (test::isSkip(answer)) GTEST_SKIP() << answer.text.substr(6);
+  ASSERT_TRUE(answer.answered) << answer.text;
+  EXPECT_EQ(answer.text, "");
   EXPECT_EQ(readFile(path), old);
 }
 
