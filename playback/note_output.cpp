@@ -9,7 +9,7 @@ void NoteOutput::PlayStep(const BarTicks& bar, int tick) {
     // Note 0 is never played: it marks a missing note, which only an
     // out-of-range chart byte can leave among the root, third and fifth.
     for (uint8_t n : t.chord) {
-      if (n != 0) port_->send(midi::shortMessage(0x90, n, t.step));
+      if (n != 0) out_.send(Part::kChords, midi::shortMessage(0x90, n, t.step));
     }
     sounding_ = t.chord;
   } else if (t.step == 128) {
@@ -19,17 +19,17 @@ void NoteOutput::PlayStep(const BarTicks& bar, int tick) {
 
 void NoteOutput::SoundClick(int tick, int clickInterval) {
   if (clickInterval <= 0 || tick % clickInterval != 0) return;
-  port_->send(kClickProgram);
-  port_->send(kClickNote);
+  out_.send(Part::kCount, kClickProgram);
+  out_.send(Part::kCount, kClickNote);
 }
 
 void NoteOutput::SilenceChord() {
-  for (uint8_t n : sounding_) port_->send(midi::shortMessage(0x80, n, 0));
+  for (uint8_t n : sounding_) out_.send(Part::kChords, midi::shortMessage(0x80, n, 0));
 }
 
 void NoteOutput::ReleaseStruckNotes() {
   for (uint8_t n : sounding_) {
-    if (n != 0) port_->send(midi::shortMessage(0x80, n, 0));
+    if (n != 0) out_.send(Part::kChords, midi::shortMessage(0x80, n, 0));
   }
 }
 

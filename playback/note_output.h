@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "playback/midi/midi_out_port.h"
+#include "playback/part_mix.h"
 #include "playback/voicing.h"
 
 namespace kov::playback {
@@ -15,7 +16,9 @@ inline constexpr uint32_t kClickNote = midi::shortMessage(0x99, 37, 95);
 // Holds the chord last struck, which outlives a performance.
 class NoteOutput {
  public:
-  explicit NoteOutput(midi::MidiOutPort& port) : port_(&port) {}
+  explicit NoteOutput(midi::MidiOutPort& port) : out_(port) {}
+  // The level and mute of the chords and of the count click.
+  void setMix(const PartMix& mix) { out_.setMix(mix); }
 
   // Acts on the step byte of bar[tick]: a strike releases the sounding chord
   // and strikes the tick's chord, a rest only releases.
@@ -32,7 +35,7 @@ class NoteOutput {
   const VoicedChord& SoundingChord() const { return sounding_; }
 
  private:
-  midi::MidiOutPort* port_;
+  PartOut out_;
   VoicedChord sounding_{};
 };
 

@@ -21,7 +21,29 @@ int clickIntervalFor(int count) {
 
 Transport::Transport(const song::Song& song, const patterns::PatternBank& bank,
                      midi::MidiOutPort& port, TransportView& view)
-    : song_(&song), bank_(&bank), port_(&port), view_(&view), notes_(port) {}
+    : song_(&song), bank_(&bank), port_(&port), view_(&view), notes_(port), band_(port) {}
+
+const BandStyle* Transport::bandStyle() const {
+  const song::SongBand& b = song_->band;
+  if (!b.on) return nullptr;
+  if (b.style.empty()) return bandStyleForPattern(patternSlot_, pattern().count);
+  return bandStyleNamed(b.style);
+}
+
+void Transport::refreshMix() {
+  PartMix mix;
+  // Without the band the song's levels are not heard, so the stream stays
+  // the one of a song without a band.
+  if (song_->band.on) mix.level = song_->band.levels;
+  mix.muted = mutes_;
+  notes_.setMix(mix);
+  band_.setMix(mix);
+}
+
+void Transport::setMutes(const std::array<bool, kParts>& muted) {
+  mutes_ = muted;
+  refreshMix();
+}
 
 const patterns::BackingPattern& Transport::pattern() const {
   // A slot number outside the bank (a damaged song file) plays as an empty
@@ -77,7 +99,9 @@ StartClick Transport::clickStart(uint32_t now) {
   clickAll_ = settings.countMode == 1;
   view_->setStartCaption(kStopCaption);
 
-  port_->send(midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
+  port_->sendPart(Part::kChords, midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
+  refreshMix();
+  band_.start(bandStyle(), song_->band.humanise, *song_);
 
   // A row outside the list plays as row 0, and the tempo steps count from there.
   tempoRow_ =
@@ -108,6 +132,7 @@ void Transport::clickPause(uint32_t now) {
   if (!paused_) {
     paused_ = true;
     notes_.SilenceChord();
+    band_.release();
     schedule_.setDue(now + kPauseHoldMs);
   } else {
     paused_ = false;
@@ -198,12 +223,16 @@ harmony::Notation Transport::notationIn(int key) const {
 
 void Transport::prepareBar() {
   const int ahead = keyAt(orderPos_ + 1);
-  PrepareBar(bar_, voicedIn(keyOffset_), voicedIn(ahead), order_, orderPos_, pattern());
+  const VoicedChart& here = voicedIn(keyOffset_);
+  const VoicedChart& next = voicedIn(ahead);
+  PrepareBar(bar_, here, next, order_, orderPos_, pattern());
+  band_.prepareBar(order_, orderPos_, here, next);
 }
 
 void Transport::PlayTick() {
   if (entry_ == kCountBar || clickAll_) notes_.SoundClick(tick_, clickInterval_);
   notes_.PlayStep(bar_, tick_);
+  band_.playTick(tick_);
 
   ++tick_;
   if (tick_ % kTicksPerBeat != 0) return;
@@ -269,6 +298,7 @@ void Transport::StopPerformance() {
   view_->unlockControls();
   view_->setStartCaption(kStartCaption);
   notes_.SilenceChord();
+  band_.release();
   view_->refreshEntryChord();
   playing_ = false;
   moveKey(0);

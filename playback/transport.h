@@ -8,6 +8,7 @@
 #include "harmony/note_names.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
+#include "playback/band.h"
 #include "playback/midi/midi_out_port.h"
 #include "playback/note_output.h"
 #include "playback/play_order.h"
@@ -79,13 +80,21 @@ class Transport final : public TickLoop {
   // program is not left holding them. Outside a performance the last chord
   // was released when it stopped.
   void closeForQuit() {
-    if (playing_) notes_.ReleaseStruckNotes();
+    if (playing_) {
+      notes_.ReleaseStruckNotes();
+      band_.release();
+    }
     playing_ = false;
   }
   // The instrument list's Click sets the program of the next performance.
   void setProgram(int program) { program_ = program; }
   // Options of the next performance.
   void setOptions(const PerformanceOptions& options) { options_ = options; }
+  // The parts the user has muted, for practice; a change applies at once.
+  void setMutes(const std::array<bool, kParts>& muted);
+  const std::array<bool, kParts>& mutes() const { return mutes_; }
+  // Takes up the levels of the song's band again, during a performance too.
+  void refreshMix();
   // What the window shows when the next performance starts: the notation of
   // the chord names and the chart page. The window cannot change either while
   // a performance runs.
@@ -126,6 +135,9 @@ class Transport final : public TickLoop {
   const PlayOrder& playOrder() const { return order_; }
   const BarTicks& barTicks() const { return bar_; }
   const VoicedChord& SoundingChord() const { return notes_.SoundingChord(); }
+  // The band of the performance now playing or played last; its style is
+  // nullptr when it plays without one.
+  const Band& band() const { return band_; }
   // The chorus number and the texts of the chord strip, as last shown.
   int chorus() const { return chorus_; }
   const std::array<std::string, kStripRows>& strip() const { return strip_; }
@@ -133,6 +145,7 @@ class Transport final : public TickLoop {
 
  private:
   const patterns::BackingPattern& pattern() const;
+  const BandStyle* bandStyle() const;
   void addChorus();
   void raiseTempo();
   // True when the entry at `pos` begins a chorus after the first: a count
@@ -153,6 +166,8 @@ class Transport final : public TickLoop {
   midi::MidiOutPort* port_;
   TransportView* view_;
   NoteOutput notes_;
+  Band band_;
+  std::array<bool, kParts> mutes_{};
 
   PlayOrder order_{};
   VoicedChart voiced_{};

@@ -52,9 +52,24 @@ struct SongSettings : Markers {
   friend bool operator==(const SongSettings&, const SongSettings&) = default;
 };
 
+// The band (bass and drums) a song plays with. Off, a song plays and saves
+// as one without a band.
+struct SongBand {
+  bool on = false;
+  // A band style by its name; empty: the style of the song's pattern.
+  std::string style;
+  // Levels of the chords, the bass, the drums and the count, 0..127; 127
+  // leaves the velocities as they are.
+  std::array<uint8_t, 4> levels{127, 127, 127, 127};
+  // Small deterministic changes of the band's velocities.
+  bool humanise = true;
+  friend bool operator==(const SongBand&, const SongBand&) = default;
+};
+
 struct Song {
   ChordChart chart;
   SongSettings settings;
+  SongBand band;
   std::string filePath;
   friend bool operator==(const Song&, const Song&) = default;
 };

@@ -4,6 +4,11 @@
 
 namespace kov::midi {
 
+// The parts of a performance. The drums and the count click share the
+// percussion channel, so only the sender can tell them apart.
+enum class Part : uint8_t { kChords, kBass, kDrums, kCount };
+inline constexpr int kParts = 4;
+
 // The one MIDI output of the program. A word is a short channel message:
 // status in bits 0-7, first data byte in bits 8-15, second in bits 16-23.
 // Sending never fails from the caller's point of view.
@@ -11,6 +16,9 @@ class MidiOutPort {
  public:
   virtual ~MidiOutPort() = default;
   virtual void send(uint32_t word) = 0;
+  // A word of one part. Only a port that keeps the parts apart (a MIDI file
+  // with a track per part) needs to know; the others hear the plain word.
+  virtual void sendPart(Part /*part*/, uint32_t word) { send(word); }
 };
 
 // Builds a short-message word.
