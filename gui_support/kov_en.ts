@@ -627,6 +627,22 @@
         <source>タイトルの %1 は曲のファイルに書けないため「?」になります。このまま保存しますか？</source>
         <translation>The song file cannot hold %1 of the title: they will be saved as &quot;?&quot;. Save anyway?</translation>
     </message>
+    <message>
+        <source>音の出力をもう一度開く</source>
+        <translation>Open the sound output again</translation>
+    </message>
+    <message>
+        <source>音の出力を開きました</source>
+        <translation>The sound output is open.</translation>
+    </message>
+    <message>
+        <source>音の出力をまだ開けません。
+
+%1</source>
+        <translation>The sound output still cannot open.
+
+%1</translation>
+    </message>
 </context>
 <context>
     <name>F_make_rhythm</name>
@@ -992,6 +1008,22 @@ soundfont: %4</translation>
     <message>
         <source>余分な引数 %1</source>
         <translation>unexpected argument %1</translation>
+    </message>
+    <message>
+        <source>コードを B♭管、E♭管、F管の楽器が読む音名で表示します(C で実音)。次の起動にも残ります。</source>
+        <translation>Name the chords as a B♭, E♭ or F instrument reads them (C: concert pitch); kept for the next start.</translation>
+    </message>
+    <message>
+        <source>読み込む曲(.kov)かコード譜のファイル</source>
+        <translation>A song (.kov) or chart file to read</translation>
+    </message>
+    <message>
+        <source>--view %1: Bb、Eb、F、C のどれかを指定してください</source>
+        <translation>--view %1: give one of Bb, Eb, F or C</translation>
+    </message>
+    <message>
+        <source>オーディオ出力を開けませんでした(%1)。音なしで起動します。編集、保存、書き出しはできます。サウンドサーバーを起動したら、▼ボタンの右クリックで音をもう一度開けます。</source>
+        <translation>Could not open the audio output (%1). KOV starts without sound: editing, saving and exporting work. Once a sound server runs, right-click the ▼ button to open the sound again.</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QUndoStack>
@@ -140,6 +141,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   connect(settings_->titleBox(), &QLineEdit::textChanged, this, &FMain::updateCaption);
   bindKeys();
   bindRecentSongs();
+  bindSoundMenu();
   viewMenu_ = new ViewMenu(*this, *chart_);
   connect(viewMenu_, &ViewMenu::changed, this, [this] {
     redrawCurrentPage();
@@ -152,6 +154,33 @@ FMain::~FMain() {
   // (the undo stack emptied) must not reach it.
   history_->stack().disconnect(this);
   settings_->titleBox()->disconnect(this);
+}
+
+void FMain::bindSoundMenu() {
+  QPushButton* start = transport_->startButton();
+  start->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mnsound"));
+  QAction* reopen = menu->addAction(QString::fromStdString(shown(kReopenSoundEntry)));
+  reopen->setObjectName(QStringLiteral("mnsound_reopen"));
+  connect(reopen, &QAction::triggered, this, [this] {
+    if (!services_.reopenSound) return;
+    const std::string why = services_.reopenSound();
+    if (why.empty()) {
+      services_.reopenSound = nullptr;
+      services_.prompter->message(shown(kSoundOpenedMessage));
+      return;
+    }
+    services_.prompter->message(QCoreApplication::translate("F_main", kSoundStillMissingMessage)
+                                    .arg(QString::fromStdString(why))
+                                    .toStdString());
+  });
+  connect(start, &QPushButton::customContextMenuRequested, this,
+          [this, start, menu](const QPoint& at) {
+            // Only a window started without sound has something to open.
+            if (services_.reopenSound && !performance_->playing())
+              menu->popup(start->mapToGlobal(at));
+          });
 }
 
 void FMain::bindEntryPanel() {

@@ -52,6 +52,9 @@ struct MainWindowServices {
   std::function<void()> endProcess;
   // Cmd_make; nothing happens without it.
   std::function<void()> openPatternEditor;
+  // Set when the sound could not open at start-up and the window runs
+  // without it: tries again, and says why not ("" once it opened).
+  std::function<std::string()> reopenSound;
 };
 
 // F_main, the program's one top-level window: the chord entry panel, the song
@@ -167,6 +170,8 @@ class FMain : public QWidget {
   // The songs last read or saved (f_main_recent.cpp), offered by the
   // context menu of the read button.
   void bindRecentSongs();
+  // The start button's menu: opening the sound again after a start without it.
+  void bindSoundMenu();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
 
@@ -209,6 +214,12 @@ inline constexpr const char* kSaveChangesQuestion =
     QT_TRANSLATE_NOOP("F_main", "%1 の変更を保存しますか？");
 inline constexpr const char* kSaveNewSongQuestion =
     QT_TRANSLATE_NOOP("F_main", "この曲はまだ保存していません。保存しますか？");
+inline constexpr const char* kReopenSoundEntry =
+    QT_TRANSLATE_NOOP("F_main", "音の出力をもう一度開く");
+inline constexpr const char* kSoundOpenedMessage =
+    QT_TRANSLATE_NOOP("F_main", "音の出力を開きました");
+inline constexpr const char* kSoundStillMissingMessage =
+    QT_TRANSLATE_NOOP("F_main", "音の出力をまだ開けません。\n\n%1");
 inline constexpr const char* kPausedCaption = QT_TRANSLATE_NOOP("F_main", "[一時停止中]");
 inline constexpr const char* kLostCharactersQuestion = QT_TRANSLATE_NOOP(
     "F_main", "タイトルの %1 は曲のファイルに書けないため「?」になります。このまま保存しますか？");

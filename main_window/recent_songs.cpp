@@ -48,4 +48,15 @@ void RecentSongs::store(const QStringList& paths) {
   settings.sync();
 }
 
+std::optional<harmony::InstrumentView> rememberedView() {
+  const QString name = userSettings().value(QStringLiteral("view")).toString();
+  if (name.isEmpty()) return std::nullopt;
+  return harmony::instrumentViewNamed(name.toStdString());
+}
+
+void rememberView(harmony::InstrumentView view) {
+  userSettings().setValue(QStringLiteral("view"),
+                          QString::fromUtf8(harmony::instrumentViewName(view).data()));
+}
+
 }  // namespace kov::gui

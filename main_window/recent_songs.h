@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "harmony/note_names.h"
 
 namespace kov::gui {
 
@@ -20,5 +23,10 @@ class RecentSongs {
  private:
   void store(const QStringList& paths);
 };
+
+// The transposed view last chosen in the window, kept beside the recent
+// songs so that the next run starts in it.
+std::optional<harmony::InstrumentView> rememberedView();
+void rememberView(harmony::InstrumentView view);
 
 }  // namespace kov::gui

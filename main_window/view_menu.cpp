@@ -1,18 +1,24 @@
 #include "main_window/view_menu.h"
 
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "gui_support/fonts.h"
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
+#include "main_window/recent_songs.h"
 
 namespace kov::gui {
 namespace {
 
 using harmony::InstrumentView;
+
+constexpr int kNoteWidth = 120;
 
 constexpr std::array<InstrumentView, ViewMenu::kViews> kOrder = {
     InstrumentView::Concert, InstrumentView::Bb, InstrumentView::Eb, InstrumentView::F};
@@ -54,7 +60,7 @@ ViewMenu::ViewMenu(QWidget& form, ChartView& chart) : QObject(&form), chart_(cha
   // mouse goes through to the strip below it.
   note_ = new QLabel(&form);
   note_->setObjectName(QStringLiteral("Lbl_view"));
-  note_->setGeometry(12, 210, 120, 14);
+  note_->setGeometry(12, 210, kNoteWidth, 14);
   note_->setFont(gothicFont(9));
   note_->setAttribute(Qt::WA_TransparentForMouseEvents);
   note_->hide();
@@ -79,7 +85,12 @@ void ViewMenu::choose(InstrumentView view) {
   for (size_t i = 0; i < kOrder.size(); ++i) actions_[i]->setChecked(kOrder[i] == view);
   if (view == view_) return;
   view_ = view;
+  rememberView(view);
   note_->setText(entryCaption(view));
+  // As wide as its words in the language on show, never narrower than laid out.
+  note_->resize(
+      std::max(kNoteWidth, QFontMetrics(note_->font()).horizontalAdvance(note_->text()) + 2),
+      note_->height());
   note_->setVisible(view != InstrumentView::Concert);
   note_->raise();
   Q_EMIT changed();

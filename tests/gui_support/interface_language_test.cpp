@@ -29,6 +29,7 @@
 #include "japanese_text.h"
 #include "list_box_double.h"
 #include "main_window/f_main.h"
+#include "main_window/view_menu.h"
 #include "pattern_editor/f_make_rhythm.h"
 #include "patterns/pattern_bank.h"
 #include "patterns/pattern_file.h"
@@ -247,6 +248,30 @@ TEST_P(InterfaceLanguage, MainWindowCaptionsAreInTheLanguageAndFitTheirControls)
   EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("LL_base"))->text().toStdString(),
             pick("OnｺｰﾄﾞB", "On-bass"));
   keepPicture(window.get(), QStringLiteral("main_window_%1.png").arg(languageName(GetParam())));
+}
+
+// The note on the band names the transposed view; each fits where it is drawn.
+TEST_P(InterfaceLanguage, TheViewNoteFitsInEveryView) {
+  openWindow();
+  auto* note = window->findChild<QLabel*>(QStringLiteral("Lbl_view"));
+  ASSERT_NE(note, nullptr);
+  const struct {
+    harmony::InstrumentView view;
+    const char* japanese;
+    const char* english;
+  } views[] = {
+      {harmony::InstrumentView::Bb, "B♭管の表記", "As a B♭ instrument reads"},
+      {harmony::InstrumentView::Eb, "E♭管の表記", "As an E♭ instrument reads"},
+      {harmony::InstrumentView::F, "F管の表記", "As an F instrument reads"},
+  };
+  for (const auto& v : views) {
+    window->viewMenu().choose(v.view);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), pick(v.japanese, v.english));
+    expectCaptionsInLanguage(window.get(), GetParam());
+  }
+  keepPicture(window.get(), QStringLiteral("view_note_%1.png").arg(languageName(GetParam())));
+  window->viewMenu().choose(harmony::InstrumentView::Concert);
 }
 
 TEST_P(InterfaceLanguage, PatternEditorCaptionsAreInTheLanguageAndFitTheirControls) {

@@ -3,9 +3,11 @@
 // that keep their work from being lost.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -396,6 +398,40 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, FirstMinutes,
                          [](const auto& info) {
                            return info.param == Language::English ? "English" : "Japanese";
                          });
+
+// Started without sound: the start button's menu tries again and says why
+// not, until the sound opens; a window with sound offers nothing.
+TEST(SoundMissing, TheStartButtonsMenuOpensTheSoundAgain) {
+  int tries = 0;
+  WindowHarness h(KOV_TEST_DATA_DIR "/main_window/rhythmp", nullptr, [&tries]() -> std::string {
+    return ++tries < 2 ? "no sound server answered (pulseaudio, alsa)" : "";
+  });
+  auto* start = h.find<QPushButton>(QStringLiteral("Cmd_start"));
+  auto* menu = h.find<QMenu>(QStringLiteral("mnsound"));
+  auto* reopen = h.find<QAction>(QStringLiteral("mnsound_reopen"));
+  ASSERT_NE(reopen, nullptr);
+  Q_EMIT start->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  reopen->trigger();
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  EXPECT_NE(h.prompter.messages[0].find("音の出力をまだ開けません"), std::string::npos);
+  EXPECT_NE(h.prompter.messages[0].find("pulseaudio, alsa"), std::string::npos);
+  reopen->trigger();
+  ASSERT_EQ(h.prompter.messages.size(), 2u);
+  EXPECT_EQ(h.prompter.messages[1], "音の出力を開きました");
+  EXPECT_EQ(tries, 2);
+  // Open now: the menu has nothing more to offer.
+  Q_EMIT start->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_FALSE(menu->isVisible());
+  reopen->trigger();
+  EXPECT_EQ(tries, 2);
+
+  WindowHarness withSound;
+  Q_EMIT withSound.find<QPushButton>(QStringLiteral("Cmd_start"))
+      ->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_FALSE(withSound.find<QMenu>(QStringLiteral("mnsound"))->isVisible());
+}
 
 TEST(FileText, CharactersTheFilesCannotHold) {
   const struct {

@@ -40,9 +40,11 @@ class WindowHarness {
  public:
   // `bankFile`: the rhythmp copied into the folder, or "" for none.
   // `performanceClock`: the clock performances run on instead of the virtual
-  // one.
+  // one. `reopenSound`: the window started without sound and opens it again
+  // through this.
   explicit WindowHarness(const std::string& bankFile = KOV_TEST_DATA_DIR "/main_window/rhythmp",
-                         platform::Clock* performanceClock = nullptr) {
+                         platform::Clock* performanceClock = nullptr,
+                         std::function<std::string()> reopenSound = {}) {
     EXPECT_TRUE(folder.isValid());
     if (!bankFile.empty()) {
       EXPECT_TRUE(QFile::copy(QString::fromStdString(bankFile), inFolder("rhythmp")));
@@ -58,6 +60,7 @@ class WindowHarness {
       if (onClosePort) onClosePort();
     };
     services.endProcess = [this] { log.push_back("endProcess"); };
+    services.reopenSound = std::move(reopenSound);
     window = std::make_unique<gui::FMain>(std::move(services));
     window->startUp();
     window->show();

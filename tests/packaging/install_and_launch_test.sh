@@ -69,6 +69,7 @@ for f in bin/kov bin/kov-launch; do
   [ -f "$usr/$f" ] && [ -x "$usr/$f" ] || fail "$f is not installed as a program"
 done
 for f in share/applications/org.kovproject.kov.desktop share/metainfo/org.kovproject.kov.metainfo.xml \
+         share/mime/packages/org.kovproject.kov.xml \
          share/icons/hicolor/scalable/apps/kov.svg share/man/man1/kov.1.gz share/man/man1/kov-launch.1.gz \
          share/doc/kov/copyright share/doc/kov/changelog.gz; do
   [ -s "$usr/$f" ] || fail "$f is not installed"
@@ -87,6 +88,13 @@ if [ "$has_render" = 1 ]; then
 fi
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/share/applications/org.kovproject.kov.desktop")
 [ -n "$exec_name" ] && [ -f "$usr/bin/$exec_name" ] && [ -x "$usr/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
+# A file manager opens songs in KOV: the entry takes a file and declares the
+# type, and the installed type description names *.kov files so.
+grep -q '^Exec=kov-launch %f$' "$usr/share/applications/org.kovproject.kov.desktop" || fail "the desktop entry takes no file"
+grep -q '^MimeType=application/x-kov-song;$' "$usr/share/applications/org.kovproject.kov.desktop" || fail "the desktop entry declares no song type"
+cp -r "$usr/share/mime" "$tmp/mime"
+update-mime-database "$tmp/mime" || fail "update-mime-database refused the song type"
+grep -qx 'application/x-kov-song:\*\.kov' "$tmp/mime/globs" || fail "*.kov is not application/x-kov-song: $(cat "$tmp/mime/globs")"
 
 if [ -f "$src/data/rhythmp" ]; then
   cmp "$src/data/rhythmp" "$share/rhythmp" || fail "share/kov/rhythmp differs from data/rhythmp"
@@ -134,7 +142,7 @@ launch() { # launch WORKDIR [VAR=VALUE...]: start the launcher from elsewhere, r
   (cd "$tmp" && env -u XDG_DATA_HOME -u KOV_FACTORY_DIR -u KOV_PROGRAM HOME="$home" XDG_RUNTIME_DIR="$tmp/run" "$@" \
      QT_QPA_PLATFORM=offscreen KOV_MIDI_OUT=null \
      QT_PLUGIN_PATH="$probe" QT_QPA_GENERIC_PLUGINS=kovprobe KOV_PROBE_REPORT="$report" \
-     timeout 120 "$usr/bin/kov-launch") || status=$?
+     timeout 120 "$usr/bin/kov-launch" ${launch_file:+"$launch_file"}) || status=$?
   if [ -f "$report" ]; then sed 's/^/  probe: /' "$report"; fi
   case $status in
     0) ;;
@@ -170,3 +178,10 @@ echo "ok: the first start seeded $work and kept the user's own file"
 launch "$home/.local/share/kov"
 seeded "$home/.local/share/kov"
 echo "ok: without XDG_DATA_HOME the working folder is \$HOME/.local/share/kov"
+
+# Opened from a file manager: the entry's %f, a path from where it started.
+mkdir -p "$tmp/songs"
+cp "$src/data/examples/jazz_aaba.kov" "$tmp/songs/my song.kov"
+launch_file="songs/my song.kov" launch "$home/.local/share/kov"
+grep -q '^window=KOV1\.04 - my song\.kov ' "$report" || fail "the song handed to the launcher was not read"
+echo "ok: a song handed to the launcher is read"

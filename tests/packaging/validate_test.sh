@@ -25,6 +25,10 @@ echo "ok: $desktop"
 
 appstreamcli validate --no-net "$pkg/org.kovproject.kov.metainfo.xml"
 
+need xmllint libxml2-utils
+xmllint --noout "$pkg/org.kovproject.kov.mime.xml"
+echo "ok: $pkg/org.kovproject.kov.mime.xml"
+
 # Desktops show the untranslated texts to everyone without a translation, so
 # those are English, and the Japanese ones carry [ja] / xml:lang="ja".
 japanese='[\x{3000}-\x{30FF}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]'

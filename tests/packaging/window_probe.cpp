@@ -61,7 +61,8 @@ class WindowProbe : public QObject {
     }
     const QWidget* main = nullptr;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowTitle() == QLatin1String(kMainWindowTitle)) main = w;
+      // The title goes on with the song's file name when one is read.
+      if (w->isVisible() && w->windowTitle().startsWith(QLatin1String(kMainWindowTitle))) main = w;
     }
     steady_ = main != nullptr ? steady_ + 1 : 0;
     if (steady_ < kSteadyPolls) return;
