@@ -168,6 +168,8 @@ TEST(AudioFile, PcmSamplesAreTheDitheredRenderAndFloatIsTheRenderItself) {
             platform::kOk);
   ASSERT_EQ(write(dir / "24.wav", {AudioFormat::kWav, SampleFormat::kPcm24, 44100}, s),
             platform::kOk);
+  ASSERT_EQ(write(dir / "24.flac", {AudioFormat::kFlac, SampleFormat::kPcm24, 44100}, s),
+            platform::kOk);
   ASSERT_EQ(write(dir / "32.wav", {AudioFormat::kWav, SampleFormat::kFloat32, 44100}, s),
             platform::kOk);
 
@@ -185,6 +187,21 @@ TEST(AudioFile, PcmSamplesAreTheDitheredRenderAndFloatIsTheRenderItself) {
     sf_close(f);
     got.resize(s.size());
     EXPECT_EQ(got, expected);
+  }
+  // 24-bit: the same steps in .wav and .flac, as the dither made them.
+  std::vector<int32_t> steps24(s.size());
+  dither.restart();
+  dither.to24(s.data(), s.size(), steps24.data());
+  for (const char* name : {"24.wav", "24.flac"}) {
+    SCOPED_TRACE(name);
+    SF_INFO info{};
+    SNDFILE* f = sf_open((dir / name).c_str(), SFM_READ, &info);
+    ASSERT_TRUE(f);
+    std::vector<int32_t> got(s.size() + 2);
+    EXPECT_EQ(sf_readf_int(f, got.data(), info.frames + 1), info.frames);
+    sf_close(f);
+    got.resize(s.size());
+    EXPECT_EQ(got, steps24);
   }
   const Decoded f32 = decode(dir / "32.wav");
   EXPECT_EQ(f32.samples, s);
