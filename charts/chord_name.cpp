@@ -120,6 +120,7 @@ struct Quality {
   bool softNinth = false;  // the ninth that 11 and 13 bring, which an altered ninth replaces
   bool alt = false;
   bool power = false;
+  bool addThird = false;             // "7susadd3": the third beside the fourth
   std::vector<std::string> dropped;  // what the cell cannot hold
 };
 
@@ -145,6 +146,12 @@ bool applyDegree(int accidental, int degree, Quality& q) {
                  : accidental > 0 ? 3
                                   : 1,
                  KOV_TR_NOOP("Charts", "重複した9th"), q);
+      return true;
+    case 3:
+      // The major third is in every chord that has no other third; beside
+      // a suspended fourth the cell cannot add it.
+      if (accidental != 0) return false;
+      q.addThird = true;
       return true;
     case 4:
     case 11:
@@ -365,10 +372,18 @@ void fitQuality(Quality& q, ChordCell& cell) {
   };
   switch (q.kind) {
     case Quality::Diminished:
-      cell.third = 3;
-      if (seventh == 1) q.dropped.push_back("dim7");
-      if (seventh == 2 || seventh == 3) q.dropped.push_back(platform::translate("Charts", "7th"));
-      ignoredTensions();
+      if (seventh == 1 || seventh == 3) {
+        // The dim cell sounds the diminished seventh (root, +3, +6, +9).
+        cell.third = 3;
+        ignoredTensions();
+        return;
+      }
+      // The triad, or a major seventh over it: a minor third with a flat
+      // fifth sounds exactly that.
+      cell.third = 1;
+      cell.fifth = 1;
+      cell.seventh = static_cast<uint8_t>(seventh);
+      tensions();
       return;
     case Quality::Augmented:
       if (seventh == 0) {
@@ -376,9 +391,8 @@ void fitQuality(Quality& q, ChordCell& cell) {
         ignoredTensions();
         return;
       }
-      // An augmented seventh chord is a seventh chord with a sharp fifth.
-      q.dropped.push_back(seventh == 2 ? platform::translate("Charts", "オーグメント・メジャー7th")
-                                       : "aug7");
+      // An augmented seventh chord is a seventh chord with a sharp fifth:
+      // the same notes.
       cell.third = 0;
       cell.fifth = 2;
       cell.seventh = static_cast<uint8_t>(seventh);
@@ -407,6 +421,7 @@ void fitQuality(Quality& q, ChordCell& cell) {
   }
   if (q.sus4 || q.sus2) {
     if (cell.third == 1) q.dropped.push_back(platform::translate("Charts", "短3度"));
+    if (q.addThird) q.dropped.push_back("add3");
     cell.third = 2;
     if (q.sus2) {
       // No second in the cell: keep the ninth over a suspended fourth.
@@ -482,7 +497,11 @@ std::string irealName(const ChordCell& cell, int key, bool relative) {
   auto name = [&](int stored) { return harmony::PitchName((stored - 1 + shift) % 12, letters); };
   std::string text = name(cell.root);
   const size_t rootLength = text.size();
+  const bool diminishedTriad = cell.third == 1 && cell.fifth == 1 && cell.seventh == 0 &&
+                               cell.ninth == 0 && cell.eleventh == 0 && cell.thirteenth == 0;
   if (cell.third == 3) {
+    text += "o7";  // what the cell sounds
+  } else if (diminishedTriad) {
     text += "o";
   } else if (cell.third == 4) {
     text += "+";
@@ -560,6 +579,12 @@ std::string chordName(const harmony::ChordCell& cell, ChordSpelling spelling, bo
   notation.relative = relative;
   notation.key = key;
   std::string text = harmony::ChordSymbol(cell, notation);
+  // The chart shows the dim cell as "dim"; other programs read that as the
+  // triad, and the cell sounds the diminished seventh.
+  if (cell.third == 3) {
+    const size_t dim = text.find("dim");
+    if (dim != std::string::npos) text.insert(dim + 3, "7");
+  }
   if (cell.bass != 0 && cell.bass == cell.root) {
     text += "/" + harmony::PitchName(cell.bass - 1, notation);
   }

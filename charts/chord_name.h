@@ -35,9 +35,10 @@ std::optional<ParsedChord> parseChordName(std::string_view text);
 enum class ChordSpelling {
   // As the chart shows it (ChordSymbol), letters with flats or, in a
   // relative song, the Roman degrees; a bass equal to the root is written
-  // out ("C/C") so that it survives the trip.
+  // out ("C/C") so that it survives the trip, and the dim cell is written
+  // "dim7", the chord it sounds.
   Symbol,
-  // The compact names of iReal Pro charts: C-7, C^7, Ch7, Co, C+, C7sus,
+  // The compact names of iReal Pro charts: C-7, C^7, Ch7, Co7, C+, C7sus,
   // C7b9#11, C69; always letters with flats.
   IReal,
 };

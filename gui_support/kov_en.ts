@@ -123,14 +123,6 @@
         <translation>tensions</translation>
     </message>
     <message>
-        <source>7th</source>
-        <translation>seventh</translation>
-    </message>
-    <message>
-        <source>オーグメント・メジャー7th</source>
-        <translation>augmented major seventh</translation>
-    </message>
-    <message>
         <source>短3度</source>
         <translation>minor third</translation>
     </message>

@@ -45,7 +45,7 @@ constexpr std::array<KindInfo, 33> kKinds = {{
     {"major-seventh", "maj7", {{{3, 4}, {5, 7}, {7, 11}, kNo, kNo, kNo}}, true},
     {"minor-seventh", "m7", {{{3, 3}, {5, 7}, {7, 10}, kNo, kNo, kNo}}, true},
     {"diminished-seventh", "dim7", {{{3, 3}, {5, 6}, {7, 9}, kNo, kNo, kNo}}, true},
-    {"augmented-seventh", "aug7", {{{3, 4}, {5, 8}, {7, 10}, kNo, kNo, kNo}}, false},
+    {"augmented-seventh", "aug7", {{{3, 4}, {5, 8}, {7, 10}, kNo, kNo, kNo}}, true},
     {"half-diminished", "m7b5", {{{3, 3}, {5, 6}, {7, 10}, kNo, kNo, kNo}}, true},
     {"major-minor", "m(maj7)", {{{3, 3}, {5, 7}, {7, 11}, kNo, kNo, kNo}}, true},
     {"major-sixth", "6", {{{3, 4}, {5, 7}, {6, 9}, kNo, kNo, kNo}}, true},
@@ -56,9 +56,11 @@ constexpr std::array<KindInfo, 33> kKinds = {{
     {"dominant-11th", "11", {{{3, 4}, {5, 7}, {7, 10}, {9, 14}, {11, 17}, kNo}}, true},
     {"major-11th", "maj11", {{{3, 4}, {5, 7}, {7, 11}, {9, 14}, {11, 17}, kNo}}, true},
     {"minor-11th", "m11", {{{3, 3}, {5, 7}, {7, 10}, {9, 14}, {11, 17}, kNo}}, true},
-    {"dominant-13th", "13", {{{3, 4}, {5, 7}, {7, 10}, {9, 14}, {11, 17}, {13, 21}}}, true},
-    {"major-13th", "maj13", {{{3, 4}, {5, 7}, {7, 11}, {9, 14}, {11, 17}, {13, 21}}}, true},
-    {"minor-13th", "m13", {{{3, 3}, {5, 7}, {7, 10}, {9, 14}, {11, 17}, {13, 21}}}, true},
+    // A "13" is played without its eleventh, which clashes with the third;
+    // a degree adds it where it is meant.
+    {"dominant-13th", "13", {{{3, 4}, {5, 7}, {7, 10}, {9, 14}, {13, 21}, kNo}}, true},
+    {"major-13th", "maj13", {{{3, 4}, {5, 7}, {7, 11}, {9, 14}, {13, 21}, kNo}}, true},
+    {"minor-13th", "m13", {{{3, 3}, {5, 7}, {7, 10}, {9, 14}, {13, 21}, kNo}}, true},
     {"suspended-second", "sus2", {{{2, 2}, {5, 7}, kNo, kNo, kNo, kNo}}, true},
     {"suspended-fourth", "sus4", {{{4, 5}, {5, 7}, kNo, kNo, kNo, kNo}}, true},
     {"Neapolitan", "(Neapolitan)", {{{3, 4}, {5, 7}, kNo, kNo, kNo, kNo}}, true},
@@ -235,14 +237,12 @@ ChordCell cellFromSteps(Steps s, std::string_view kind, bool& exact) {
   }
 
   // The cells "dim" and "aug" stand for the chords of those kinds only, so a
-  // minor chord with a flat fifth written as such stays one.
+  // minor chord with a flat fifth written as such stays one. The dim cell
+  // sounds the diminished seventh; the triad is the minor third with a flat
+  // fifth, which sounds it exactly.
   const bool noExtras = c.seventh == 0 && c.ninth == 0 && c.eleventh == 0 && c.thirteenth == 0;
   if ((kind == "diminished" || kind == "diminished-seventh") && c.third == 1 && c.fifth == 1 &&
-      (noExtras ||
-       (c.seventh == 3 && seven == 9 && c.ninth == 0 && c.eleventh == 0 && c.thirteenth == 0))) {
-    // The chart writes no seventh beside "dim": a diminished seventh is kept
-    // as the cell and reported.
-    if (!noExtras) exact = false;
+      c.seventh == 3 && seven == 9 && c.ninth == 0 && c.eleventh == 0 && c.thirteenth == 0) {
     c = ChordCell{c.root, 3, 0, 0, 0, 0, 0, 0};
   } else if (kind == "augmented" && c.third == 0 && c.fifth == 2 && noExtras) {
     c = ChordCell{c.root, 4, 0, 0, 0, 0, 0, 0};
@@ -301,7 +301,16 @@ XmlQuality xmlQualityOf(const ChordCell& cell) {
 
   using T = XmlDegree::Type;
   if (cell.third == 3) {
+    q.kind = "diminished-seventh";  // what the cell sounds
+    return q;
+  }
+  if (cell.third == 1 && cell.fifth == 1 && cell.seventh == 0) {
+    // The triad, as the reader takes it back.
     q.kind = "diminished";
+    if (cell.ninth != 0)
+      q.degrees.push_back({9, cell.ninth == 2 ? -1 : cell.ninth == 3 ? 1 : 0, T::Add});
+    if (cell.eleventh != 0) q.degrees.push_back({11, cell.eleventh == 2 ? 1 : 0, T::Add});
+    if (cell.thirteenth != 0) q.degrees.push_back({13, cell.thirteenth == 2 ? -1 : 0, T::Add});
     return q;
   }
   if (cell.third == 4) {
@@ -334,13 +343,13 @@ XmlQuality xmlQualityOf(const ChordCell& cell) {
       const size_t row = minor ? 2 : cell.seventh == 2 ? 1 : 0;
       size_t height = 0;
       ninthHeld = true;
-      if (cell.eleventh == 1) {
+      // A 13th kind holds no eleventh: with one, it is added as a degree.
+      if (cell.thirteenth == 1) {
+        height = 2;
+        thirteenthHeld = true;
+      } else if (cell.eleventh == 1) {
         height = 1;
         eleventhHeld = true;
-        if (cell.thirteenth == 1) {
-          height = 2;
-          thirteenthHeld = true;
-        }
       }
       q.kind = std::string(kStacked[row][height]);
     }

@@ -46,11 +46,18 @@ TEST(ChordNameTest, ReadsTheSpellingsInUse) {
       {"Cø", "Cm7(-5)", true},
       {"Cø7", "Cm7(-5)", true},
       {"Ch7", "Cm7(-5)", true},
-      {"Cdim", "Cdim", true},
-      {"Co", "Cdim", true},
-      {"C°", "Cdim", true},
-      {"Cdim7", "Cdim", false},
-      {"Co7", "Cdim", false},
+      // The dim cell sounds the diminished seventh; the triad is the minor
+      // third with a flat fifth, and so with a major seventh over it.
+      {"Cdim", "Cm(-5)", true},
+      {"Co", "Cm(-5)", true},
+      {"C°", "Cm(-5)", true},
+      {"Cdim7", "Cdim", true},
+      {"Co7", "Cdim", true},
+      {"C°7", "Cdim", true},
+      {"Cdim(maj7)", "CmM7(-5)", true},
+      {"Caug7", "C7(+5)", true},
+      {"C+7", "C7(+5)", true},
+      {"C7(+5)", "C7(+5)", true},
       {"C+", "Caug", true},
       {"Caug", "Caug", true},
       {"C7#5", "C7(+5)", true},
@@ -98,8 +105,7 @@ TEST(ChordNameTest, ReadsTheSpellingsInUse) {
       // Chords with no cell of their own.
       {"Csus2", "Csus4(9)", false},
       {"C5", "C", false},
-      {"Caug7", "C7(+5)", false},
-      {"C+7", "C7(+5)", false},
+      {"C7susadd3", "C7sus4", false},
       {"C7(no3)", "C7", false},
       {"Cmomit5", "Cm", false},
   };
@@ -117,7 +123,7 @@ TEST(ChordNameTest, ReadsDegrees) {
   // An upper-case numeral is major, a lower-case one minor, each of the seven.
   const Spelling table[] = {
       {"IIm7", "Ⅱm7", true},      {"V7", "Ⅴ7", true},       {"IM7", "ⅠM7", true},
-      {"bVII7", "Ⅶb7", true},     {"ii7", "Ⅱm7", true},     {"vii°", "Ⅶdim", true},
+      {"bVII7", "Ⅶb7", true},     {"ii7", "Ⅱm7", true},     {"vii°", "Ⅶm(-5)", true},
       {"#IVø", "Ⅴbm7(-5)", true}, {"Ⅱm7/Ⅴ", "Ⅱm7/Ⅴ", true}, {"Ⅶb7", "Ⅶb7", true},
       {"IV/V", "Ⅳ/Ⅴ", true},      {"VII7", "Ⅶ7", true},     {"vii7", "Ⅶm7", true},
       {"vi", "Ⅵm", true},         {"v7", "Ⅴm7", true},      {"iv", "Ⅳm", true},
@@ -154,18 +160,43 @@ TEST(ChordNameTest, IRealSpelling) {
     const char* text;
   };
   const Row table[] = {
-      {{1, 1, 0, 1, 0, 0, 0, 0}, "C-7"},     {{1, 0, 0, 2, 0, 0, 0, 0}, "C^7"},
-      {{1, 1, 1, 1, 0, 0, 0, 0}, "Ch7"},     {{1, 3, 0, 0, 0, 0, 0, 0}, "Co"},
-      {{1, 4, 0, 0, 0, 0, 0, 0}, "C+"},      {{1, 2, 0, 1, 0, 0, 0, 0}, "C7sus"},
-      {{1, 0, 0, 1, 2, 2, 0, 0}, "C7b9#11"}, {{1, 0, 0, 3, 1, 0, 0, 0}, "C69"},
-      {{1, 0, 0, 1, 1, 0, 1, 0}, "C13"},     {{1, 1, 0, 1, 1, 1, 0, 0}, "C-11"},
-      {{1, 0, 1, 0, 0, 0, 0, 0}, "Caddb5"},  {{11, 0, 0, 0, 1, 0, 0, 3}, "Bbadd9/D"},
+      {{1, 1, 0, 1, 0, 0, 0, 0}, "C-7"},       {{1, 0, 0, 2, 0, 0, 0, 0}, "C^7"},
+      {{1, 1, 1, 1, 0, 0, 0, 0}, "Ch7"},       {{1, 3, 0, 0, 0, 0, 0, 0}, "Co7"},
+      {{1, 1, 1, 0, 0, 0, 0, 0}, "Co"},        {{1, 4, 0, 0, 0, 0, 0, 0}, "C+"},
+      {{1, 2, 0, 1, 0, 0, 0, 0}, "C7sus"},     {{1, 0, 0, 1, 2, 2, 0, 0}, "C7b9#11"},
+      {{1, 0, 0, 3, 1, 0, 0, 0}, "C69"},       {{1, 0, 0, 1, 1, 0, 1, 0}, "C13"},
+      {{1, 1, 0, 1, 1, 1, 0, 0}, "C-11"},      {{1, 0, 1, 0, 0, 0, 0, 0}, "Caddb5"},
+      {{11, 0, 0, 0, 1, 0, 0, 3}, "Bbadd9/D"},
   };
   for (const auto& row : table) {
     EXPECT_EQ(chordName(row.cell, ChordSpelling::IReal), row.text);
   }
   // Degrees are named in the key.
   EXPECT_EQ(chordName({3, 1, 0, 1, 0, 0, 0, 8}, ChordSpelling::IReal, true, 2), "E-7/A");
+}
+
+// The qualities an iReal Pro chart offers, each read; only those the cell
+// cannot sound as written say what they became.
+TEST(ChordNameTest, ReadsEveryQualityOfTheIRealCharts) {
+  const char* exact[] = {
+      "2",    "add9",  "+",      "o",      "h",      "sus",     "^",     "-",      "^7",    "-7",
+      "7",    "7sus",  "h7",     "o7",     "^9",     "^13",     "6",     "69",     "^7#11", "^9#11",
+      "^7#5", "-6",    "-69",    "-^7",    "-^9",    "-9",      "-11",   "-7b5",   "h9",    "-b6",
+      "-#5",  "9",     "7b9",    "7#9",    "7#11",   "7b5",     "7#5",   "9#11",   "9b5",   "9#5",
+      "7b13", "7#9#5", "7#9b5",  "7#9#11", "7b9#11", "7b9b5",   "7b9#5", "7b9b13", "13",    "13#11",
+      "13b9", "13#9",  "7b9sus", "9sus",   "13sus",  "7b13sus", "11"};
+  for (const char* quality : exact) {
+    const std::string name = std::string("C") + quality;
+    auto parsed = parseChordName(name);
+    ASSERT_TRUE(parsed.has_value()) << name;
+    EXPECT_TRUE(parsed->approximation.empty()) << name << ": " << parsed->approximation;
+  }
+  for (const char* quality : {"5", "7alt", "7b9#9", "7susadd3"}) {
+    const std::string name = std::string("C") + quality;
+    auto parsed = parseChordName(name);
+    ASSERT_TRUE(parsed.has_value()) << name;
+    EXPECT_FALSE(parsed->approximation.empty()) << name;
+  }
 }
 
 // Every cell the entry panel can make comes back from its name in both

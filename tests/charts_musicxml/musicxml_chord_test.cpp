@@ -36,12 +36,12 @@ TEST(MusicXmlChord, EveryKindOfTheStandardHasANearestCell) {
       {"major", "D", true},
       {"minor", "Dm", true},
       {"augmented", "Daug", true},
-      {"diminished", "Ddim", true},
+      {"diminished", "Dm(-5)", true},  // the dim cell sounds the diminished seventh
       {"dominant", "D7", true},
       {"major-seventh", "DM7", true},
       {"minor-seventh", "Dm7", true},
-      {"diminished-seventh", "Ddim", false},
-      {"augmented-seventh", "D7(+5)", false},
+      {"diminished-seventh", "Ddim", true},
+      {"augmented-seventh", "D7(+5)", true},
       {"half-diminished", "Dm7(-5)", true},
       {"major-minor", "DmM7", true},
       {"major-sixth", "D6", true},
@@ -52,9 +52,10 @@ TEST(MusicXmlChord, EveryKindOfTheStandardHasANearestCell) {
       {"dominant-11th", "D7(9)(11)", true},
       {"major-11th", "DM7(9)(11)", true},
       {"minor-11th", "Dm7(9)(11)", true},
-      {"dominant-13th", "D7(9)(11)(13)", true},
-      {"major-13th", "DM7(9)(11)(13)", true},
-      {"minor-13th", "Dm7(9)(11)(13)", true},
+      // A 13 sounds no eleventh.
+      {"dominant-13th", "D7(9)(13)", true},
+      {"major-13th", "DM7(9)(13)", true},
+      {"minor-13th", "Dm7(9)(13)", true},
       {"suspended-second", "Dsus4(9)", false},
       {"suspended-fourth", "Dsus4", true},
       {"Neapolitan", "D", true},
@@ -102,6 +103,10 @@ TEST(MusicXmlChord, DegreesAddAlterAndSubtract) {
       {"diminished", {{9, 0, T::Add}}, "Cm(9)(-5)", true},
       {"diminished", {{7, 0, T::Add}}, "Cm7(-5)", true},
       {"dominant-13th", {{11, 0, T::Subtract}}, "C7(9)(13)", true},
+      {"dominant-13th", {{11, 0, T::Add}}, "C7(9)(11)(13)", true},
+      {"minor-13th", {{11, 0, T::Add}}, "Cm7(9)(11)(13)", true},
+      {"dominant-13th", {{11, 1, T::Add}}, "C7(9)(+11)(13)", true},
+      {"diminished", {{7, -1, T::Add}}, "Cdim", true},
       {"dominant", {{6, 0, T::Add}}, "C7(13)", true},
       {"minor", {{6, -1, T::Add}}, "Cm(-13)", true},
       {"major", {{3, -1, T::Alter}}, "Cm", true},
@@ -173,14 +178,18 @@ TEST(MusicXmlChord, EveryEntryPanelCellSurvivesTheTrip) {
 }
 
 TEST(MusicXmlChord, WriterUsesTheStackedKinds) {
-  EXPECT_EQ(xmlQualityOf({1, 0, 0, 1, 1, 1, 1, 0}).kind, "dominant-13th");
-  EXPECT_TRUE(xmlQualityOf({1, 0, 0, 1, 1, 1, 1, 0}).degrees.empty());
+  // C13 is the 13th kind; the eleventh goes beside it as a degree.
+  EXPECT_EQ(xmlQualityOf({1, 0, 0, 1, 1, 0, 1, 0}).kind, "dominant-13th");
+  EXPECT_TRUE(xmlQualityOf({1, 0, 0, 1, 1, 0, 1, 0}).degrees.empty());
   EXPECT_EQ(xmlQualityOf({1, 1, 0, 1, 1, 0, 0, 0}).kind, "minor-ninth");
   EXPECT_EQ(xmlQualityOf({1, 0, 0, 2, 1, 1, 0, 0}).kind, "major-11th");
-  const XmlQuality q = xmlQualityOf({1, 0, 0, 1, 1, 0, 1, 0});  // C7(9)(13)
-  EXPECT_EQ(q.kind, "dominant-ninth");
+  const XmlQuality q = xmlQualityOf({1, 0, 0, 1, 1, 1, 1, 0});  // C7(9)(11)(13)
+  EXPECT_EQ(q.kind, "dominant-13th");
   ASSERT_EQ(q.degrees.size(), 1u);
-  EXPECT_EQ(q.degrees[0], (XmlDegree{13, 0, T::Add}));
+  EXPECT_EQ(q.degrees[0], (XmlDegree{11, 0, T::Add}));
+  // The dim cell is written as the chord it sounds, the triad as the triad.
+  EXPECT_EQ(xmlQualityOf({1, 3, 0, 0, 0, 0, 0, 0}).kind, "diminished-seventh");
+  EXPECT_EQ(xmlQualityOf({1, 1, 1, 0, 0, 0, 0, 0}).kind, "diminished");
 }
 
 TEST(MusicXmlChord, DescriptionForWarnings) {

@@ -199,7 +199,8 @@ TEST(MusicXmlReader, InexactChordsAreReportedWithWhatTheyBecame) {
             harmony("E", "power") + "<note><rest/><duration>2</duration></note></measure>"));
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(chordsOf(r.songs[0].bars[0]), "Ddim@0 E@24");
-  EXPECT_TRUE(hasWarning(r, 1, "Ddim7 became Ddim")) << allWarnings(r);
+  // The dim cell is the diminished seventh: no word about it.
+  EXPECT_FALSE(hasWarning(r, 1, "Ddim7")) << allWarnings(r);
   EXPECT_TRUE(hasWarning(r, 1, "E5 became E")) << allWarnings(r);
 }
 

@@ -34,10 +34,12 @@ TEST(KovRenderCharts, SplitWritesOneSongFilePerSongAndReplacesOnlyWithForce) {
   auto r = runRender({playlist(), "--split", dir.path(), "--patterns", test::factoryBank()});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"Blues for Tests.kov", "Form Test.kov"}));
-  // The approximations are told, each with its file, song and bar.
-  EXPECT_NE(r.err.find("ireal_playlist.html: song 1: bar 6: Bo7 became Bdim (dim7)"),
+  // The approximations are told, each with its file and song (and bar); the
+  // diminished seventh is what the dim cell sounds, and needs no word.
+  EXPECT_NE(r.err.find("ireal_playlist.html: song 2: tempo 160 plays as tempo 155"),
             std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find("Bo7"), std::string::npos) << r.err;
 
   song::Song blues;
   ASSERT_TRUE(song::LoadSong(blues, dir / "Blues for Tests.kov").ok());

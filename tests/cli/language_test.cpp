@@ -95,10 +95,10 @@ TEST(KovRenderLanguage, ChartImportReportsComeInTheChosenLanguage) {
   const Case cases[] = {
       {"approximations.cho",
        "{title: A}\n{tempo: 132}\n{start_of_grid}\n"
-       "| Dm7 . G7 . | Cmaj7 . . . | Cdim7 . . . | C5 . . . |\n{end_of_grid}\n",
-       {"3小節目: Cdim7はCdimにしました(dim7)", "4小節目: C5はCにしました(パワーコード)",
+       "| Dm7 . G7 . | Cmaj7 . . . | Csus2 . . . | C5 . . . |\n{end_of_grid}\n",
+       {"3小節目: Csus2はCsus4(9)にしました(sus2)", "4小節目: C5はCにしました(パワーコード)",
         "テンポ132はテンポ130で演奏します"},
-       {"bar 3: Cdim7 became Cdim (dim7)", "bar 4: C5 became C (power chord)",
+       {"bar 3: Csus2 became Csus4(9) (sus2)", "bar 4: C5 became C (power chord)",
         "tempo 132 plays as tempo 130"}},
       {"short.txt",
        "| C . . . | F . . . | G . . . |\n",
@@ -114,8 +114,8 @@ TEST(KovRenderLanguage, ChartImportReportsComeInTheChosenLanguage) {
        {"MusicXML: not a MusicXML score (the document is <html>)"}},
       {nullptr,
        nullptr,
-       {"1曲目: 6小節目: Bo7はBdimにしました(dim7)"},
-       {"song 1: bar 6: Bo7 became Bdim (dim7)"}},
+       {"2曲目: テンポ160はテンポ155で演奏します"},
+       {"song 2: tempo 160 plays as tempo 155"}},
   };
   for (const Language language : {Language::Japanese, Language::English}) {
     const test::InLanguage chosen(language);

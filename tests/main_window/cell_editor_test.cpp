@@ -67,9 +67,13 @@ TEST(ReadTypedChord, SaysWhyANameDoesNotRead) {
         << c.text << ": " << typed.reason.toStdString();
   }
   EXPECT_EQ(gui::readTypedChord(QStringLiteral("  "), {}).kind, gui::TypedChord::Kind::Empty);
+  const gui::TypedChord sus2 = gui::readTypedChord(QStringLiteral("Csus2"), {});
+  EXPECT_EQ(sus2.kind, gui::TypedChord::Kind::Chord);
+  EXPECT_FALSE(sus2.dropped.isEmpty());
+  // The dim cell is the diminished seventh itself.
   const gui::TypedChord dim7 = gui::readTypedChord(QStringLiteral("Cdim7"), {});
   EXPECT_EQ(dim7.kind, gui::TypedChord::Kind::Chord);
-  EXPECT_FALSE(dim7.dropped.isEmpty());
+  EXPECT_TRUE(dim7.dropped.isEmpty()) << dim7.dropped.toStdString();
 }
 
 class CellEditorTest : public ::testing::Test {
@@ -185,13 +189,23 @@ TEST_F(CellEditorTest, AnUnreadableNameSaysWhyAndStaysForCorrection) {
 
 TEST_F(CellEditorTest, AChordTheCellCannotHoldIsShownFirstAndWrittenOnASecondEnter) {
   h.clickCell(0);
-  typeKeys(QStringLiteral("Cdim7"));
+  typeKeys(QStringLiteral("Csus2"));
   key(Qt::Key_Return);
   ASSERT_TRUE(problem()->isVisible());
-  EXPECT_NE(problem()->text().toStdString().find("Cdim7 は Cdim として書きます"), std::string::npos)
+  EXPECT_NE(problem()->text().toStdString().find("Csus2 は Csus4(9) として書きます"),
+            std::string::npos)
       << problem()->text().toStdString();
   EXPECT_EQ(h.cellText(0), "C");
   key(Qt::Key_Return);
+  EXPECT_FALSE(editor()->isVisible());
+  EXPECT_EQ(h.cellText(0), "Csus4(9)");
+}
+
+TEST_F(CellEditorTest, ADiminishedSeventhIsWrittenAtOnce) {
+  h.clickCell(0);
+  typeKeys(QStringLiteral("Cdim7"));
+  key(Qt::Key_Return);
+  EXPECT_FALSE(problem()->isVisible());
   EXPECT_FALSE(editor()->isVisible());
   EXPECT_EQ(h.cellText(0), "Cdim");
   // The greyed lists came along with the diminished third.

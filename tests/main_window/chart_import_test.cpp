@@ -40,12 +40,12 @@ TEST_F(ChartImportTest, AChartLoadsAsANewSongAndItsApproximationsAreShownOnce) {
   const std::string path = writeChart("song.cho",
                                       "{title: Imported}\n{key: D}\n{tempo: 132}\n"
                                       "{start_of_grid}\n"
-                                      "| Dm7 . G7 . | Cmaj7 . . . | Cdim7 . . . | C5 . . . |\n"
+                                      "| Dm7 . G7 . | Cmaj7 . . . | Csus2 . . . | C5 . . . |\n"
                                       "{end_of_grid}\n");
   read(path);
   ASSERT_EQ(h.prompter.messages.size(), 1u);
   const std::string& message = h.prompter.messages[0];
-  EXPECT_NE(message.find("3小節目: Cdim7はCdimにしました(dim7)"), std::string::npos) << message;
+  EXPECT_NE(message.find("3小節目: Csus2はCsus4(9)にしました(sus2)"), std::string::npos) << message;
   EXPECT_NE(message.find("4小節目: C5はCにしました(パワーコード)"), std::string::npos) << message;
 
   const song::Song& song = h.window->song();
