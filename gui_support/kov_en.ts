@@ -1475,6 +1475,152 @@ text, told apart by content and extension.
     </message>
 </context>
 <context>
+    <name>kov::gui::Practice</name>
+    <message>
+        <source>キー 4度上へ</source>
+        <translation>key a fourth up</translation>
+    </message>
+    <message>
+        <source>キー 半音上へ</source>
+        <translation>key a half step up</translation>
+    </message>
+    <message>
+        <source>キー 全音上へ</source>
+        <translation>key a whole step up</translation>
+    </message>
+    <message>
+        <source>キー ランダム</source>
+        <translation>random keys</translation>
+    </message>
+    <message>
+        <source>いま +%1半音</source>
+        <translation>now +%1 semitones</translation>
+    </message>
+    <message>
+        <source>いま %1</source>
+        <translation>now in %1</translation>
+    </message>
+    <message>
+        <source>テンポ +%1段(%2まで)</source>
+        <translation>tempo +%1 rows (to %2)</translation>
+    </message>
+    <message>
+        <source>カウント %1小節</source>
+        <translation>count-in %1 bars</translation>
+    </message>
+    <message>
+        <source>ループ %1〜%2</source>
+        <translation>loop %1-%2</translation>
+    </message>
+    <message>
+        <source>%1 × %2</source>
+        <translation>%1 × %2</translation>
+    </message>
+    <message>
+        <source>練習: %1</source>
+        <translation>Practice: %1</translation>
+    </message>
+    <message>
+        <source>・</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>kov::gui::PracticePanel</name>
+    <message>
+        <source>練習</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>しない</source>
+        <translation>Stay</translation>
+    </message>
+    <message>
+        <source>4度上へ</source>
+        <translation>A fourth up</translation>
+    </message>
+    <message>
+        <source>半音上へ</source>
+        <translation>A half step up</translation>
+    </message>
+    <message>
+        <source>全音上へ</source>
+        <translation>A whole step up</translation>
+    </message>
+    <message>
+        <source>ランダムなキーへ</source>
+        <translation>To a random key</translation>
+    </message>
+    <message>
+        <source>上げない</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source> 段</source>
+        <translation> rows</translation>
+    </message>
+    <message>
+        <source>1小節</source>
+        <translation>1 bar</translation>
+    </message>
+    <message>
+        <source>2小節</source>
+        <translation>2 bars</translation>
+    </message>
+    <message>
+        <source>止めるまで</source>
+        <translation>Until stopped</translation>
+    </message>
+    <message>
+        <source> 回</source>
+        <translation> times</translation>
+    </message>
+    <message>
+        <source>選んだ小節をループ(&amp;L)</source>
+        <translation>&amp;Loop the chosen bars</translation>
+    </message>
+    <message>
+        <source>ループをやめる(&amp;U)</source>
+        <translation>&amp;Unloop</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>コーラスごとにキーを(&amp;K)</source>
+        <translation>&amp;Key after each chorus</translation>
+    </message>
+    <message>
+        <source>コーラスごとにテンポを(&amp;T)</source>
+        <translation>&amp;Tempo up each chorus</translation>
+    </message>
+    <message>
+        <source>テンポの上限(&amp;M)</source>
+        <translation>&amp;Maximum tempo</translation>
+    </message>
+    <message>
+        <source>最初のカウント(&amp;C)</source>
+        <translation>&amp;Count-in</translation>
+    </message>
+    <message>
+        <source>ループの小節</source>
+        <translation>Loop bars</translation>
+    </message>
+    <message>
+        <source>ループの回数(&amp;N)</source>
+        <translation>&amp;Number of passes</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>%1〜%2小節</source>
+        <translation>Bars %1-%2</translation>
+    </message>
+</context>
+<context>
     <name>kov::gui::ViewMenu</name>
     <message>
         <source>B♭管の表記</source>

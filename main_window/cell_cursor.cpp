@@ -48,6 +48,7 @@ CellCursor::CellCursor(QWidget& form, ChartView& chart)
 void CellCursor::select(int cell) {
   cell_ = std::clamp(cell, 0, song::kCells - 1);
   placeFrame();
+  Q_EMIT selected(cell_);
 }
 
 void CellCursor::pageShown(int) {

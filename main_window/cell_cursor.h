@@ -34,6 +34,8 @@ class CellCursor : public QObject {
   // Text typed on the selected cell, or Enter / F2 to edit what it shows
   // (`text` empty).
   void editWanted(int cell, const QString& text);
+  // The selected cell is now `cell` (it may be the one it was).
+  void selected(int cell);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -24,6 +24,7 @@
 #include "main_window/entry_panel.h"
 #include "main_window/marker_panel.h"
 #include "main_window/performance.h"
+#include "main_window/practice.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
 #include "main_window/transport_panel.h"
@@ -140,6 +141,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   connect(&history_->stack(), &QUndoStack::indexChanged, this, &FMain::updateCaption);
   connect(settings_->titleBox(), &QLineEdit::textChanged, this, &FMain::updateCaption);
   bindKeys();
+  bindPractice();
   bindRecentSongs();
   bindSoundMenu();
   viewMenu_ = new ViewMenu(*this, *chart_);
@@ -265,7 +267,13 @@ int FMain::currentPage() const {
 }
 
 void FMain::ShowPage(int page) {
-  chart_->showPage(page, song_.chart, notation(), shading_);
+  // A practice that moves the key shows the chorus in the key it plays.
+  const playback::Transport& played = performance_->transport();
+  if (played.playing() && played.keyOffset() != 0) {
+    chart_->showPage(page, played.playedSong().chart, played.playedNotation(), shading_);
+  } else {
+    chart_->showPage(page, song_.chart, notation(), shading_);
+  }
   onPageShown(page);
 }
 
@@ -289,12 +297,14 @@ void FMain::RecomputeBarShading() {
 void FMain::LockControls() {
   lock_->lock();
   history_->setLocked(true);
+  if (practice_) practice_->setLocked(true);
   updateCaption();
 }
 
 void FMain::UnlockControls() {
   lock_->unlock();
   history_->setLocked(false);
+  if (practice_) practice_->setLocked(false);
   transport_->pauseButton()->setChecked(false);
   updateCaption();
 }
@@ -339,6 +349,7 @@ bool FMain::mayLeaveSong() {
 void FMain::clickStart() {
   SelectorList* tempo = settings_->tempoList();
   if (tempo->selectedRow() < 0) tempo->selectRow(0);
+  if (!performance_->playing() && practice_) performance_->setOptions(practice_->options());
   if (performance_->clickStart() == playback::StartClick::kNoChord) {
     services_.prompter->message(shown(kNoChordMessage));
   }
@@ -423,7 +434,8 @@ void FMain::showBlockEdit() {
 void FMain::onCellReleased(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
   // Ctrl+click only selects the cell (the cursor does that), to type on it
   // or move from it without writing the entry chord first.
-  if (button != Qt::LeftButton || (modifiers & Qt::ControlModifier)) return;
+  // Shift+click chooses bars for a loop, and writes nothing either.
+  if (button != Qt::LeftButton || (modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) return;
   ClickLabel* label = chart_->cell(index);
   const QString shown = label->text();
   const QString entry = chart_->strip(0)->text();

@@ -28,6 +28,7 @@ class ChartView;
 class ControlLock;
 class EntryPanel;
 class Performance;
+class Practice;
 class SettingsPanel;
 class SongHistory;
 class TransportPanel;
@@ -109,6 +110,7 @@ class FMain : public QWidget {
   CellCursor& cursor() const { return *cursor_; }
   CellEditor& cellEditor() const { return *editor_; }
   ViewMenu& viewMenu() const { return *viewMenu_; }
+  Practice& practice() const { return *practice_; }
 
   // The commands of the buttons.
   void clickStart();
@@ -134,6 +136,8 @@ class FMain : public QWidget {
   // Runs once; later calls do nothing.
   void shutDown();
   bool isShutDown() const { return shutDown_; }
+  // The transport moved the key of the chorus it plays (0: the song's).
+  void showPlayedKey(int semitones);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -172,6 +176,8 @@ class FMain : public QWidget {
   void bindRecentSongs();
   // The start button's menu: opening the sound again after a start without it.
   void bindSoundMenu();
+  // The practice settings, the loop and their keys (f_main_practice.cpp).
+  void bindPractice();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
 
@@ -194,6 +200,7 @@ class FMain : public QWidget {
   QString approximationShown_;
   QMenu* recentMenu_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
+  Practice* practice_ = nullptr;
   song::RowClipboard clipboard_;
   // The song as last read, saved or started with.
   song::Song savedSong_;

@@ -12,6 +12,7 @@
 #include "main_window/controls.h"
 #include "main_window/entry_panel.h"
 #include "main_window/f_main.h"
+#include "main_window/practice.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
 #include "main_window/transport_panel.h"
@@ -108,6 +109,7 @@ bool FMain::eventFilter(QObject* watched, QEvent* event) {
 
 void FMain::onPageShown(int page) {
   if (cursor_) cursor_->pageShown(page);
+  if (practice_) practice_->pageShown();
   if (editor_ && editor_->isOpen() && editor_->cell() / ChartView::kCellsPerPage != page) {
     editor_->close();
   }

@@ -49,6 +49,10 @@ void WindowTransportView::setStripText(int row, const std::string& text) {
   window_.chart().strip(row)->setText(qText(text));
 }
 
+void WindowTransportView::showKey(int semitones) {
+  window_.showPlayedKey(semitones);
+}
+
 bool Performance::ProbedLoop::poll(uint32_t now) {
   const auto began =
       probe_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();

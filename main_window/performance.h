@@ -32,6 +32,7 @@ class WindowTransportView final : public playback::TransportView {
   void setChorusText(const std::string& text) override;
   void setCellBackground(int cell, uint32_t rgb) override;
   void setStripText(int row, const std::string& text) override;
+  void showKey(int semitones) override;
 
  private:
   FMain& window_;
@@ -58,6 +59,8 @@ class Performance {
   // The Click of Cmd_pause.
   void clickPause();
   void setProgram(int program) { transport_.setProgram(program); }
+  // The practice options of the next performance.
+  void setOptions(const playback::PerformanceOptions& options) { transport_.setOptions(options); }
   // The window is going away: the loop ends at once and the chord that
   // sounds is released before the port closes.
   void stopForQuit();

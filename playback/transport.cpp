@@ -190,6 +190,7 @@ int Transport::keyAt(int pos) {
 void Transport::moveKey(int key) {
   if (key == keyOffset_) return;
   keyOffset_ = key;
+  voicedIn(key);  // the moved song, for the view to show
   view_->showKey(key);
 }
 
