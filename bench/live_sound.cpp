@@ -10,8 +10,6 @@
 // (about 35 minutes). --idle leaves the other cores alone; under taskset
 // only the cores given count.
 
-#include <sched.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
@@ -33,6 +31,7 @@
 #include "main_window/settings_panel.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
+#include "platform/cores.h"
 #include "platform/prompter.h"
 #include "playback/midi/midi_backends.h"
 #include "test_soundfont.h"
@@ -154,11 +153,7 @@ int main(int argc, char** argv) {
   // (under taskset, the cores it was given: a smaller machine's).
   std::atomic<bool> spinning{true};
   std::vector<std::thread> spinners;
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const unsigned cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                             ? static_cast<unsigned>(CPU_COUNT(&allowed))
-                             : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = platform::usableCores();
   if (busy) {
     for (unsigned c = 0; c + 1 < std::max(2u, cores); ++c) {
       spinners.emplace_back([&spinning] {

@@ -264,7 +264,8 @@ class Run {
     midi::OpenError error;
     auto synth = render::OfflineSynth::open(
         {.soundfont = o.soundfont,
-         .sampleRate = static_cast<double>(required != 0 ? required : kWavSampleRate)},
+         .sampleRate = static_cast<double>(required != 0 ? required : kWavSampleRate),
+         .jobs = static_cast<unsigned>(o.jobs)},
         error);
     if (!synth) return fail(error.detail);
 
@@ -285,7 +286,8 @@ class Run {
       if (const platform::ErrorCode code = spool.open(o.outPath); code != platform::kOk) {
         return writeFailure(o.outPath, code);
       }
-      render::LoudnessMeter meter(encoding.sampleRate);
+      render::LoudnessMeter meter(encoding.sampleRate,
+                                  render::Jobs{static_cast<unsigned>(o.jobs)}.peakThreads());
       if (!meter.ok())
         return fail(translate("kov-render", "ラウドネスメーターを用意できませんでした"));
       renderAudio(

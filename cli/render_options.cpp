@@ -234,6 +234,14 @@ const OptionRow kOptions[] = {
        o.loudnessGiven = true;
        return std::string();
      }},
+    {0, "jobs", true,
+     KOV_TR_NOOP(
+         "kov-render",
+         "--jobs N\t音の出力に使うスレッドの数、1..256(既定はこのプロセスが使えるコアの数)"),
+     [](RenderOptions& o, const std::string& value) {
+       o.jobsGiven = true;
+       return takeNumber("--jobs", value, 1, 256, translate("kov-render", "数"), o.jobs);
+     }},
     {0, "from", true,
      KOV_TR_NOOP("kov-render", "--from BAR\tBAR小節目から演奏、1..72(既定は曲の開始位置)"),
      [](RenderOptions& o, const std::string& value) {
@@ -492,6 +500,8 @@ ParsedArguments parseArguments(std::span<const std::string> args) {
     parsed.error = translate("kov-render", "--quality: .ogg、.mp3、.opus の出力だけに使えます");
   } else if (o.loudnessGiven && o.output != OutputKind::kAudio) {
     parsed.error = translate("kov-render", "--loudness: 音の出力だけに使えます");
+  } else if (o.jobsGiven && o.output != OutputKind::kAudio) {
+    parsed.error = translate("kov-render", "--jobs: 音の出力だけに使えます");
   } else if (o.practice.given && o.output != OutputKind::kMidi && o.output != OutputKind::kAudio) {
     parsed.error = translate("kov-render",
                              "--from、--to、--choruses、--tempo、--tempo-step、--count-in、"

@@ -54,6 +54,9 @@ struct RenderOptions {
   // synthesizer's own level.
   std::optional<double> loudness = render::kDefaultLoudnessLufs;
   bool loudnessGiven = false;
+  // Threads an audio export may keep busy; 0: the cores the process may use.
+  int jobs = 0;
+  bool jobsGiven = false;
   PracticeOptions practice;
   bool help = false;
 };

@@ -1391,6 +1391,14 @@ text, told apart by content and extension.
         <source>--loop: --from、--to と一緒には使えません</source>
         <translation>--loop: not with --from or --to</translation>
     </message>
+    <message>
+        <source>--jobs N	音の出力に使うスレッドの数、1..256(既定はこのプロセスが使えるコアの数)</source>
+        <translation>--jobs N	threads an audio export uses, 1..256 (default: the cores this process may use)</translation>
+    </message>
+    <message>
+        <source>--jobs: 音の出力だけに使えます</source>
+        <translation>--jobs: only for an audio output</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::CellEditor</name>

@@ -10,10 +10,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "render/chunk_worker.h"
+#include "render/jobs.h"
 
 namespace kov::render {
 namespace {
@@ -196,7 +196,7 @@ void LoudnessMeter::Impl::handOn() {
 
 LoudnessMeter::LoudnessMeter(int sampleRate, size_t peakThreads) : impl_(std::make_unique<Impl>()) {
   if (peakThreads == 0) {
-    peakThreads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    peakThreads = Jobs{}.peakThreads();
   }
   impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I, 32);
   const double gainBound = truePeakGain(sampleRate);

@@ -18,7 +18,7 @@ struct Loudness {
 
 // Integrated loudness and true peak of interleaved stereo audio, measured
 // with libebur128 as the audio goes by, on threads beside the caller's:
-// the true peak on `peakThreads` of them (0: as many as suit the machine),
+// the true peak on `peakThreads` of them (0: as many as Jobs{} gives),
 // the same figure on any number.
 class LoudnessMeter {
  public:

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <queue>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -42,9 +41,6 @@ constexpr size_t kVoiceMargin = 32;
 // Buses for notes whose reverb send is a share of their sound's channels:
 // one for each share, as many as a song's instruments and clicks need.
 constexpr size_t kMaxBuses = 8;
-// Threads besides the render's own that mix the chunks where many kept
-// notes sound, while the render strikes the next ones.
-constexpr size_t kMixHelpers = 6;
 
 // Sums over a note of the products of its sound's channels and of what it
 // sends to an effect, to measure that send as a share of the channels.
@@ -782,7 +778,7 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   directQueue = {};
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
   outOfVoices = false;
-  if (!ensureDirect(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)))) {
+  if (!ensureDirect(Jobs{options.jobs}.synthCores())) {
     for (Entry& e : entries) e.way = Entry::Way::kUndecided;
     return false;
   }
@@ -856,8 +852,9 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   if (!impl->notes) return nullptr;
   fluid_settings_getnum(impl->notes->settings, "synth.sample-rate", &impl->sampleRate);
   impl->effects = EffectUnits::open(impl->sampleRate);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  impl->gang = std::make_unique<WorkGang>(std::min<size_t>(cores - 1, kMixHelpers));
+  // Threads besides the render's own mix the chunks where many kept notes
+  // sound, while the render strikes the next ones.
+  impl->gang = std::make_unique<WorkGang>(Jobs{options.jobs}.mixHelpers());
   impl->mixer.share(impl->gang.get());
   return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(impl)));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "playback/midi/port_open.h"
+#include "render/jobs.h"
 #include "render/note_plan.h"
 
 namespace kov::render {
@@ -20,6 +21,7 @@ struct OfflineSynthOptions {
   // further notes are played on the synthesizer itself until kept ones are
   // no longer needed.
   size_t noteMemoryBytes = size_t{40} << 20;
+  unsigned jobs = 0;  // the export's thread budget (see Jobs)
 };
 
 // How a render sounded its notes.

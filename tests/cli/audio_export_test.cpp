@@ -260,6 +260,16 @@ TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
   ASSERT_EQ(w.samples.size(), expected.size());
   EXPECT_TRUE(w.samples == expected);
   EXPECT_GT(peak(w, 0, w.frames()), 1000);
+
+  // On any number of threads, the same file.
+  for (const char* jobs : {"1", "3"}) {
+    const std::string other = dir_ / (std::string("jobs") + jobs + ".wav");
+    const test::RunResult j =
+        test::runRender({late.song, "-o", other, "--patterns", late.patterns, "--soundfont", font_,
+                         "--loudness", "off", "--jobs", jobs});
+    ASSERT_EQ(j.status, 0) << j.err;
+    EXPECT_TRUE(test::readFile(other) == test::readFile(out)) << jobs;
+  }
 }
 
 TEST_F(WavExport, EveryTickLastsKOverTMillisecondsWithFractionsCarried) {

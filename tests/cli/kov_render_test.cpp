@@ -444,7 +444,7 @@ TEST_F(KovRender, NumericOptionsRefuseAnythingButAFiniteNumberInRange) {
       {"--loudness", "out.wav", "-20.5"}, {"--from", "out.mid", "1"},
       {"--to", "out.mid", "8"},           {"--choruses", "out.mid", "2"},
       {"--tempo", "out.mid", "120"},      {"--tempo-step", "out.mid", "1"},
-      {"--count-in", "out.mid", "2"},
+      {"--count-in", "out.mid", "2"},     {"--jobs", "out.wav", "2"},
   };
   const std::string bad[] = {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999", "-1e999",
                              "0x3", "",    "3x",   "3 ",  " 3",   "1e",       "-"};
@@ -512,6 +512,8 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "-o", "a.ogg", "--quality", "11"}, "--quality 11: give a number from 0 to 10"},
       {{"a.kov", "-o", "a.ogg", "--quality", "5x"}, "--quality 5x: give a number from 0 to 10"},
       {{"a.kov", "-o", "a.flac", "--quality", "5"}, "--quality: only for an .ogg, .mp3 or .opus"},
+      {{"a.kov", "-o", "a.wav", "--jobs", "0"}, "--jobs 0: give a number from 1 to 256"},
+      {{"a.kov", "--chart", "--jobs", "2"}, "--jobs: only for an audio output"},
       {{"a.kov", "-o", "a.wav", "--loudness", "-4"}, "--loudness -4: give LUFS from -60 to -5"},
       {{"a.kov", "-o", "a.wav", "--loudness", "loud"}, "--loudness loud: give LUFS"},
       {{"a.kov", "-o", "a.mid", "--loudness", "off"}, "--loudness: only for an audio output"},
