@@ -112,7 +112,14 @@ class Run {
     std::vector<int> listed;
     auto bank = std::make_unique<patterns::PatternBank>();
     const patterns::PatternFileResult banked = LoadPatternBank(*bank, listed, o.patternsPath);
-    if (!banked.ok()) return fail(o.patternsPath + ": " + banked.message);
+    if (!banked.ok()) {
+      // Refused access reads as the window's "読み取り専用です"; any other
+      // failure names the file given, which the window's message does not.
+      if (banked.code == platform::kAccessDenied)
+        return fail(o.patternsPath + ": " + banked.message);
+      return fail(platform::fileFailureMessage(
+          {platform::FileOperation::kReadPatterns, banked.code, o.patternsPath}));
+    }
 
     auto song = std::make_unique<song::Song>();
     if (isSongFile(o.songPath)) {

@@ -8,6 +8,12 @@ pkg_check_modules(FLUIDSYNTH IMPORTED_TARGET fluidsynth)
 if(NOT FLUIDSYNTH_FOUND)
   message(FATAL_ERROR "FluidSynth not found: apt-get install libfluidsynth-dev")
 endif()
+# GLib only to catch what FluidSynth's DLS reader logs through it while a
+# soundfont loads.
+pkg_check_modules(GLIB IMPORTED_TARGET glib-2.0)
+if(NOT GLIB_FOUND)
+  message(FATAL_ERROR "GLib not found: apt-get install libglib2.0-dev")
+endif()
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile>=1.1)
 if(NOT SNDFILE_FOUND)
   message(FATAL_ERROR "libsndfile 1.1 or later not found: apt-get install libsndfile1-dev")

@@ -765,6 +765,10 @@
         <source>書き込みエラー</source>
         <translation>write error</translation>
     </message>
+    <message>
+        <source>バッキングパターンファイル %1 を読めません: %2 (%3)</source>
+        <translation>The pattern file %1 cannot be read: %2 (%3)</translation>
+    </message>
 </context>
 <context>
     <name>MarkerPanel</name>
@@ -851,10 +855,6 @@
         <translation>FluidSynth synthesizer could not be made</translation>
     </message>
     <message>
-        <source>サウンドフォントを読み込めません: %1</source>
-        <translation>soundfont does not load: %1</translation>
-    </message>
-    <message>
         <source>内蔵の FluidSynth シンセサイザー(KOV_SOUNDFONT、KOV_AUDIO_DRIVER、KOV_AUDIO_DEVICE、KOV_AUDIO_PERIOD)</source>
         <translation>built-in FluidSynth synthesizer (KOV_SOUNDFONT, KOV_AUDIO_DRIVER, KOV_AUDIO_DEVICE, KOV_AUDIO_PERIOD)</translation>
     </message>
@@ -891,6 +891,14 @@
 サウンドフォント: %4</source>
         <translation>no audio output: no sound server or audio device answered (tried %1%2, period %3 frames)
 soundfont: %4</translation>
+    </message>
+    <message>
+        <source>%1 はサウンドフォントではありません</source>
+        <translation>%1 is not a SoundFont</translation>
+    </message>
+    <message>
+        <source>サウンドフォントを読み込めません: %1(%2)</source>
+        <translation>soundfont does not load: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -967,6 +975,22 @@ soundfont: %4</translation>
     <message>
         <source>正しいファイル名を指定して下さい</source>
         <translation>Please give a valid file name.</translation>
+    </message>
+    <message>
+        <source>楽器 %1 は一覧にありません(%2..%3)</source>
+        <translation>instrument %1 is not in the list (%2..%3)</translation>
+    </message>
+    <message>
+        <source>テンポの行 %1 は一覧にありません(%2..%3)</source>
+        <translation>tempo row %1 is not in the list (%2..%3)</translation>
+    </message>
+    <message>
+        <source>相対表示 %1 は一覧にありません(%2..%3)</source>
+        <translation>relative flag %1 is not in the list (%2..%3)</translation>
+    </message>
+    <message>
+        <source>調 %1 は一覧にありません(%2..%3)</source>
+        <translation>key %1 is not in the list (%2..%3)</translation>
     </message>
 </context>
 <context>

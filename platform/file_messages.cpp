@@ -38,6 +38,10 @@ constexpr std::array kMessages = {
             std::nullopt,
             KOV_TR_NOOP("FileMessages", "バッキングパターンファイル(rhythmp)が見つかりません(%1)"),
             {Fill::kCode}},
+    Message{kReadPatterns,
+            std::nullopt,
+            KOV_TR_NOOP("FileMessages", "バッキングパターンファイル %1 を読めません: %2 (%3)"),
+            {Fill::kPath, Fill::kDescription, Fill::kCode}},
     Message{kSavePatternBank, kAccessDenied, kReadOnly, {}},
     Message{kSavePatternBank, std::nullopt, kFailed, {Fill::kCode}},
     Message{kOpenChart, std::nullopt, kFailedReading, {Fill::kCode, Fill::kDescription}},
@@ -108,7 +112,7 @@ std::string fileFailureMessage(const FileFailure& failure) {
         values[i] = std::to_string(number(failure.code));
         break;
       case Fill::kDescription:
-        values[i] = describeError(failure.code);
+        values[i] = failure.description.empty() ? describeError(failure.code) : failure.description;
         break;
       case Fill::kPath:
         values[i] = failure.path;

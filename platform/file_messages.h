@@ -15,6 +15,7 @@ enum class FileOperation {
   kSaveSong,         // a song saved from the window
   kLoadPatternBank,  // rhythmp read at start-up
   kSavePatternBank,  // rhythmp written after a registration or a deletion
+  kReadPatterns,     // a pattern bank given to kov-render
   kOpenChart,        // a chart file opened in the window
   kReadChart,        // a chart file given to kov-render
   kWriteExport,      // a file kov-render writes
@@ -28,6 +29,9 @@ struct FileFailure {
   std::string_view path = {};    // the file, for the messages that name it
   std::string_view detail = {};  // what a library said, for kEncodeAudio
   size_t limitBytes = 0;         // the most a reader takes, for kFileTooLarge
+  // What went wrong, in the user's words, where a message says it after the
+  // code; "" gives the code's own description.
+  std::string_view description = {};
 };
 
 // The text shown for a failure, in the language of the catalogue; the code

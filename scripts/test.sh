@@ -7,7 +7,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 # clang only recommends its sanitizer runtimes. The live-sound test runs a private PulseAudio
 # daemon; where PipeWire already serves PulseAudio clients, installing PulseAudio would
 # replace it, so there only the client tools come and that test skips.
-test_packages=(clang libclang-rt-14-dev clang-format pulseaudio-utils)
+test_packages=(clang libclang-rt-14-dev clang-format pulseaudio-utils fluid-soundfont-gm)
 if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q 'install ok installed'; then
   test_packages+=(pulseaudio)
 fi

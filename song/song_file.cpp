@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/catalogue.h"
 #include "platform/error_codes.h"
 #include "platform/file_messages.h"
 #include "platform/text_file.h"
@@ -78,9 +79,28 @@ std::string formatSongFile(const Song& song) {
   return w.bytes();
 }
 
-platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out) {
+std::string outOfListMessage(const ValueOutOfList& v) {
+  static constexpr const char* kTexts[] = {
+      KOV_TR_NOOP("SongFile", "楽器 %1 は一覧にありません(%2..%3)"),
+      KOV_TR_NOOP("SongFile", "テンポの行 %1 は一覧にありません(%2..%3)"),
+      KOV_TR_NOOP("SongFile", "相対表示 %1 は一覧にありません(%2..%3)"),
+      KOV_TR_NOOP("SongFile", "調 %1 は一覧にありません(%2..%3)"),
+  };
+  return platform::fillIn(
+      platform::translate("SongFile", kTexts[v.field]),
+      {std::to_string(v.value), std::to_string(v.first), std::to_string(v.last)});
+}
+
+platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out,
+                                  ValueOutOfList* outOfList) {
   platform::TextReader r(std::move(bytes));
   SongFileContent c;
+  // Whether `value` is one of the rows first..last; when not, says which.
+  const auto listed = [outOfList](ValueOutOfList::Field field, int value, int first, int last) {
+    if (inRange(value, first, last)) return true;
+    if (outOfList) *outOfList = {field, value, first, last};
+    return false;
+  };
 
   std::string line;
   if (const platform::ErrorCode rc = r.readLine(line); rc != kOk) return rc;
@@ -88,18 +108,18 @@ platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out) {
 
   int16_t pattern = 0;
   if (const platform::ErrorCode rc = r.readInt16(c.instrument); rc != kOk) return rc;
-  if (!inRange(c.instrument, 0, kInstruments - 1)) return kInvalidValue;
+  if (!listed(ValueOutOfList::kInstrument, c.instrument, 0, kInstruments - 1)) return kInvalidValue;
   if (const platform::ErrorCode rc = r.readInt16(pattern); rc != kOk) return rc;
   c.patternSlot = pattern - 1;
   if (const platform::ErrorCode rc = r.readInt16(c.tempoIndex); rc != kOk) return rc;
-  if (!inRange(c.tempoIndex, 0, kTempoRows - 1)) return kInvalidValue;
+  if (!listed(ValueOutOfList::kTempoRow, c.tempoIndex, 0, kTempoRows - 1)) return kInvalidValue;
 
   int16_t relative = 0;
   if (const platform::ErrorCode rc = r.readInt16(relative); rc != kOk) return rc;
-  if (!inRange(relative, 0, 1)) return kInvalidValue;
+  if (!listed(ValueOutOfList::kRelative, relative, 0, 1)) return kInvalidValue;
   c.relative = relative == 1;
   if (const platform::ErrorCode rc = r.readInt16(c.key); rc != kOk) return rc;
-  if (!inRange(c.key, 0, 11)) return kInvalidValue;
+  if (!listed(ValueOutOfList::kKey, c.key, 0, 11)) return kInvalidValue;
 
   for (harmony::ChordCell& cell : c.cells) {
     std::array<uint8_t, 8> b{};
@@ -205,7 +225,14 @@ SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
   std::string bytes;
   platform::ErrorCode code = platform::readWholeFile(path, bytes);
   SongFileContent content;
-  if (code == kOk) code = parseSongFile(std::move(bytes), content);
+  ValueOutOfList outOfList;
+  if (code == kOk) code = parseSongFile(std::move(bytes), content, &outOfList);
+  if (code == kInvalidValue) {
+    const std::string why = outOfListMessage(outOfList);
+    return {code, fileFailureMessage({.operation = platform::FileOperation::kLoadSong,
+                                      .code = code,
+                                      .description = why})};
+  }
   if (code != kOk) return {code, fileFailureMessage({platform::FileOperation::kLoadSong, code})};
   applySongFile(content, path, target);
   return {};

@@ -52,12 +52,28 @@ struct SongFileContent {
 // is written as "?", and so is a line break, which would cut the title line.
 std::string formatSongFile(const Song& song);
 
+// A value of the file that its list cannot select: which one (as
+// outOfListMessage names it), the value and the rows of the list.
+struct ValueOutOfList {
+  enum Field { kInstrument, kTempoRow, kRelative, kKey };
+  Field field = kInstrument;
+  int value = 0;
+  int first = 0;
+  int last = 0;
+};
+
 // Reads the whole file from its bytes. Returns kOk, or the code of the first
 // failure in file order: kInputPastEnd for a short file, kTypeMismatch for a
 // field that is not a number, kOverflow for one that does not fit its type,
 // kInvalidValue for an instrument, tempo row, key or relative flag that its
-// list cannot select. `out` is complete only on kOk.
-platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out);
+// list cannot select, which then goes to `outOfList` when given. `out` is
+// complete only on kOk.
+platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out,
+                                  ValueOutOfList* outOfList = nullptr);
+
+// What a load says of such a value, in the language of the catalogue:
+// "楽器 40 は一覧にありません(0..30)".
+std::string outOfListMessage(const ValueOutOfList& v);
 
 // The row of the pattern list that a song's pattern slot selects, the list
 // given as the slot of each row in row order: the first row holding `slot`,

@@ -1,5 +1,7 @@
 #include "playback/midi/fluid_instance.h"
 
+#include <glib.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -11,17 +13,59 @@
 namespace kov::midi {
 namespace {
 
+// What the libraries say while a soundfont loads on this thread: kept, so
+// that a failed load says why in one line of ours.
+thread_local std::string* tLoadLog = nullptr;
+
+void keepWhileLoading(const char* message) {
+  if (tLoadLog->empty() && message) *tLoadLog = message;
+}
+
+void fluidLog(int level, const char* message, void* data) {
+  if (tLoadLog) return keepWhileLoading(message);
+  fluid_default_log_function(level, message, data);
+}
+
+// When FluidSynth's own reader refuses a file it hands it to its DLS
+// reader, which complains through GLib's log.
+GLogFunc glibBefore = nullptr;
+void glibLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (tLoadLog) return keepWhileLoading(message);
+  if (glibBefore) glibBefore(domain, level, message, data);
+}
+
 void quietenWarnings() {
   // The percussion channel asks for program 1, which General MIDI fonts
   // rarely have; FluidSynth substitutes the standard kit and would warn on
-  // every count click. Errors still reach the terminal.
+  // every count click. Errors still reach the terminal, but while a
+  // soundfont loads, when they are kept instead.
   static const bool done = [] {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fluid_set_log_function(FLUID_ERR, fluidLog, nullptr);
+    fluid_set_log_function(FLUID_PANIC, fluidLog, nullptr);
+    glibBefore = g_log_set_default_handler(glibLog, nullptr);
     return true;
   }();
   (void)done;
+}
+
+// Loads `soundfont` into `synth`; "" when it loaded, else why not.
+std::string loadSoundfont(fluid_synth_t* synth, const std::string& soundfont) {
+  std::string said;
+  tLoadLog = &said;
+  const bool isSoundfont = fluid_is_soundfont(soundfont.c_str()) != 0;
+  const int id = isSoundfont ? fluid_synth_sfload(synth, soundfont.c_str(), 1) : FLUID_FAILED;
+  tLoadLog = nullptr;
+  if (!isSoundfont) {
+    return platform::fillIn(platform::translate("MidiOut", "%1 はサウンドフォントではありません"),
+                            {soundfont});
+  }
+  if (id != FLUID_FAILED) return {};
+  return platform::fillIn(
+      platform::translate("MidiOut", "サウンドフォントを読み込めません: %1(%2)"),
+      {soundfont, said});
 }
 
 bool isFile(const std::string& path) {
@@ -108,11 +152,8 @@ std::unique_ptr<FluidInstance> newFluidInstance(
              platform::translate("MidiOut", "FluidSynth のシンセサイザーを作れませんでした")};
     return nullptr;
   }
-  if (fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-    error = {
-        kSoundfontLoad,
-        platform::fillIn(platform::translate("MidiOut", "サウンドフォントを読み込めません: %1"),
-                         {soundfont})};
+  if (std::string why = loadSoundfont(fluid->synth, soundfont); !why.empty()) {
+    error = {kSoundfontLoad, std::move(why)};
     return nullptr;
   }
   error = {};

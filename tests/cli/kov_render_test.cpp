@@ -14,6 +14,7 @@
 #include "cli_fixtures.h"
 #include "in_language.h"
 #include "midi_file_reader.h"
+#include "platform/error_codes.h"
 #include "song/tempo_table.h"
 
 namespace kov::cli {
@@ -264,6 +265,16 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
   bank.replace(bank.find(" 100 "), 5, " 300 ");  // a step beyond a byte
   ASSERT_EQ(platform::writeFileAtomic(dir_ / "badbank", bank), platform::kOk);
   ASSERT_EQ(::mkdir((dir_ / "folder.mid").c_str(), 0755), 0);
+  // Values no list holds: the instrument on the second line, the key on the third.
+  std::string outside = whole;
+  const size_t second = outside.find("\r\n") + 2;
+  outside.replace(second, outside.find(',', second) - second, " 40 ");
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "instrument40.kov", outside), platform::kOk);
+  outside = whole;
+  const size_t third = outside.find("\r\n", outside.find("\r\n") + 2) + 2;
+  outside.replace(outside.find(',', third) + 1,
+                  outside.find("\r\n", third) - outside.find(',', third) - 1, " 12 ");
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "key12.kov", outside), platform::kOk);
 
   struct Case {
     std::vector<std::string> args;
@@ -283,11 +294,19 @@ TEST_F(KovRender, FailuresSayWhatFailedAndLeaveNoOutputBehind) {
        "short.kov: エラーが発生しました(62)ファイルの終わりを越えて読み込もうとしました。",
        ""},
       {{songPath, "-o", mid, "--patterns", dir_ / "nobank"},
-       "nobank: バッキングパターンファイル(rhythmp)が見つかりません(53)",
+       "バッキングパターンファイル " + dir_ / "nobank" +
+           " を読めません: " + platform::describeError(platform::kFileNotFound) + " (53)",
        mid},
       {{songPath, "-o", mid, "--patterns", dir_ / "badbank"},
-       "badbank: バッキングパターンファイル(rhythmp)が見つかりません(6)",
+       "バッキングパターンファイル " + dir_ / "badbank" +
+           " を読めません: " + platform::describeError(platform::kOverflow) + " (6)",
        mid},
+      {{dir_ / "instrument40.kov", "-o", mid, "--patterns", bank_},
+       "instrument40.kov: エラーが発生しました(380)楽器 40 は一覧にありません(0..30)",
+       mid},
+      {{dir_ / "key12.kov", "--chart", "--patterns", bank_},
+       "key12.kov: エラーが発生しました(380)調 12 は一覧にありません(0..11)",
+       ""},
       {{songPath, "-o", mid, "--patterns", dir_.path()}, "読み取り専用です", mid},
       {{songPath, "-o", dir_ / "no/out.mid", "--patterns", bank_},
        dir_ / "no/out.mid" + " に書き込めません: フォルダがありません (76)",
@@ -625,10 +644,11 @@ TEST(KovRenderProgram, ReadsRhythmpInTheWorkingDirectoryAndReportsFailure) {
   s.chart.cells[0] = chord(1);
   test::writeSong(dir, "song.kov", s);
 
-  // No bank in the working folder: the pattern module's message, exit 1.
+  // No bank in the working folder: the file it looked for named, exit 1.
   EXPECT_EQ(runProgram(dir.path(), "song.kov -o out.mid"), 1);
   EXPECT_EQ(test::readFile(dir / "err.txt"),
-            "kov-render: rhythmp: バッキングパターンファイル(rhythmp)が見つかりません(53)\n");
+            "kov-render: バッキングパターンファイル rhythmp を読めません: " +
+                platform::describeError(platform::kFileNotFound) + " (53)\n");
   EXPECT_FALSE(test::fs::exists(dir / "out.mid"));
 
   test::writeBank(dir, "rhythmp", testBank());

@@ -34,6 +34,12 @@ TEST(KovRenderLanguage, UsageErrorsAndFailuresComeInTheChosenLanguage) {
   const std::string bankPath = test::writeBank(dir, "bank", bank);
   song::Song empty;
   const std::string emptySong = test::writeSong(dir, "empty.kov", empty);
+  song::Song outside;
+  outside.settings.instrument = 40;
+  const std::string outsideSong = test::writeSong(dir, "outside.kov", outside);
+  song::Song chords;
+  chords.chart.cells[0] = harmony::ChordCell{1, 0, 0, 0, 0, 0, 0, 0};
+  const std::string chordSong = test::writeSong(dir, "chords.kov", chords);
 
   struct Case {
     std::vector<std::string> args;
@@ -62,6 +68,18 @@ TEST(KovRenderLanguage, UsageErrorsAndFailuresComeInTheChosenLanguage) {
        kExitFailure,
        "kov-render: コード情報がありません中止します\n",
        "kov-render: There are no chords to play; stopped.\n"},
+      {{outsideSong, "--chart", "--patterns", bankPath},
+       kExitFailure,
+       "outside.kov: エラーが発生しました(380)楽器 40 は一覧にありません(0..30)\n",
+       "outside.kov: An error occurred (380): instrument 40 is not in the list (0..30)\n"},
+      {{emptySong, "--chart", "--patterns", dir / "x/y"},
+       kExitFailure,
+       "kov-render: バッキングパターンファイル " + dir / "x/y" + " を読めません: ",
+       "kov-render: The pattern file " + dir / "x/y" + " cannot be read: "},
+      {{chordSong, "-o", dir / "out.wav", "--patterns", bankPath, "--soundfont", bankPath},
+       kExitFailure,
+       "kov-render: " + bankPath + " はサウンドフォントではありません\n",
+       "kov-render: " + bankPath + " is not a SoundFont\n"},
   };
   for (const Language language : {Language::Japanese, Language::English}) {
     const test::InLanguage chosen(language);

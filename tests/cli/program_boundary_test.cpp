@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli_fixtures.h"
 #include "platform/error_codes.h"
@@ -115,6 +117,38 @@ TEST_F(ProgramBoundary, AFailedWriteToStandardOutputIsSaid) {
   EXPECT_EQ(closed.err, "kov-render: 標準出力に書き込めません: 閉じられています\n");
   // The same outputs to a file that takes them succeed.
   EXPECT_EQ(runIn(dir_, "song.kov --chart").status, 0);
+}
+
+// What the synthesizer's libraries print while a soundfont fails to load
+// stays off the terminal: the user reads one line of ours.
+TEST_F(ProgramBoundary, ASoundfontThatDoesNotLoadSaysSoInOneLine) {
+  const std::string font = test::testSoundfont();
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "text.sf2", "not a soundfont at all\n"),
+            platform::kOk);
+  struct Case {
+    const char* file;
+    std::string line;  // the whole of what the program says
+  };
+  std::vector<Case> cases = {
+      {"text.sf2", "kov-render: text.sf2 はサウンドフォントではありません\n"},
+      {"empty.sf2", "kov-render: empty.sf2 はサウンドフォントではありません\n"},
+  };
+  ASSERT_EQ(platform::writeFileAtomic(dir_ / "empty.sf2", ""), platform::kOk);
+  if (!font.empty()) {
+    // A soundfont cut short: its header says it is one, its chunks run out.
+    const std::string whole = test::readFile(font);
+    ASSERT_EQ(platform::writeFileAtomic(dir_ / "cut.sf2", whole.substr(0, whole.size() / 3)),
+              platform::kOk);
+    cases.push_back({"cut.sf2", "kov-render: サウンドフォントを読み込めません: cut.sf2("});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Ran r = runIn(dir_, std::string("song.kov -o o.wav --soundfont ") + c.file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(test::fs::exists(dir_ / "o.wav"));
+  }
 }
 
 TEST_F(ProgramBoundary, AnInterruptedExportLeavesNoTemporaryAndKeepsTheEarlierFile) {

@@ -529,6 +529,9 @@ TEST(SongFileFailure, BadContentFailsWholeAndChangesNothing) {
     const char* name;
     std::function<void(Lines&)> damage;
     platform::ErrorCode code;
+    // What the message says after the code, where it names the value
+    // rather than the code's description.
+    const char* says = nullptr;
   };
   const std::vector<Case> cases = {
       {"empty file", [](Lines& l) { l.clear(); }, platform::kInputPastEnd},
@@ -547,20 +550,28 @@ TEST(SongFileFailure, BadContentFailsWholeAndChangesNothing) {
       {"cell byte -1", [](Lines& l) { l[290] = " 0 , 0 , 0 , 0 , 0 , 0 , 0 , -1 "; },
        platform::kOverflow},
       {"marker past 16 bits", [](Lines& l) { l[291] = "99999,0,0,1,12,3"; }, platform::kOverflow},
-      {"instrument 31", [](Lines& l) { l[1] = " 31 , 1 , 10 "; }, platform::kInvalidValue},
-      {"instrument -1", [](Lines& l) { l[1] = "-1 , 1 , 10 "; }, platform::kInvalidValue},
-      {"tempo row 46", [](Lines& l) { l[1] = " 0 , 1 , 46 "; }, platform::kInvalidValue},
-      {"tempo row -1", [](Lines& l) { l[1] = " 0 , 1 ,-1 "; }, platform::kInvalidValue},
-      {"key 12", [](Lines& l) { l[2] = " 0 , 12 "; }, platform::kInvalidValue},
-      {"key -1", [](Lines& l) { l[2] = " 0 ,-1 "; }, platform::kInvalidValue},
-      {"relative 2", [](Lines& l) { l[2] = " 2 , 0 "; }, platform::kInvalidValue},
-      {"relative -1", [](Lines& l) { l[2] = "-1 , 0 "; }, platform::kInvalidValue},
+      {"instrument 31", [](Lines& l) { l[1] = " 31 , 1 , 10 "; }, platform::kInvalidValue,
+       "楽器 31 は一覧にありません(0..30)"},
+      {"instrument -1", [](Lines& l) { l[1] = "-1 , 1 , 10 "; }, platform::kInvalidValue,
+       "楽器 -1 は一覧にありません(0..30)"},
+      {"tempo row 46", [](Lines& l) { l[1] = " 0 , 1 , 46 "; }, platform::kInvalidValue,
+       "テンポの行 46 は一覧にありません(0..45)"},
+      {"tempo row -1", [](Lines& l) { l[1] = " 0 , 1 ,-1 "; }, platform::kInvalidValue,
+       "テンポの行 -1 は一覧にありません(0..45)"},
+      {"key 12", [](Lines& l) { l[2] = " 0 , 12 "; }, platform::kInvalidValue,
+       "調 12 は一覧にありません(0..11)"},
+      {"key -1", [](Lines& l) { l[2] = " 0 ,-1 "; }, platform::kInvalidValue,
+       "調 -1 は一覧にありません(0..11)"},
+      {"relative 2", [](Lines& l) { l[2] = " 2 , 0 "; }, platform::kInvalidValue,
+       "相対表示 2 は一覧にありません(0..1)"},
+      {"relative -1", [](Lines& l) { l[2] = "-1 , 0 "; }, platform::kInvalidValue,
+       "相対表示 -1 は一覧にありません(0..1)"},
       {"first failure in file order",
        [](Lines& l) {
          l[1] = " 31 , 1 , 10 ";
          l.resize(3);
        },
-       platform::kInvalidValue},
+       platform::kInvalidValue, "楽器 31 は一覧にありません(0..30)"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -569,7 +580,9 @@ TEST(SongFileFailure, BadContentFailsWholeAndChangesNothing) {
     c.damage(lines);
     const std::string path = dir.file("bad.kov");
     writeFile(path, joinLines(lines));
-    expectFailedLoad(path, c.code, loadMessage(platform::number(c.code)));
+    expectFailedLoad(path, c.code,
+                     c.says ? "エラーが発生しました(380)" + std::string(c.says)
+                            : loadMessage(platform::number(c.code)));
   }
 }
 
