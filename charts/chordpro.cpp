@@ -154,11 +154,15 @@ ReadResult readChordPro(std::string_view bytes) {
       bars.readBarLine(line);
     } else {
       // A lyrics line with chords in brackets: only their order is known.
+      // Each search starts past the last bracket, so a line of thousands
+      // of chords (or of "[" with no "]") is read in one pass.
       for (size_t open = line.find('['); open != std::string_view::npos;
            open = line.find('[', open + 1)) {
         const size_t close = line.find(']', open);
         if (close == std::string_view::npos) break;
+        open = line.rfind('[', close);  // "[[C]" is the chord C
         pending.push_back(line.substr(open + 1, close - open - 1));
+        flushInline(false);
         if (!inlineSaid) {
           warnings.push_back(
               {0,
@@ -172,8 +176,8 @@ ReadResult readChordPro(std::string_view bytes) {
                          {std::to_string(chordsPerBar)})});
           inlineSaid = true;
         }
+        if (bars.full()) break;
       }
-      flushInline(false);
     }
   }
   flushInline(true);

@@ -138,14 +138,13 @@ struct Converter {
     if (xbar.jumpWords.find("al fine") != std::string::npos) return JumpTarget::Fine;
     // Words that name no end: the jump plays on to the end of the chart.
     if (!xbar.jumpWords.empty()) return JumpTarget::End;
-    for (const XmlBar& b : score.bars) {
-      if (b.toCoda) return JumpTarget::Coda;
-    }
-    for (const XmlBar& b : score.bars) {
-      if (b.fine) return JumpTarget::Fine;
-    }
+    if (anyToCoda) return JumpTarget::Coda;
+    if (anyFine) return JumpTarget::Fine;
     return JumpTarget::End;
   }
+  // Whether any bar holds a To Coda or a Fine, found once: every jump asks.
+  bool anyToCoda = false;
+  bool anyFine = false;
 
   void run() {
     sheet.title = cleanText(score.title);
@@ -154,6 +153,10 @@ struct Converter {
     if (score.hasKey) {
       sheet.key = ((score.fifths * 7) % 12 + 12 + (score.minor ? 9 : 0)) % 12;
       sheet.minorKey = score.minor;
+    }
+    for (const XmlBar& b : score.bars) {
+      anyToCoda = anyToCoda || b.toCoda;
+      anyFine = anyFine || b.fine;
     }
     std::vector<int> endings;  // the volta in force
     std::optional<TimeSignature> previous;

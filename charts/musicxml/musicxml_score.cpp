@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "charts/musicxml/mxl_archive.h"
 #include "charts/musicxml/xml_document.h"
@@ -450,12 +452,14 @@ bool hasHarmony(const std::vector<MeasureRef>& measures) {
   return false;
 }
 
-std::string partName(const xml_node& root, const std::string& id) {
+// The part-list's names by id; the first entry of an id counts.
+std::unordered_map<std::string, std::string> partNames(const xml_node& root) {
+  std::unordered_map<std::string, std::string> names;
   for (xml_node p = root.child("part-list").child("score-part"); p;
        p = p.next_sibling("score-part")) {
-    if (id == p.attribute("id").value()) return trim(p.child("part-name").child_value());
+    names.emplace(p.attribute("id").value(), trim(p.child("part-name").child_value()));
   }
-  return {};
+  return names;
 }
 
 void readTitle(const xml_node& root, XmlScore& score) {
@@ -514,13 +518,15 @@ bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message
   // The measures of each part, in the order the score gives the parts.
   std::vector<std::string> ids;
   std::vector<std::vector<MeasureRef>> parts;
+  // A score may hold as many parts as measures: each is found by a hash.
+  std::unordered_map<std::string, size_t> indexOf;
   auto partIndex = [&](const std::string& id) {
-    for (size_t i = 0; i < ids.size(); ++i) {
-      if (ids[i] == id) return i;
+    const auto [at, added] = indexOf.emplace(id, ids.size());
+    if (added) {
+      ids.push_back(id);
+      parts.emplace_back();
     }
-    ids.push_back(id);
-    parts.emplace_back();
-    return ids.size() - 1;
+    return at->second;
   };
   if (partwise) {
     for (xml_node part = root.child("part"); part; part = part.next_sibling("part")) {
@@ -537,12 +543,15 @@ bool parseMusicXml(std::string_view bytes, XmlScore& score, std::string& message
     }
   }
   size_t chosen = parts.size();
+  std::optional<std::unordered_map<std::string, std::string>> names;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!hasHarmony(parts[i])) continue;
     if (chosen == parts.size()) {
       chosen = i;
     } else {
-      const std::string name = partName(root, ids[i]);
+      if (!names) names = partNames(root);
+      const auto named = names->find(ids[i]);
+      const std::string name = named != names->end() ? named->second : std::string();
       score.notes.push_back(
           {0, platform::fillIn(
                   platform::translate(

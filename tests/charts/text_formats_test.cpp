@@ -71,6 +71,34 @@ TEST(ChordProTest, InlineChordsGiveAnOrderOfBars) {
   EXPECT_EQ(read.songs[0].bars[4].section, "chorus");
 }
 
+// A chord is what stands between a "]" and the last "[" before it; a "["
+// with no "]" after it holds none, and a line longer than the chart holds is
+// read up to the chart's last bar.
+TEST(ChordProTest, InlineChordsStandInTheirInnermostBrackets) {
+  struct Row {
+    std::string line;
+    std::string bars;
+  };
+  const Row rows[] = {
+      {"[[C]a [D]b", "C . . . | D . . ."},
+      {"[C]a [ b [[[D]c [", "C . . . | D . . ."},
+      {"[C] x ] y [D]", "C . . . | D . . ."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const auto read = readChordPro("{t: Brackets}\n" + row.line + "\n");
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(chartText(fitLeadSheet(read.songs.at(0)).song, 2), row.bars);
+  }
+  std::string line;
+  for (int i = 0; i < 3000; ++i) line += i % 2 == 0 ? "[C]" : "[G7]";
+  const auto read = readChordPro("{t: Long}\n" + line + "\n");
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.songs.at(0).bars.size(), 2048u);
+  EXPECT_EQ(read.songs[0].bars[2047].chords.at(0).text, "G7");
+  EXPECT_TRUE(hasWarning(read.warnings, "2048"));
+}
+
 TEST(ChordProTest, RefusesAFileWithoutChords) {
   const auto read = readChordPro("{title: Nothing}\nJust words.\n");
   EXPECT_FALSE(read.ok());
