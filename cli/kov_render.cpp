@@ -1,5 +1,8 @@
 #include "cli/kov_render.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -33,6 +36,30 @@ using platform::translate;
 
 bool isSongFile(std::string_view path) {
   return platform::endsWithNoCase(path, ".kov");
+}
+
+// The factory bank installed beside this program (KOV_BIN_TO_DATA is the
+// path from the programs' folder to the data folder), or "" when it is not
+// there.
+std::string installedFactoryBank() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  std::string path(exe, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash);
+  path += "/" KOV_BIN_TO_DATA "/";
+  path += patterns::kPatternFileName;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
+}
+
+// Outputs that only name the pattern: a chart converts without the user's
+// bank, on the factory one.
+bool writesNoSound(OutputKind kind) {
+  return kind == OutputKind::kSong || kind == OutputKind::kTsv || kind == OutputKind::kChart ||
+         kind == OutputKind::kChartFile || kind == OutputKind::kSplit;
 }
 
 // Sets up `song` and `performance` as the practice options ask. Returns why
@@ -111,7 +138,26 @@ class Run {
     // would show, then the song, whose pattern number is looked up in them.
     std::vector<int> listed;
     auto bank = std::make_unique<patterns::PatternBank>();
-    const patterns::PatternFileResult banked = LoadPatternBank(*bank, listed, o.patternsPath);
+    patterns::PatternFileResult banked = LoadPatternBank(*bank, listed, o.patternsPath);
+    if (!banked.ok() && banked.code == platform::kFileNotFound && !o.patternsGiven &&
+        writesNoSound(o.output)) {
+      if (const std::string factory = installedFactoryBank(); !factory.empty()) {
+        *bank = patterns::PatternBank{};
+        listed.clear();
+        banked = LoadPatternBank(*bank, listed, factory);
+        if (banked.ok()) {
+          err_ << "kov-render: "
+               << fillIn(
+                      translate(
+                          "kov-render",
+                          "作業フォルダにrhythmpがありません: KOVのファクトリーバンク%1を使います"),
+                      {factory})
+               << "\n";
+        } else {
+          return fail(factory + ": " + banked.message);
+        }
+      }
+    }
     if (!banked.ok()) {
       // Refused access reads as the window's "読み取り専用です"; any other
       // failure names the file given, which the window's message does not.

@@ -174,6 +174,7 @@ const OptionRow kOptions[] = {
                  "--patterns FILE\tバッキングパターンファイル(既定は作業フォルダのrhythmp)"),
      [](RenderOptions& o, const std::string& path) {
        o.patternsPath = path;
+       o.patternsGiven = true;
        return std::string();
      }},
     {0, "soundfont", true,

@@ -45,7 +45,8 @@ struct RenderOptions {
   // Printed charts name the chords as this instrument reads them.
   harmony::InstrumentView view = harmony::InstrumentView::Concert;
   std::string patternsPath = patterns::kPatternFileName;
-  std::string soundfont;  // "" = found as the program finds one
+  bool patternsGiven = false;  // --patterns was on the command line
+  std::string soundfont;       // "" = found as the program finds one
   // For kAudio: the file kind from the name, --bits and --quality.
   render::AudioEncoding audio;
   bool bitsGiven = false;

@@ -1423,6 +1423,10 @@ text, told apart by content and extension.
         <source>--jobs: 音の出力だけに使えます</source>
         <translation>--jobs: only for an audio output</translation>
     </message>
+    <message>
+        <source>作業フォルダにrhythmpがありません: KOVのファクトリーバンク%1を使います</source>
+        <translation>no rhythmp in the working folder: the factory bank that KOV installs, %1, is used</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::CellEditor</name>

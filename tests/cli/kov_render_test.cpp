@@ -662,5 +662,33 @@ TEST(KovRenderProgram, ReadsRhythmpInTheWorkingDirectoryAndReportsFailure) {
   EXPECT_EQ(runProgram(dir.path(), "song.kov"), 2);
 }
 
+// A chart converts in a folder without a bank: the factory bank installed
+// beside the program is used, and said once. Sound still needs the bank.
+TEST(KovRenderProgram, AChartConvertsOnTheFactoryBankWhereTheFolderHasNone) {
+  test::TempFolder dir;
+  ASSERT_EQ(platform::writeFileAtomic(dir / "chart.cho",
+                                      "{title: Chart}\n{start_of_grid}\n| C . . . | G7 . . . |\n"
+                                      "{end_of_grid}\n"),
+            platform::kOk);
+  const std::string said = "作業フォルダにrhythmpがありません: KOVのファクトリーバンク";
+  EXPECT_EQ(runProgram(dir.path(), "chart.cho -o song.kov"), 0);
+  std::string err = test::readFile(dir / "err.txt");
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+  song::Song loaded;
+  ASSERT_TRUE(song::LoadSong(loaded, dir / "song.kov").ok());
+  EXPECT_EQ(loaded.settings.title, "Chart");
+
+  EXPECT_EQ(runProgram(dir.path(), "chart.cho --tsv"), 0);
+  EXPECT_EQ(test::readFile(dir / "out.txt").substr(0, 8), "1\tC\t\t\t\n2");
+  EXPECT_NE(test::readFile(dir / "err.txt").find(said), std::string::npos);
+
+  // A bank named on the command line is that bank, found or not.
+  EXPECT_EQ(runProgram(dir.path(), "chart.cho --tsv --patterns rhythmp"), 1);
+  EXPECT_NE(test::readFile(dir / "err.txt").find("(53)"), std::string::npos);
+  EXPECT_EQ(runProgram(dir.path(), "chart.cho -o out.mid"), 1);
+  EXPECT_FALSE(test::fs::exists(dir / "out.mid"));
+}
+
 }  // namespace
 }  // namespace kov::cli
