@@ -18,6 +18,7 @@
 #include "platform/error_codes.h"
 #include "platform/file_messages.h"
 #include "platform/text_file.h"
+#include "playback/band_style.h"
 #include "playback/play_order.h"
 #include "playback/transport.h"
 #include "render/audio_file.h"
@@ -202,6 +203,9 @@ class Run {
       if (!note.empty()) err_ << "kov-render: " << note << "\n";
     }
 
+    applyBand(o.band, *song);
+    if (!isSongFile(o.songPath) && song->band.on) sayBandStyle(*song, *bank);
+
     switch (o.output) {
       case OutputKind::kChart:
         out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters, o.view));
@@ -216,7 +220,8 @@ class Run {
       case OutputKind::kSplit:
         break;
       case OutputKind::kMidi: {
-        const std::optional<std::string> midi = renderMidiFile(*song, *bank, performance);
+        const std::optional<std::string> midi =
+            renderMidiFile(*song, *bank, performance, o.band.muted);
         if (!midi) return fail(translate("kov-render", kNoChordMessage));
         return writeWhole(o.outPath, *midi);
       }
@@ -231,6 +236,45 @@ class Run {
   }
 
  private:
+  // The band of the command line over the song's own.
+  static void applyBand(const BandOptions& b, song::Song& song) {
+    if (b.band == "on") {
+      song.band.on = true;
+    } else if (b.band == "off") {
+      song.band.on = false;
+    } else if (!b.band.empty()) {
+      song.band.on = true;
+      song.band.style = b.band;
+    }
+    for (size_t i = 0; i < b.level.size(); ++i) {
+      if (b.level[i] >= 0) song.band.levels[i] = static_cast<uint8_t>(b.level[i]);
+    }
+    if (b.humanise >= 0) song.band.humanise = b.humanise == 1;
+  }
+
+  // A chart's style picked the pattern, and the pattern the band's style:
+  // the user hears which.
+  void sayBandStyle(const song::Song& song, const patterns::PatternBank& bank) {
+    const int slot = song.settings.pattern;
+    const bool listed = slot >= 0 && slot < patterns::kSlots;
+    const playback::BandStyle* style =
+        !song.band.style.empty()
+            ? playback::bandStyleNamed(song.band.style)
+            : playback::bandStyleForPattern(slot, listed ? bank.slots[slot].count : 4);
+    const std::string pattern = listed ? bank.slots[slot].name : std::string();
+    if (style == nullptr) {
+      err_ << "kov-render: "
+           << fillIn(translate("kov-render", "パターン「%1」にはバンドのスタイルがありません"),
+                     {pattern})
+           << "\n";
+      return;
+    }
+    err_ << "kov-render: "
+         << fillIn(translate("kov-render", "バンドはパターン「%1」のスタイル %2 で演奏します"),
+                   {pattern, std::string(style->name)})
+         << "\n";
+  }
+
   void warn(const std::string& where, const charts::Warnings& warnings) {
     for (const charts::Warning& w : warnings) {
       err_ << "kov-render: " << where << ": " << charts::describe(w) << "\n";
@@ -331,7 +375,7 @@ class Run {
     if (!o.loudness) {
       renderAudio(
           song, bank, *synth, [&file](std::span<const float> frames) { file.write(frames); },
-          performance);
+          performance, o.band.muted);
     } else {
       // The gain is known only once the whole song has been measured: the
       // render waits in a spool beside the output until then.
@@ -349,7 +393,7 @@ class Run {
             meter.add(frames);
             spool.append(frames);
           },
-          performance);
+          performance, o.band.muted);
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
       const auto gain = static_cast<float>(render::normalisingGain(meter.result(), *o.loudness));
       std::vector<float> part(2 * 16384);

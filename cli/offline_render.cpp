@@ -76,10 +76,12 @@ bool playRangeHoldsChord(const song::Song& song) {
 std::optional<int> performOffline(
     const song::Song& song, const patterns::PatternBank& bank,
     const playback::PerformanceOptions& options, midi::MidiOutPort& port,
-    const std::function<void(int tick, const TickRate& rate)>& beforeTick) {
+    const std::function<void(int tick, const TickRate& rate)>& beforeTick,
+    const std::array<bool, midi::kParts>& muted) {
   playback::StoredTransportView view;
   auto transport = std::make_unique<playback::Transport>(song, bank, port, view);
   transport->setOptions(options);
+  transport->setMutes(muted);
   if (transport->clickStart(0) != playback::StartClick::kStarted) return std::nullopt;
   TickRate rate = tickRateOf(song, bank);
   int ticks = 0;
@@ -92,35 +94,88 @@ std::optional<int> performOffline(
   return ticks;
 }
 
-std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
-                                          const playback::PerformanceOptions& options) {
-  const FileMeter meter = fileMeterOf(patternCount(song, bank));
-  midi::MidiFileWriter writer;
+namespace {
+
+// One writer per track, each set to the file's meter.
+void setUp(midi::MidiFileWriter& writer, const FileMeter& meter, std::string name) {
   writer.setDivision(meter.division);
   writer.setTimeSignature(meter.signature);
-  writer.setTrackName(song.settings.title);
+  writer.setTrackName(std::move(name));
   // A click lasts a sixteenth in the file.
   writer.setPercussionLength(meter.division / 4u);
-  uint32_t tempo = 0;
-  const auto ticks = performOffline(song, bank, options, writer, [&](int tick, const TickRate& r) {
-    writer.setTick(static_cast<uint32_t>(tick));
-    if (const uint32_t t = r.microsecondsPerQuarter(meter.division); t != tempo) {
-      writer.setTempo(t);
-      tempo = t;
+}
+
+// The parts of a performance into their own writers.
+class PartTracks final : public midi::MidiOutPort {
+ public:
+  void send(uint32_t word) override { sendPart(midi::Part::kChords, word); }
+  void sendPart(midi::Part part, uint32_t word) override {
+    tracks[static_cast<size_t>(part)].send(word);
+  }
+  std::array<midi::MidiFileWriter, midi::kParts> tracks;
+};
+
+constexpr std::array<const char*, midi::kParts> kTrackNames = {"Chords", "Bass", "Drums", "Count"};
+
+}  // namespace
+
+std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
+                                          const playback::PerformanceOptions& options,
+                                          const std::array<bool, midi::kParts>& muted) {
+  const FileMeter meter = fileMeterOf(patternCount(song, bank));
+  // With the band a track for each part, all in the same meter and tempo;
+  // without it the one track of before.
+  const bool band = song.band.on;
+  midi::MidiFileWriter single;
+  PartTracks parts;
+  std::vector<midi::MidiFileWriter*> writers;
+  if (band) {
+    for (size_t i = 0; i < parts.tracks.size(); ++i) {
+      setUp(parts.tracks[i], meter, kTrackNames[i]);
+      writers.push_back(&parts.tracks[i]);
     }
-  });
+  } else {
+    setUp(single, meter, song.settings.title);
+    writers.push_back(&single);
+  }
+  midi::MidiOutPort& port = band ? static_cast<midi::MidiOutPort&>(parts) : single;
+  uint32_t tempo = 0;
+  const auto ticks = performOffline(
+      song, bank, options, port,
+      [&](int tick, const TickRate& r) {
+        const uint32_t t = r.microsecondsPerQuarter(meter.division);
+        for (midi::MidiFileWriter* w : writers) {
+          w->setTick(static_cast<uint32_t>(tick));
+          if (t != tempo) w->setTempo(t);
+        }
+        tempo = t;
+      },
+      muted);
   if (!ticks) return std::nullopt;
   // The tail in whole ticks of the last tempo, rounded up so that the file
   // runs at least as long as the audio of the same song.
   const uint64_t tailUs = 1000000ull * kReleaseTailSeconds * meter.division;
   const auto tailTicks = static_cast<uint32_t>((tailUs + tempo - 1) / tempo);
-  writer.setEndOfTrack(static_cast<uint32_t>(*ticks - 1) + tailTicks);
-  return writer.bytes();
+  for (midi::MidiFileWriter* w : writers) {
+    w->setEndOfTrack(static_cast<uint32_t>(*ticks - 1) + tailTicks);
+  }
+  if (!band) return single.bytes();
+
+  // A format 1 file: one header, then the track chunk of each writer's file.
+  constexpr size_t kHeaderBytes = 14;
+  std::string file = "MThd";
+  file += std::string("\0\0\0\6\0\1\0", 7);
+  file += static_cast<char>(writers.size());
+  file += static_cast<char>(meter.division >> 8);
+  file += static_cast<char>(meter.division & 0xFF);
+  for (midi::MidiFileWriter* w : writers) file += w->bytes().substr(kHeaderBytes);
+  return file;
 }
 
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
                                     render::OfflineSynth& synth, const FrameSink& sink,
-                                    const playback::PerformanceOptions& options) {
+                                    const playback::PerformanceOptions& options,
+                                    const std::array<bool, midi::kParts>& muted) {
   // Every message with the first frame of the tick in which it is sent.
   class Timed final : public midi::MidiOutPort {
    public:
@@ -130,9 +185,12 @@ std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::Patt
   } timed;
   const int sampleRate = static_cast<int>(synth.sampleRate());
   TickTimeline timeline(sampleRate);
-  const auto ticks = performOffline(song, bank, options, timed, [&](int tick, const TickRate& r) {
-    timed.frame = timeline.firstFrame(static_cast<uint64_t>(tick), r);
-  });
+  const auto ticks = performOffline(
+      song, bank, options, timed,
+      [&](int tick, const TickRate& r) {
+        timed.frame = timeline.firstFrame(static_cast<uint64_t>(tick), r);
+      },
+      muted);
   if (!ticks) return std::nullopt;
   // The release came in the last tick, at its first frame.
   const uint64_t frames =

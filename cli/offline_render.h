@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,9 +81,12 @@ bool playRangeHoldsChord(const song::Song& song);
 std::optional<int> performOffline(
     const song::Song& song, const patterns::PatternBank& bank,
     const playback::PerformanceOptions& options, midi::MidiOutPort& port,
-    const std::function<void(int tick, const TickRate& rate)>& beforeTick);
+    const std::function<void(int tick, const TickRate& rate)>& beforeTick,
+    const std::array<bool, midi::kParts>& muted = {});
 
-// The Standard MIDI File of the performance: format 0, one track named by
+// The Standard MIDI File of the performance. With the song's band on: format
+// 1, a track for each part named Chords, Bass, Drums and Count, each with
+// the meter and the tempo. Otherwise: format 0, one track named by
 // the song's title, the meter of fileMeterOf so that a file tick is a
 // performance tick, the tempo of each tick's rate (a change where a faster
 // chorus begins), every message stamped with its tick, the Note Offs that
@@ -92,7 +96,8 @@ std::optional<int> performOffline(
 // after the release at the end mark. nullopt when the play range holds no
 // chord.
 std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
-                                          const playback::PerformanceOptions& options = {});
+                                          const playback::PerformanceOptions& options = {},
+                                          const std::array<bool, midi::kParts>& muted = {});
 
 // Where rendered audio goes: interleaved stereo frames, left first, full
 // scale at 1.0.
@@ -104,6 +109,7 @@ using FrameSink = std::function<void(std::span<const float> interleaved)>;
 // Returns the number of frames, nullopt when the play range holds no chord.
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,
                                     render::OfflineSynth& synth, const FrameSink& sink,
-                                    const playback::PerformanceOptions& options = {});
+                                    const playback::PerformanceOptions& options = {},
+                                    const std::array<bool, midi::kParts>& muted = {});
 
 }  // namespace kov::cli

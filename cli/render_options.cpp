@@ -11,6 +11,7 @@
 
 #include "platform/catalogue.h"
 #include "platform/text_file.h"
+#include "playback/band_style.h"
 
 namespace kov::cli {
 namespace {
@@ -60,6 +61,23 @@ std::string takePractice(RenderOptions& o, const std::string& option, const std:
                          int lo, int hi, const std::string& what, int PracticeOptions::*field) {
   o.practice.given = true;
   return takeNumber(option, value, lo, hi, what, o.practice.*field);
+}
+
+// The part called `name`, -1 for none.
+int partNamed(std::string_view name) {
+  for (size_t i = 0; i < kPartNames.size(); ++i) {
+    if (kPartNames[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string styleNames() {
+  std::string names;
+  for (const playback::BandStyle& style : playback::bandStyles()) {
+    if (!names.empty()) names += ", ";
+    names += style.name;
+  }
+  return names;
 }
 
 std::string chooseOutput(RenderOptions& o, OutputKind kind) {
@@ -343,6 +361,73 @@ const OptionRow kOptions[] = {
        }
        o.practice.loopFrom = from;
        o.practice.loopTo = to;
+       return std::string();
+     }},
+    {0, "band", true,
+     KOV_TR_NOOP("kov-render",
+                 "--band on|off|STYLE\tベースとドラムを加える。on は曲のスタイル(なければ\n"
+                 "\tパターンのスタイル)、STYLE は swing、bossa、rock、8beat、16beat、\n"
+                 "\tballad、waltz、shuffle、slowrock、sixeight、samba、reggae。\n"
+                 "\t.mid はパートごとのトラックのフォーマット1に"),
+     [](RenderOptions& o, const std::string& value) {
+       if (value != "on" && value != "off" && playback::bandStyleNamed(value) == nullptr) {
+         return fillIn(
+             translate("kov-render", "--band %1: on、off か次のスタイルを指定してください: %2"),
+             {value, styleNames()});
+       }
+       o.band.band = value;
+       return std::string();
+     }},
+    {0, "mute", true,
+     KOV_TR_NOOP("kov-render",
+                 "--mute PART[,PART]\tパートを鳴らさない。PART は chords、bass、drums、count"),
+     [](RenderOptions& o, const std::string& value) {
+       std::string_view rest = value;
+       while (true) {
+         const size_t comma = rest.find(',');
+         const int part = partNamed(rest.substr(0, comma));
+         if (part < 0) {
+           return fillIn(
+               translate("kov-render", "--mute %1: パートは chords、bass、drums、count です"),
+               {value});
+         }
+         o.band.muted[static_cast<size_t>(part)] = true;
+         if (comma == std::string_view::npos) break;
+         rest.remove_prefix(comma + 1);
+       }
+       return std::string();
+     }},
+    {0, "level", true,
+     KOV_TR_NOOP("kov-render",
+                 "--level PART=N\tパートの音量、0..127(127 はそのまま)。パートごとに指定できる"),
+     [](RenderOptions& o, const std::string& value) {
+       const size_t eq = value.find('=');
+       const int part =
+           eq == std::string::npos ? -1 : partNamed(std::string_view(value).substr(0, eq));
+       int level = -1;
+       if (part >= 0) {
+         const std::string_view n = std::string_view(value).substr(eq + 1);
+         const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), level);
+         if (n.empty() || ec != std::errc() || end != n.data() + n.size()) level = -1;
+       }
+       if (part < 0 || level < 0 || level > 127) {
+         return fillIn(translate("kov-render",
+                                 "--level %1: chords、bass、drums、count のどれかに0から127まで"
+                                 "の音量を bass=90 のように指定してください"),
+                       {value});
+       }
+       o.band.level[static_cast<size_t>(part)] = level;
+       return std::string();
+     }},
+    {0, "humanise", true,
+     KOV_TR_NOOP("kov-render",
+                 "--humanise on|off\tバンドの強弱を少しずつ変える(既定は曲の設定、なければ on)"),
+     [](RenderOptions& o, const std::string& value) {
+       if (value != "on" && value != "off") {
+         return fillIn(translate("kov-render", "--humanise %1: on か off を指定してください"),
+                       {value});
+       }
+       o.band.humanise = value == "on" ? 1 : 0;
        return std::string();
      }},
     {'h', "help", false, KOV_TR_NOOP("kov-render", "-h\tこのヘルプを表示"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,17 @@ struct PracticeOptions {
   bool given = false;  // any of them was on the command line
 };
 
+// The band of an export, over the song's own; unset fields keep the song's.
+struct BandOptions {
+  std::string band;  // "", "on" (the song's style, else the pattern's), "off" or a style's name
+  std::array<bool, 4> muted{};  // chords, bass, drums, count
+  std::array<int, 4> level{-1, -1, -1, -1};
+  int humanise = -1;  // 0 or 1
+};
+
+// The parts as the command line names them, in Part order.
+inline constexpr std::array<std::string_view, 4> kPartNames = {"chords", "bass", "drums", "count"};
+
 struct RenderOptions {
   std::string songPath;
   OutputKind output = OutputKind::kNone;
@@ -59,6 +71,7 @@ struct RenderOptions {
   int jobs = 0;
   bool jobsGiven = false;
   PracticeOptions practice;
+  BandOptions band;
   bool help = false;
 };
 

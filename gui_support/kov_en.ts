@@ -1427,6 +1427,52 @@ text, told apart by content and extension.
         <source>作業フォルダにrhythmpがありません: KOVのファクトリーバンク%1を使います</source>
         <translation>no rhythmp in the working folder: the factory bank that KOV installs, %1, is used</translation>
     </message>
+    <message>
+        <source>パターン「%1」にはバンドのスタイルがありません</source>
+        <translation>the pattern &quot;%1&quot; has no band style</translation>
+    </message>
+    <message>
+        <source>バンドはパターン「%1」のスタイル %2 で演奏します</source>
+        <translation>the band plays %2, the style of the pattern &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--band on|off|STYLE	ベースとドラムを加える。on は曲のスタイル(なければ
+	パターンのスタイル)、STYLE は swing、bossa、rock、8beat、16beat、
+	ballad、waltz、shuffle、slowrock、sixeight、samba、reggae。
+	.mid はパートごとのトラックのフォーマット1に</source>
+        <translation>--band on|off|STYLE	adds bass and drums. on: the song&apos;s style (else the
+	pattern&apos;s); STYLE: swing, bossa, rock, 8beat, 16beat, ballad, waltz,
+	shuffle, slowrock, sixeight, samba, reggae. A .mid becomes format 1
+	with a track for each part</translation>
+    </message>
+    <message>
+        <source>--band %1: on、off か次のスタイルを指定してください: %2</source>
+        <translation>--band %1: give on, off or one of the styles: %2</translation>
+    </message>
+    <message>
+        <source>--mute PART[,PART]	パートを鳴らさない。PART は chords、bass、drums、count</source>
+        <translation>--mute PART[,PART]	leaves parts silent; PART is chords, bass, drums or count</translation>
+    </message>
+    <message>
+        <source>--mute %1: パートは chords、bass、drums、count です</source>
+        <translation>--mute %1: the parts are chords, bass, drums and count</translation>
+    </message>
+    <message>
+        <source>--level PART=N	パートの音量、0..127(127 はそのまま)。パートごとに指定できる</source>
+        <translation>--level PART=N	the level of a part, 0..127 (127 as it is); once per part</translation>
+    </message>
+    <message>
+        <source>--level %1: chords、bass、drums、count のどれかに0から127までの音量を bass=90 のように指定してください</source>
+        <translation>--level %1: give chords, bass, drums or count a level from 0 to 127, as in bass=90</translation>
+    </message>
+    <message>
+        <source>--humanise on|off	バンドの強弱を少しずつ変える(既定は曲の設定、なければ on)</source>
+        <translation>--humanise on|off	varies the band&apos;s velocities a little (default: the song&apos;s, else on)</translation>
+    </message>
+    <message>
+        <source>--humanise %1: on か off を指定してください</source>
+        <translation>--humanise %1: give on or off</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::CellEditor</name>

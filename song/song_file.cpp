@@ -1,6 +1,8 @@
 #include "song/song_file.h"
 
+#include <charconv>
 #include <utility>
+#include <vector>
 
 #include "platform/catalogue.h"
 #include "platform/error_codes.h"
@@ -75,6 +77,8 @@ std::string formatSongFile(const Song& song) {
   body += std::to_string(m.endBar) + "," + std::to_string(m.introBars) + "," +
           std::to_string(m.endingBars) + "," + std::to_string(m.playFrom) + "," +
           std::to_string(m.playTo) + "," + std::to_string(m.choruses) + "\r\n";
+  // A song without its band is written as one was before bands.
+  if (song.band.on) body += formatBandLine(song.band) + "\r\n";
   w.write(body);
   return w.bytes();
 }
@@ -140,8 +144,57 @@ platform::ErrorCode parseSongFile(std::string bytes, SongFileContent& out,
     c.markersReplaced = true;
   }
 
+  // The band line, where there is one, follows the markers; a line that
+  // does not read is passed over, as any other reader of the format does.
+  r.skipRestOfLine();
+  while (!r.atEnd()) {
+    if (r.readLine(line) != kOk) break;
+    if (const std::optional<SongBand> band = parseBandLine(line)) {
+      c.band = *band;
+      break;
+    }
+  }
+
   out = std::move(c);
   return kOk;
+}
+
+std::string formatBandLine(const SongBand& band) {
+  std::string line(kBandLineTag);
+  line += band.style;
+  for (uint8_t level : band.levels) line += "," + std::to_string(level);
+  line += band.humanise ? ",1" : ",0";
+  return line;
+}
+
+std::optional<SongBand> parseBandLine(std::string_view line) {
+  if (!line.starts_with(kBandLineTag)) return std::nullopt;
+  line.remove_prefix(kBandLineTag.size());
+  std::vector<std::string_view> fields;
+  while (true) {
+    const size_t comma = line.find(',');
+    fields.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    line.remove_prefix(comma + 1);
+  }
+  if (fields.size() != 6) return std::nullopt;
+  SongBand band;
+  band.on = true;
+  band.style = std::string(fields[0]);
+  auto number = [](std::string_view text, int hi, int& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && out >= 0 &&
+           out <= hi;
+  };
+  for (size_t i = 0; i < band.levels.size(); ++i) {
+    int level = 0;
+    if (!number(fields[i + 1], 127, level)) return std::nullopt;
+    band.levels[i] = static_cast<uint8_t>(level);
+  }
+  int humanise = 0;
+  if (!number(fields[5], 1, humanise)) return std::nullopt;
+  band.humanise = humanise == 1;
+  return band;
 }
 
 int patternRowForSlot(std::span<const int> listedSlots, int slot) {
@@ -201,6 +254,10 @@ void SongLoadTarget::setMarkers(const Markers& markers) {
   kov::song::setMarkers(song_.settings, markers);
 }
 
+void SongLoadTarget::setBand(const SongBand& band) {
+  song_.band = band;
+}
+
 void applySongFile(const SongFileContent& c, const std::string& path, SongLoadTarget& target) {
   target.setFilePath(path);
   target.setTitle(c.title);
@@ -219,6 +276,7 @@ void applySongFile(const SongFileContent& c, const std::string& path, SongLoadTa
     }
   }
   target.setMarkers(c.markers);
+  target.setBand(c.band);
 }
 
 SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {

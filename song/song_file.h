@@ -46,7 +46,21 @@ struct SongFileContent {
   Markers markers;
   // The file's markers broke the marker rules and were replaced by kClearedMarkers.
   bool markersReplaced = false;
+  // The band line after the markers; off when the file has none.
+  SongBand band;
 };
+
+// The line after the markers that keeps a song's band, for a song whose
+// band is on: "BAND," then the style's name (empty for the pattern's), the
+// levels of the chords, the bass, the drums and the count, and 1 or 0 for
+// humanising, joined by ",". A reader of the 292 lines reads nothing after
+// the markers, so such a file still opens there; a file without the line
+// plays without a band.
+inline constexpr std::string_view kBandLineTag = "BAND,";
+std::string formatBandLine(const SongBand& band);
+// The band of a band line; nullopt for a line that is not one or does not
+// read.
+std::optional<SongBand> parseBandLine(std::string_view line);
 
 // The bytes of the song file for `song`. A title character CP932 cannot hold
 // is written as "?", and so is a line break, which would cut the title line.
@@ -113,6 +127,8 @@ class SongLoadTarget {
   // An empty cell: only its root becomes 0, the other seven bytes stay.
   virtual void emptyCell(int index);
   virtual void setMarkers(const Markers& markers);
+  // Last: the band line's band, or the band off.
+  virtual void setBand(const SongBand& band);
 
  protected:
   Song& song() { return song_; }
@@ -124,7 +140,7 @@ class SongLoadTarget {
 
 // Applies a checked file in file order: file path, title, count mode digit,
 // instrument, pattern slot, tempo row, relative flag, key, the 288 cells,
-// the markers.
+// the markers, the band.
 void applySongFile(const SongFileContent& content, const std::string& path, SongLoadTarget& target);
 
 // Reads the file at `path` completely and, only when all of it is good,

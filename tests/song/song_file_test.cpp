@@ -726,3 +726,64 @@ TEST(SongFileSave, NameRule) {
 
 }  // namespace
 }  // namespace kov::song
+
+namespace kov::song {
+namespace {
+
+TEST(SongFileBand, TheBandIsALineAfterTheMarkers) {
+  const std::string plain = formatSongFile(bluesSong());
+  struct Case {
+    const char* name;
+    SongBand band;
+    std::string line;  // "" for no line
+  };
+  SongBand swing;
+  swing.on = true;
+  swing.style = "swing";
+  SongBand mixed = swing;
+  mixed.style = "";
+  mixed.levels = {100, 0, 127, 64};
+  mixed.humanise = false;
+  SongBand offWithLevels = mixed;
+  offWithLevels.on = false;
+  for (const Case& c : {Case{"off", SongBand{}, ""}, Case{"off with levels set", offWithLevels, ""},
+                        Case{"swing", swing, "BAND,swing,127,127,127,127,1\r\n"},
+                        Case{"the pattern's style, mixed", mixed, "BAND,,100,0,127,64,0\r\n"}}) {
+    SCOPED_TRACE(c.name);
+    Song song = bluesSong();
+    song.band = c.band;
+    const std::string bytes = formatSongFile(song);
+    // The 292 lines stay as they are; the band only adds a line after them.
+    EXPECT_EQ(bytes, plain + c.line);
+
+    TempDir dir;
+    const std::string path = dir.file("band.kov");
+    ASSERT_TRUE(SaveSong(song, path).ok());
+    Song loaded;
+    loaded.band.on = true;  // a band from before is replaced
+    ASSERT_TRUE(LoadSong(loaded, path).ok());
+    EXPECT_EQ(loaded.band, c.band.on ? c.band : SongBand{});
+  }
+}
+
+TEST(SongFileBand, ALineThatDoesNotReadLeavesTheBandOff) {
+  const std::string plain = formatSongFile(bluesSong());
+  for (const char* line : {"BAND,swing,127,127,127\r\n", "BAND,swing,128,127,127,127,1\r\n",
+                           "BAND,swing,1,2,3,4,2\r\n", "BAND,swing,a,2,3,4,1\r\n",
+                           "band,swing,127,127,127,127,1\r\n", "\r\n", "anything\r\n"}) {
+    SCOPED_TRACE(line);
+    SongFileContent content;
+    ASSERT_EQ(parseSongFile(plain + line, content), platform::kOk);
+    EXPECT_EQ(content.band, SongBand{});
+  }
+  // Found after other lines too, and the last line needs no line end.
+  SongFileContent content;
+  ASSERT_EQ(parseSongFile(plain + "\r\nBAND,rock,1,2,3,4,0", content), platform::kOk);
+  EXPECT_TRUE(content.band.on);
+  EXPECT_EQ(content.band.style, "rock");
+  EXPECT_EQ(content.band.levels, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+  EXPECT_FALSE(content.band.humanise);
+}
+
+}  // namespace
+}  // namespace kov::song
