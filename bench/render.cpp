@@ -2,17 +2,16 @@
 // chord in every cell, the factory 16-beat pattern (16 strikes a bar) with
 // clicks all through. Renders it with the kov-render program and prints
 // each export as a multiple of real time with the processor time and the
-// peak memory of the process that made it, and the FluidSynth program
-// rendering the same song's .mid in the same run as the yardstick.
+// peak memory of the process that made it, beside the FluidSynth program
+// rendering the same song's .mid in the same run, the yardstick.
 //
-//   render [SOUNDFONT [INSTRUMENT | all [rows]]]
+//   render [SOUNDFONT [INSTRUMENT,... | all [rows]]]
 //
 // The soundfont defaults to KOV_SOUNDFONT, else TimGM6mb, else what the
-// synthesizer finds; the instrument (0..30, the song's instrument row) to
-// the piano. With "all", one .wav row for each of the 31 instruments (each
-// time the median of three runs), then .flac, .mp3 and the yardstick for the
-// piano; "rows" leaves out the formats and the yardstick. Build in Release
-// for figures that mean anything.
+// synthesizer finds; the instruments (0..30, the song's instrument row) to
+// the piano. Each gets a .wav row (the median of three runs) with the
+// yardstick on its own .mid; then every format for the first instrument,
+// which "rows" leaves out. Build in Release for figures that mean anything.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -151,8 +150,21 @@ int main(int argc, char** argv) {
   if (which == "all") {
     for (int i = 0; i < 31; ++i) instruments.push_back(i);
   } else {
-    instruments.push_back(std::atoi(which.c_str()));
+    for (size_t at = 0; at < which.size(); at = which.find(',', at) + 1) {
+      instruments.push_back(std::atoi(which.c_str() + at));
+      if (which.find(',', at) == std::string::npos) break;
+    }
   }
+  const bool yardstick = haveProgram("fluidsynth");
+  if (!yardstick)
+    std::printf("(no fluidsynth program for the yardstick: apt-get install fluidsynth)\n");
+  // FluidSynth's own program on a .mid, one synthesizer playing the whole
+  // song.
+  const auto fluidsynth = [&](const std::string& midi, const std::string& out) {
+    const std::string command = "fluidsynth -q -n -i -r 44100 -F '" + out + "' '" + font + "' '" +
+                                midi + "' >/dev/null 2>&1";
+    return inChild([&command] { return std::system(command.c_str()) == 0 ? 0 : 1; });
+  };
 
   patterns::PatternBank bank;
   std::string bankBytes;
@@ -205,23 +217,30 @@ int main(int argc, char** argv) {
               songSeconds / midTimes[3], midRss);
 
   std::printf(
-      "| instrument | .wav | CPU | peak RSS | .wav, own level | notes kept / direct | memory kept "
-      "|\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+      "| instrument | .wav | CPU | peak RSS | fluidsynth -F | CPU | faster | notes kept / direct "
+      "| memory kept |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const int instrument : instruments) {
     const std::string songPath = songFor(instrument);
     const std::string wav = folder + "/longest.wav";
-    const Run normalised = medianOf3([&] { return audio(songPath, wav); });
-    const Run own = medianOf3([&] { return audio(songPath, wav, {"--loudness", "off"}); });
+    const Run ours = medianOf3([&] { return audio(songPath, wav); });
+    Run theirs;
+    if (yardstick) {
+      const std::string each = folder + "/each.mid";
+      timeRender({songPath, "-o", each, "--patterns", bankPath});
+      theirs = fluidsynth(each, folder + "/yardstick.wav");
+    }
     song::Song each = s;
     each.settings.instrument = static_cast<int16_t>(instrument);
     const render::OfflineRenderStats stats = statsOf(each, bank, font);
-    std::printf("| %d %s | %.0fx | %.1f s | %.1f MB | %.0fx | %ju / %ju | %.1f MB |\n", instrument,
-                song::kInstrumentNames[static_cast<size_t>(instrument)].data(),
-                songSeconds / normalised.seconds, normalised.cpuSeconds, normalised.peakRssMb,
-                songSeconds / own.seconds, static_cast<uintmax_t>(stats.notes - stats.direct),
-                static_cast<uintmax_t>(stats.direct),
-                static_cast<double>(stats.peakNoteMemory) / (1 << 20));
+    std::printf(
+        "| %d %s | %.0fx | %.1f s | %.1f MB | %.0fx | %.1f s | %.1fx | %ju / %ju | %.1f MB |\n",
+        instrument, song::kInstrumentNames[static_cast<size_t>(instrument)].data(),
+        songSeconds / ours.seconds, ours.cpuSeconds, ours.peakRssMb,
+        theirs.seconds > 0 ? songSeconds / theirs.seconds : 0.0, theirs.cpuSeconds,
+        theirs.seconds / ours.seconds, static_cast<uintmax_t>(stats.notes - stats.direct),
+        static_cast<uintmax_t>(stats.direct),
+        static_cast<double>(stats.peakNoteMemory) / (1 << 20));
     std::fflush(stdout);
   }
 
@@ -245,18 +264,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  // The yardstick: FluidSynth's own program on the .mid, one synthesizer
-  // playing the whole song.
-  if (haveProgram("fluidsynth")) {
+  if (yardstick) {
     const std::string out = folder + "/yardstick.wav";
-    const std::string command = "fluidsynth -q -n -i -r 44100 -F '" + out + "' '" + font + "' '" +
-                                mid + "' >/dev/null 2>&1";
-    const Run r = inChild([&command] { return std::system(command.c_str()) == 0 ? 0 : 1; });
+    const Run r = fluidsynth(mid, out);
     std::printf("| fluidsynth -F on the .mid | %.2f s | %.0fx | %.1f s | %.1f MB | %.1f MB |\n",
                 r.seconds, songSeconds / r.seconds, r.cpuSeconds, r.peakRssMb,
                 static_cast<double>(fs::file_size(out)) / 1e6);
-  } else {
-    std::printf("(no fluidsynth program for the yardstick: apt-get install fluidsynth)\n");
   }
 
   std::error_code ec;

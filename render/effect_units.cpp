@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "playback/midi/fluid_instance.h"
@@ -161,14 +159,7 @@ void makeChorusTransparent(fluid_synth_t* synth) {
 class EffectUnit {
  public:
   EffectUnit(double rate, int send) : rate_(rate), send_(send), ring_(kRingFrames, rate) {}
-  ~EffectUnit() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
-  }
+  ~EffectUnit() { finish(); }
   EffectUnit(const EffectUnit&) = delete;
   EffectUnit& operator=(const EffectUnit&) = delete;
 
@@ -230,34 +221,13 @@ class EffectUnit {
     }
   }
 
-  // render() on the unit's thread, the sends put first.
+  // render() on a thread of its own, the sends put first.
   void begin(size_t frames, float* out) {
     finish();
-    if (!worker_.joinable()) {
-      worker_ = std::thread([this] {
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-          changed_.wait(hold, [this] { return busy_ || quit_; });
-          if (quit_) return;
-          hold.unlock();
-          render(jobFrames_, jobOut_);
-          hold.lock();
-          busy_ = false;
-          changed_.notify_all();
-        }
-      });
-    }
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      jobFrames_ = frames;
-      jobOut_ = out;
-      busy_ = true;
-    }
-    changed_.notify_all();
+    job_ = std::async(std::launch::async, [this, frames, out] { render(frames, out); });
   }
   void finish() {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return !busy_; });
+    if (job_.valid()) job_.get();
   }
 
  private:
@@ -287,12 +257,7 @@ class EffectUnit {
   Undo undo_;
   std::vector<float> fx_, dry_;
 
-  std::thread worker_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool busy_ = false, quit_ = false;
-  size_t jobFrames_ = 0;
-  float* jobOut_ = nullptr;
+  std::future<void> job_;
 };
 
 struct EffectUnits::Impl {

@@ -81,7 +81,7 @@ void Mixer::queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const
 }
 
 bool Mixer::split(const Batch& batch, std::vector<Part>& parts) const {
-  // Below so many strikes in all the work is done before the gang wakes.
+  // Below so many strikes in all the work is done before a helper starts.
   constexpr uint64_t kPartBlocks = 16;
   constexpr size_t kWorthSharing = 256;
   parts.clear();
@@ -91,7 +91,7 @@ bool Mixer::split(const Batch& batch, std::vector<Part>& parts) const {
       parts.push_back({i, from, std::min(c.end, from + kPartBlocks)});
     }
   }
-  return gang_ && batch.order.size() >= kWorthSharing;
+  return helpers_ > 0 && batch.order.size() >= kWorthSharing;
 }
 
 void Mixer::flush(const std::function<void(size_t tag)>& ended) {
@@ -104,20 +104,28 @@ void Mixer::launch() {
   std::swap(flying_, queued_);
   queued_.clear();
   inFlight_ = true;
-  const bool shared = split(flying_, flyingParts_);
-  flyingWork_ = [this](size_t i) {
+  nextPart_ = 0;
+  if (!split(flying_, flyingParts_)) {
+    mixParts();
+    return;
+  }
+  for (size_t i = 0; i < helpers_; ++i) {
+    helping_.push_back(std::async(std::launch::async, [this] { mixParts(); }));
+  }
+}
+
+void Mixer::mixParts() {
+  for (size_t i = nextPart_++; i < flyingParts_.size(); i = nextPart_++) {
     const Part& p = flyingParts_[i];
     mixBlocks(flying_, flying_.chunks[p.chunk], p.from, p.to);
-  };
-  if (shared) {
-    gang_->start(flyingParts_.size(), flyingWork_);
-  } else {
-    for (size_t i = 0; i < flyingParts_.size(); ++i) flyingWork_(i);
   }
 }
 
 void Mixer::settle() {
-  if (inFlight_ && gang_) gang_->wait();
+  if (helping_.empty()) return;
+  mixParts();  // the caller takes the parts not yet taken
+  for (std::future<void>& h : helping_) h.get();
+  helping_.clear();
 }
 
 void Mixer::land(const std::function<void(size_t tag)>& ended) {

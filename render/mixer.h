@@ -8,8 +8,9 @@
 #include <span>
 #include <vector>
 
+#include <atomic>
+#include <future>
 #include "render/block_store.h"
-#include "render/work_gang.h"
 
 namespace kov::render {
 
@@ -72,7 +73,7 @@ class Mixer {
   void queue(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses,
              float* sendsOut);
   void flush(const std::function<void(size_t tag)>& ended);
-  // The flush in two steps, its mixing on the gang's threads alone in
+  // The flush in two steps, its mixing on the helpers alone in
   // between, while the caller strikes and queues the next chunks: until
   // land(), the outputs and the stores of the chunks in flight must stay
   // as they are, and settle() waits for their mixing alone. A launch comes
@@ -86,10 +87,10 @@ class Mixer {
   // flight are mixed).
   void clear();
 
-  // Flushes of many strikes are mixed on `gang` (none: on the caller
-  // alone), each of its threads some of the chunks' blocks: the same sums,
-  // each sample's strikes added in the same order.
-  void share(WorkGang* gang) { gang_ = gang; }
+  // Flushes of many strikes are mixed on `helpers` threads besides the
+  // caller (none: on the caller alone), each some of the chunks' blocks:
+  // the same sums, each sample's strikes added in the same order.
+  void share(size_t helpers) { helpers_ = helpers; }
 
  private:
   struct Strike {
@@ -115,22 +116,25 @@ class Mixer {
     std::vector<size_t> ending;  // the tags of those that end in them
     void clear();
   };
-  // Parts of the chunks' blocks, as many as keep the gang busy.
+  // Parts of the chunks' blocks, as many as keep the helpers busy.
   struct Part {
     size_t chunk;
     uint64_t from, to;
   };
   static void mixBlocks(const Batch& b, const Chunk& c, uint64_t from, uint64_t to);
-  // Whether the batch is worth the gang, and its parts.
+  // Whether the batch is worth the helpers, and its parts.
   bool split(const Batch& b, std::vector<Part>& parts) const;
 
   std::vector<Strike> strikes_;
   Batch queued_;
   Batch flying_;  // launched, not yet landed
   std::vector<Part> flyingParts_;
-  std::function<void(size_t)> flyingWork_;
+  std::atomic<size_t> nextPart_{0};
+  std::vector<std::future<void>> helping_;
+  // Mixes parts of the flying batch until none is left.
+  void mixParts();
   bool inFlight_ = false;
-  WorkGang* gang_ = nullptr;
+  size_t helpers_ = 0;
 };
 
 // Float samples to whole steps with triangular dither of up to one step

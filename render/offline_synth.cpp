@@ -12,7 +12,9 @@
 #include "render/block_store.h"
 #include "render/effect_units.h"
 #include "render/mixer.h"
+#include "render/note_cache.h"
 #include "render/note_plan.h"
+#include "render/voice_slots.h"
 
 namespace kov::render {
 namespace {
@@ -46,30 +48,6 @@ constexpr size_t kMaxBuses = 8;
 // sends to an effect, to measure that send as a share of the channels.
 struct SendSums {
   double ll = 0, lr = 0, rr = 0, sl = 0, sr = 0, ss = 0;
-};
-
-struct Entry {
-  enum class Way { kUndecided, kKept, kDirect };
-  NoteKey key;
-  Way way = Way::kUndecided;
-  uint64_t unfinished = 0;  // strikes not yet sounded to their end
-  BlockStore audio;         // dry
-  BlockStore sends;         // what it sends to the reverb (left) and the chorus (right)
-  // Or, when its sends are shares of its sound's channels, no store but the
-  // bus that gives the reverb its share, and the chorus share.
-  size_t bus = 0;
-  ChannelShare chorusShare;
-  // Each voice as the synthesizer starts it: its output levels (left,
-  // right, reverb, chorus), how many blocks it sounds and its first block
-  // before those levels.
-  struct Voice {
-    std::array<float, 4> levels{};
-    uint32_t blocks = 0;
-    std::array<float, kBlock> first{};
-  };
-  std::vector<Voice> voices;
-  bool voicesKnown = false;  // levels and first blocks, for a note played directly
-  size_t bytes() const { return audio.bytes() + sends.bytes() + voices.size() * sizeof(Voice); }
 };
 
 // A message for the synthesizer that plays the notes not kept, in the order
@@ -121,7 +99,7 @@ struct OfflineSynth::Impl {
   OfflineSynthOptions options;
   std::string soundfont;
   double sampleRate = 0;
-  std::unique_ptr<midi::FluidInstance> notes;  // renders one note at a time
+  std::unique_ptr<midi::FluidInstance> noteSynth;  // renders one note at a time
   bool notesUsed = false;
   std::unique_ptr<midi::FluidInstance> direct;  // made when first needed
   // The reverb and chorus of the kept notes; null when they cannot be fed
@@ -132,51 +110,31 @@ struct OfflineSynth::Impl {
 
   // The render in progress.
   NotePlan plan;
-  std::vector<Entry> entries;
+  NoteCache notes;
   std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
   // The threads that help mix the kept notes being sounded (before the
   // mixer, which waits for them when it goes).
-  std::unique_ptr<WorkGang> gang;
   Mixer mixer;
   BlockStore scratch;      // the note being rendered
   BlockStore sendScratch;  // and its sends
   // The voices struck last on the note synthesizer, in the order it gave
   // them slots, and their output levels as the note's own.
   std::vector<fluid_voice_t*> struck;
-  std::vector<std::array<float, 4>> struckLevels;
-  // The voice slots of one synthesizer playing the whole song: the block at
-  // which each slot's kept voice ends, or the voice of the direct
-  // synthesizer in it (and the note it started for) while it plays; and the
-  // slot's last output levels.
-  struct Slot {
-    uint64_t end = 0;
-    std::array<float, 4> levels{};
-    fluid_voice_t* voice = nullptr;
-    unsigned id = 0;
-  };
-  std::vector<Slot> slots;
+  std::vector<VoiceLevels> struckLevels;
+  VoiceSlots slots;
   // The output levels each voice of the direct synthesizer had last, which
   // its next one fades in from; and the number the next note started on it
   // gets (FluidSynth numbers them from 0 up).
-  std::vector<std::pair<fluid_voice_t*, std::array<float, 4>>> directLevels;
+  std::vector<std::pair<fluid_voice_t*, VoiceLevels>> directLevels;
   unsigned directNextId = 0;
   std::vector<fluid_voice_t*> directList;
-  BlockStore noSound;     // the store of a strike that only mends a first block
-  size_t voiceLimit = 0;  // voices beyond which one synthesizer may steal
-  // The kept notes would take more voices at once than one synthesizer
-  // has, which would then cut the oldest: from the run of chunks where
-  // that happens on, the whole song is played on one synthesizer.
-  bool outOfVoices = false;
+  BlockStore noSound;  // the store of a strike that only mends a first block
   bool alone = false;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
   // Bus 0 is the mix itself; each further one carries the notes that send
   // this share of their sound to the reverb.
   std::vector<ChannelShare> busShares;
   uint64_t totalBlocks = 0;
-  size_t memory = 0;
-  // The memory for kept notes has run short once: every note kept is kept
-  // coarser from then on.
-  bool coarse = false;
 
   // The direct synthesizer's state. Once it plays, it runs from the
   // performance's frame 0 to the end, as one synthesizer would, so that its
@@ -187,7 +145,7 @@ struct OfflineSynth::Impl {
   std::array<int, 16> programs{};
   std::vector<float> directBuffer;
 
-  // Three runs of chunks of each: one mixed on the gang's threads while the
+  // Three runs of chunks of each: one mixed on the mix helpers while the
   // next is struck and queued, and one whose effects run meanwhile. The
   // buses of each run are made when first used.
   static constexpr size_t kRuns = 3;
@@ -202,23 +160,16 @@ struct OfflineSynth::Impl {
   };
   Survey surveyNotes();
   void startNote(size_t index);
-  bool coarsenKept();
   // `force`: keep it whatever it holds (when no second synthesizer can be
   // made).
-  void renderEntry(Entry& entry, uint64_t maxBlocks, bool force);
+  void renderEntry(CachedNote& entry, uint64_t maxBlocks, bool force);
   bool strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend);
   uint64_t play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry, std::vector<float>& chorus,
-                bool whole, bool force, std::vector<Entry::Voice>* voices, SendSums& sums);
-  bool routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus);
-  void firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices);
-  void knowVoices(Entry& e);
-  bool occupied(const Slot& slot, uint64_t block) const;
-  size_t freeSlot(uint64_t block);
-  std::shared_ptr<const Mixer::FirstBlock> firstBlockAmends(const Entry& e, uint64_t startBlock);
-  static void addFade(std::shared_ptr<Mixer::FirstBlock>& amends, const Entry::Voice& v,
-                      const std::array<float, 4>& from, const std::array<float, 4>& to);
+                bool whole, bool force, std::vector<VoiceStart>* voices, SendSums& sums);
+  bool routeSends(CachedNote& entry, const SendSums& reverb, const SendSums* chorus);
+  void firstBlocks(const NoteKey& k, std::vector<VoiceStart>& voices);
+  void knowVoices(CachedNote& e);
   void amendDirectStart(const DirectMessage& dm);
-  void finishOccurrence(Entry& entry);
 
   void queueDirect(const PlannedNote& n);
   bool playAlone(size_t firstNote);
@@ -231,11 +182,7 @@ struct OfflineSynth::Impl {
 
 void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
   plan = planNotes(messages);
-  entries = std::vector<Entry>(plan.distinct.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].key = plan.distinct[i];
-    entries[i].unfinished = plan.strikes[i];
-  }
+  notes.reset(plan);
   directQueue = {};
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
 }
@@ -251,7 +198,7 @@ void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
 // whose voices cut others (an exclusive class), which only sounds right
 // among them.
 bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool& chorusSend) {
-  fluid_synth_t* s = notes->synth;
+  fluid_synth_t* s = noteSynth->synth;
   notesUsed = true;
   std::vector<fluid_voice_t*> voices;
   bool keepable = true;
@@ -308,8 +255,8 @@ bool OfflineSynth::Impl::strikeAlone(const NoteKey& k, bool reverbAsChorus, bool
 // blocks rendered, or 0 when the note would not fit in the memory left.
 uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockStore* dry,
                                   std::vector<float>& chorus, bool whole, bool force,
-                                  std::vector<Entry::Voice>* voices, SendSums& sums) {
-  fluid_synth_t* s = notes->synth;
+                                  std::vector<VoiceStart>* voices, SendSums& sums) {
+  fluid_synth_t* s = noteSynth->synth;
   constexpr size_t kPieceFrames = kPieceBlocks * kBlock;
   std::array<float, kPieceFrames> left{}, right{}, chorusLeft{}, unused{};
   chorus.clear();
@@ -325,8 +272,8 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
   if (voices) {
     voices->assign(struck.size(), {});
     for (size_t i = 0; i < struck.size(); ++i) {
-      Entry::Voice& v = (*voices)[i];
-      v.levels = i < struckLevels.size() ? struckLevels[i] : std::array<float, 4>{};
+      VoiceStart& v = (*voices)[i];
+      v.levels = i < struckLevels.size() ? struckLevels[i] : VoiceLevels{};
       v.blocks = UINT32_MAX;  // sounds to the end of the song
     }
   }
@@ -365,7 +312,7 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
       // The synthesizer marks the voices that have ended at its next call.
       fluid_synth_get_active_voice_count(s);
       for (size_t i = 0; i < struck.size(); ++i) {
-        Entry::Voice& v = (*voices)[i];
+        VoiceStart& v = (*voices)[i];
         if (v.blocks == UINT32_MAX && !fluid_voice_is_playing(struck[i])) {
           v.blocks = static_cast<uint32_t>(b);
         }
@@ -377,10 +324,8 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
     // sends take about as much again, and while it is rendered both wait in
     // full here).
     const size_t waiting = 2 * chorus.size() * sizeof(float);
-    const auto fits = [&] {
-      return memory + 2 * dry->bytes() + waiting <= options.noteMemoryBytes;
-    };
-    if (!force && !fits() && !(coarsenKept() && fits())) return 0;
+    const auto fits = [&] { return notes.fits(2 * dry->bytes() + waiting); };
+    if (!force && !fits()) return 0;
     if (whole) continue;
     const bool loud =
         std::max(peakOf(left.data(), frames), peakOf(right.data(), frames)) >= kSilent;
@@ -390,11 +335,11 @@ uint64_t OfflineSynth::Impl::play(const NoteKey& k, uint64_t maxBlocks, BlockSto
   return b;
 }
 
-void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool force) {
+void OfflineSynth::Impl::renderEntry(CachedNote& entry, uint64_t maxBlocks, bool force) {
   const NoteKey& k = entry.key;
   bool chorus = false;
   if (!strikeAlone(k, true, chorus) && !force) {
-    entry.way = Entry::Way::kDirect;
+    entry.way = CachedNote::Way::kDirect;
     return;
   }
   BlockStore& audio = scratch;
@@ -404,7 +349,7 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
       play(k, maxBlocks, &audio, reverbOut, false, force, &entry.voices, reverbSums);
   if (blocks == 0 && maxBlocks > 0) {
     audio.reset();
-    entry.way = Entry::Way::kDirect;
+    entry.way = CachedNote::Way::kDirect;
     return;
   }
   if (chorus) {
@@ -435,21 +380,14 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
   }
   audio.moveTrimmedTo(entry.audio, kSilent);
   sendScratch.moveTrimmedTo(entry.sends, kSilent);
-  const auto fits = [&] { return memory + entry.bytes() <= options.noteMemoryBytes; };
-  if (!fits()) coarsenKept();
-  if (coarse) {
-    entry.audio.coarsen();
-    entry.sends.coarsen();
-  }
+  const auto fits = [&] { return notes.fits(entry.bytes()); };
   if (!force && !fits()) {
     entry.audio.clear();
     entry.sends.clear();
-    entry.way = Entry::Way::kDirect;
+    entry.way = CachedNote::Way::kDirect;
     return;
   }
-  entry.way = Entry::Way::kKept;
-  memory += entry.bytes();
-  stats.peakNoteMemory = std::max(stats.peakNoteMemory, memory);
+  notes.keep(entry);
   ++stats.rendered;
 }
 
@@ -458,7 +396,8 @@ void OfflineSynth::Impl::renderEntry(Entry& entry, uint64_t maxBlocks, bool forc
 // then keeps no sends of its own but goes to the bus of its reverb share.
 // The shares are measured on the note, and taken only where they give its
 // sends to within 100 dB.
-bool OfflineSynth::Impl::routeSends(Entry& entry, const SendSums& reverb, const SendSums* chorus) {
+bool OfflineSynth::Impl::routeSends(CachedNote& entry, const SendSums& reverb,
+                                    const SendSums* chorus) {
   const auto shareOf = [](const SendSums& m, ChannelShare& share) {
     share = {};
     if (m.ss == 0) return true;
@@ -506,7 +445,7 @@ bool OfflineSynth::Impl::routeSends(Entry& entry, const SendSums& reverb, const 
 // than one synthesizer has.
 OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
   Survey survey;
-  fluid_synth_t* s = notes->synth;
+  fluid_synth_t* s = noteSynth->synth;
   notesUsed = true;
   const auto polyphony = static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(s)));
   std::vector<fluid_voice_t*> list;
@@ -555,27 +494,6 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
   return survey;
 }
 
-// Keeps every kept note coarser, the first time the memory for them runs
-// short; false when they are already.
-bool OfflineSynth::Impl::coarsenKept() {
-  if (coarse) return false;
-  coarse = true;
-  mixer.settle();  // the chunks in flight are mixed from the stores as they are
-  for (Entry& e : entries) {
-    if (e.way != Entry::Way::kKept) continue;
-    memory -= e.audio.coarsen() + e.sends.coarsen();
-  }
-  return true;
-}
-
-void OfflineSynth::Impl::finishOccurrence(Entry& entry) {
-  if (--entry.unfinished == 0 && entry.way == Entry::Way::kKept) {
-    memory -= entry.bytes();
-    entry.audio.clear();
-    entry.sends.clear();
-  }
-}
-
 // Plays the note on the synthesizer among the others, from its own Note On
 // to the message that released it (a repeated key's Note On releases as a
 // Note Off does, so a Note Off stands for either).
@@ -590,34 +508,33 @@ void OfflineSynth::Impl::queueDirect(const PlannedNote& n) {
 
 void OfflineSynth::Impl::startNote(size_t index) {
   const PlannedNote& n = plan.notes[index];
-  Entry& e = entries[n.distinct];
+  CachedNote& e = notes[n.distinct];
   const uint64_t maxBlocks = totalBlocks > n.startBlock ? totalBlocks - n.startBlock : 0;
   ++stats.notes;
-  const auto room = [this] { return memory < options.noteMemoryBytes; };
-  if (e.way == Entry::Way::kUndecided && feeding && (room() || (coarsenKept() && room()))) {
+  if (e.way == CachedNote::Way::kUndecided && feeding && notes.hasRoom()) {
     renderEntry(e, maxBlocks, false);
   }
-  if (e.way != Entry::Way::kKept && !ensureDirect()) {
+  if (e.way != CachedNote::Way::kKept && !ensureDirect()) {
     // Better a note that cuts no other, or without its effects, than none.
     e.audio.clear();
     e.sends.clear();
     renderEntry(e, maxBlocks, true);
   }
-  if (e.way == Entry::Way::kKept) {
+  if (e.way == CachedNote::Way::kKept) {
     mixer.strike(n.startBlock, e.audio, e.sends.blocks() > 0 ? &e.sends : nullptr,
-                 firstBlockAmends(e, n.startBlock), n.distinct, {e.bus, e.chorusShare});
+                 slots.strike(e.voices, n.startBlock), n.distinct, {e.bus, e.chorusShare});
     return;
   }
   if (!alone) knowVoices(e);
   queueDirect(n);
   ++stats.direct;
-  finishOccurrence(e);
+  notes.finishStrike(e);
 }
 
 // Each voice's first block before its output levels, the note struck with
 // every other voice silenced; when it has one voice, its first block.
-void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>& voices) {
-  fluid_synth_t* s = notes->synth;
+void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<VoiceStart>& voices) {
+  fluid_synth_t* s = noteSynth->synth;
   std::array<float, kBlock> left{}, right{}, unused{};
   std::vector<fluid_voice_t*> list;
   for (size_t i = 0; i < voices.size(); ++i) {
@@ -640,7 +557,7 @@ void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>
     left.fill(0);
     right.fill(0);
     fluid_synth_process(s, static_cast<int>(kBlock), 4, fx, 2, out);
-    Entry::Voice& v = voices[i];
+    VoiceStart& v = voices[i];
     const bool useLeft = v.levels[0] >= v.levels[1];
     const float level = useLeft ? v.levels[0] : v.levels[1];
     for (size_t f = 0; f < kBlock; ++f) v.first[f] = (useLeft ? left[f] : right[f]) / level;
@@ -649,7 +566,7 @@ void OfflineSynth::Impl::firstBlocks(const NoteKey& k, std::vector<Entry::Voice>
 
 // The output levels and first block of each voice of a note played
 // directly, to give it the start it has in one synthesizer.
-void OfflineSynth::Impl::knowVoices(Entry& e) {
+void OfflineSynth::Impl::knowVoices(CachedNote& e) {
   if (e.voicesKnown) return;
   e.voicesKnown = true;
   bool chorus = false;
@@ -659,66 +576,13 @@ void OfflineSynth::Impl::knowVoices(Entry& e) {
   firstBlocks(e.key, e.voices);
 }
 
-bool OfflineSynth::Impl::occupied(const Slot& slot, uint64_t block) const {
-  if (!slot.voice) return slot.end > block;
-  return fluid_voice_is_playing(slot.voice) && fluid_voice_get_id(slot.voice) == slot.id;
-}
-
-// The lowest slot free at `block`, a new one when none is.
-size_t OfflineSynth::Impl::freeSlot(uint64_t block) {
-  size_t i = 0;
-  while (i < slots.size() && occupied(slots[i], block)) ++i;
-  if (i == slots.size()) {
-    slots.push_back({});
-    if (slots.size() > voiceLimit) outOfVoices = true;
-  }
-  return i;
-}
-
-// Adds to `amends` (made when first needed) what `v` gives over its first
-// block fading its output levels in from `from` rather than from `to`.
-void OfflineSynth::Impl::addFade(std::shared_ptr<Mixer::FirstBlock>& amends, const Entry::Voice& v,
-                                 const std::array<float, 4>& from, const std::array<float, 4>& to) {
-  if (from == to) return;
-  if (!amends) amends = std::make_shared<Mixer::FirstBlock>();
-  // Output channels: left, right of the sound; reverb, chorus sends.
-  constexpr std::array<size_t, 4> kPlace = {0, 1, 2 * kBlock, 2 * kBlock + 1};
-  for (size_t c = 0; c < 4; ++c) {
-    const float change = from[c] - to[c];
-    if (change == 0) continue;
-    for (size_t f = 0; f < kBlock; ++f) {
-      const float fade = 1 - static_cast<float>(f) / kBlock;
-      (*amends)[kPlace[c] + 2 * f] += v.first[f] * change * fade;
-    }
-  }
-}
-
-// A kept note's renderings start as the note does in a slot whose last
-// voice had the same output levels. A voice fades its output levels in over
-// its first block from those of its slot's last voice, from nothing in a
-// slot never used; one synthesizer gives each new voice the lowest free
-// slot. The difference to the renderings' first block, as the slots would
-// be taken in one synthesizer, or null when there is none.
-std::shared_ptr<const Mixer::FirstBlock> OfflineSynth::Impl::firstBlockAmends(const Entry& e,
-                                                                              uint64_t startBlock) {
-  std::shared_ptr<Mixer::FirstBlock> amends;
-  for (const Entry::Voice& v : e.voices) {
-    Slot& slot = slots[freeSlot(startBlock)];
-    addFade(amends, v, slot.levels, v.levels);
-    slot.end = v.blocks == UINT32_MAX ? kNever : startBlock + v.blocks;
-    slot.levels = v.levels;
-    slot.voice = nullptr;
-  }
-  return amends;
-}
-
 // A note just started on the direct synthesizer fades each voice in from
 // the levels that voice had last there; in one synthesizer it would from
 // those of the slot it would take. The difference goes to the mix with the
 // note's first block.
 void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
-  if (dm.distinct >= entries.size() || alone) return;
-  const Entry& e = entries[dm.distinct];
+  if (dm.distinct >= notes.size() || alone) return;
+  const CachedNote& e = notes[dm.distinct];
   fluid_synth_t* s = direct->synth;
   listVoices(s, directList);
   bool started = false;
@@ -736,17 +600,14 @@ void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
   size_t i = 0;
   for (fluid_voice_t* v : directList) {
     if (!v || fluid_voice_get_id(v) != newest) continue;
-    const std::array<float, 4> own =
-        i < e.voices.size() ? e.voices[i].levels : std::array<float, 4>{};
-    Slot& slot = slots[freeSlot(block)];
-    const std::array<float, 4> inOne = slot.levels;
-    slot = {kNever, own, v, newest};
+    const VoiceLevels own = i < e.voices.size() ? e.voices[i].levels : VoiceLevels{};
+    const VoiceLevels inOne = slots.take(block, v, newest, own);
     auto last = std::find_if(directLevels.begin(), directLevels.end(),
                              [v](const auto& p) { return p.first == v; });
     if (last == directLevels.end()) last = directLevels.insert(directLevels.end(), {v, {}});
-    const std::array<float, 4> here = last->second;
+    const VoiceLevels here = last->second;
     last->second = own;
-    if (i < e.voices.size()) addFade(amends, e.voices[i], inOne, here);
+    if (i < e.voices.size()) VoiceSlots::addFade(amends, e.voices[i], inOne, here);
     ++i;
   }
   if (amends) mixer.strike(block, noSound, nullptr, amends, SIZE_MAX);
@@ -762,13 +623,8 @@ void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
 bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   if (feeding) effects->finish();  // the run before, mixed with kept notes
   mixer.clear();
-  memory = 0;
-  slots.clear();
-  for (Entry& e : entries) {
-    e.audio.clear();
-    e.sends.clear();
-    e.way = Entry::Way::kDirect;
-  }
+  notes.dropAll();
+  slots.reset(0);
   direct.reset();
   directLevels.clear();
   directNextId = 0;
@@ -777,9 +633,8 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   programs.fill(-1);
   directQueue = {};
   for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
-  outOfVoices = false;
   if (!ensureDirect(Jobs{options.jobs}.synthCores())) {
-    for (Entry& e : entries) e.way = Entry::Way::kUndecided;
+    for (size_t i = 0; i < notes.size(); ++i) notes[i].way = CachedNote::Way::kUndecided;
     return false;
   }
   alone = true;
@@ -846,16 +701,16 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
                                                  midi::OpenError& error) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
+  impl->notes = NoteCache(options.noteMemoryBytes);
   impl->soundfont = midi::resolveSoundfont(options.soundfont, error);
   if (impl->soundfont.empty()) return nullptr;
-  impl->notes = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
-  if (!impl->notes) return nullptr;
-  fluid_settings_getnum(impl->notes->settings, "synth.sample-rate", &impl->sampleRate);
+  impl->noteSynth = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
+  if (!impl->noteSynth) return nullptr;
+  fluid_settings_getnum(impl->noteSynth->settings, "synth.sample-rate", &impl->sampleRate);
   impl->effects = EffectUnits::open(impl->sampleRate);
   // Threads besides the render's own mix the chunks where many kept notes
   // sound, while the render strikes the next ones.
-  impl->gang = std::make_unique<WorkGang>(Jobs{options.jobs}.mixHelpers());
-  impl->mixer.share(impl->gang.get());
+  impl->mixer.share(Jobs{options.jobs}.mixHelpers());
   return std::unique_ptr<OfflineSynth>(new OfflineSynth(std::move(impl)));
 }
 
@@ -875,15 +730,11 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.stats = {};
   m.prepare(messages);
   m.mixer.clear();
-  m.slots.clear();
-  m.outOfVoices = false;
   m.alone = false;
   const auto polyphony =
-      static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.notes->synth)));
-  m.voiceLimit = polyphony > kVoiceMargin ? polyphony - kVoiceMargin : 0;
+      static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(m.noteSynth->synth)));
+  m.slots.reset(polyphony > kVoiceMargin ? polyphony - kVoiceMargin : 0);
   m.busShares.clear();
-  m.memory = 0;
-  m.coarse = false;
   m.totalBlocks = blockOf(frames);
   m.programs.fill(-1);
   // Fresh synthesizers, so that a render does not depend on the one before
@@ -891,7 +742,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   if (m.notesUsed) {
     midi::OpenError error;
     if (auto fresh = midi::newFluidInstance(m.soundfont, m.sampleRate, nullptr, error)) {
-      m.notes = std::move(fresh);
+      m.noteSynth = std::move(fresh);
       m.notesUsed = false;
     }
   }
@@ -915,11 +766,11 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   }
 
   const auto ended = [&m](size_t distinct) {
-    if (distinct < m.entries.size()) m.finishOccurrence(m.entries[distinct]);
+    if (distinct < m.notes.size()) m.notes.finishStrike(m.notes[distinct]);
   };
   size_t run = 0;          // the run being struck and queued
   uint64_t runFrames = 0;  // queued in it so far
-  // The run whose chunks are mixed on the gang meanwhile.
+  // The run whose chunks are mixed on the helpers meanwhile.
   bool flying = false;
   size_t flyingRun = 0;
   uint64_t flyingFrames = 0, flyingSounding = 0;
@@ -962,7 +813,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     pendingRun = flyingRun;
     pending = flyingSounding;
   };
-  // The run queued goes to the gang to be mixed, the one before it lands.
+  // The run queued goes to the helpers to be mixed, the one before it lands.
   const auto hand = [&](uint64_t sounding) {
     land();
     m.mixer.launch();
@@ -1023,12 +874,10 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       buses[b] = bus.data() + runFrames * 2;
     }
     m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.busShares.size() + 1), sendMix);
-    if (m.outOfVoices && !m.alone) {
+    if (m.slots.outOfVoices() && !m.alone) {
       land();  // the runs before are the song's as it is: they go on first
       if (m.playAlone(runFirstNote)) {
-        const size_t peak = m.stats.peakNoteMemory;
         m.stats = runStats;  // the run's notes are struck again
-        m.stats.peakNoteMemory = peak;
         next = runFirstNote;
         cb = runStart;
         runFrames = 0;
@@ -1049,6 +898,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   if (m.feeding) m.effects->finish();
   emit();
   if (m.alone) m.stats.direct = m.stats.notes;
+  m.stats.peakNoteMemory = m.notes.peak();
   // Kept notes sounded more than once.
   const uint64_t kept = m.stats.notes - m.stats.direct;
   m.stats.reused = kept >= m.stats.rendered ? kept - m.stats.rendered : 0;

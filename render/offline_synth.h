@@ -16,11 +16,9 @@ namespace kov::render {
 struct OfflineSynthOptions {
   std::string soundfont;  // "" = findSoundfont()
   double sampleRate = 44100;
-  // Memory for notes kept for reuse. Once it is taken, every kept note is
-  // kept coarser (see BlockStore::coarsen()); once that is taken too,
-  // further notes are played on the synthesizer itself until kept ones are
-  // no longer needed.
-  size_t noteMemoryBytes = size_t{40} << 20;
+  // Memory for notes kept for reuse. Once it is taken, further notes are
+  // played on the synthesizer itself until kept ones are no longer needed.
+  size_t noteMemoryBytes = size_t{80} << 20;
   unsigned jobs = 0;  // the export's thread budget (see Jobs)
 };
 
@@ -45,16 +43,13 @@ struct OfflineRenderStats {
 // last voice's output levels a new voice fades in from over its first
 // block: the slots are followed as one synthesizer would give them out, and
 // each strike's first block made to match. Notes whose voices cut others
-// (exclusive classes), and notes beyond the memory for kept ones even when
-// those are kept coarser, are played on a synthesizer of the usual kind
-// among the performance's program changes, as live play does; it runs from
-// the performance's first frame, so its effects sweep in step too. A song
-// whose kept notes would sound more voices at once than one synthesizer
-// has, which then cuts the oldest, is played on such a synthesizer alone
-// from the chunks where that starts on, the song before them played into
-// it unheard: no mix of kept notes can cut as it does.
-// Every message takes effect where FluidSynth would apply it: at the first
-// 64-frame block boundary at or after its frame.
+// (exclusive classes), and notes beyond the memory for kept ones, are played on a synthesizer of
+// the usual kind among the performance's program changes, as live play does; it runs from the
+// performance's first frame, so its effects sweep in step too. A song whose kept notes would sound
+// more voices at once than one synthesizer has, which then cuts the oldest, is played on such a
+// synthesizer alone from the chunks where that starts on, the song before them played into it
+// unheard: no mix of kept notes can cut as it does. Every message takes effect where FluidSynth
+// would apply it: at the first 64-frame block boundary at or after its frame.
 class OfflineSynth {
  public:
   static std::unique_ptr<OfflineSynth> open(const OfflineSynthOptions& options,

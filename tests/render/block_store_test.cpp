@@ -21,15 +21,9 @@ Block sine(float peak, float phase = 0) {
 }
 
 // The steps each side of zero of the width a block of this peak is kept
-// in, and in once coarsened.
+// in.
 float stepsFor(float peak) {
   return peak < BlockStore::kNarrowPeak ? 127.0f : 32767.0f;
-}
-float coarseStepsFor(float peak) {
-  return peak < BlockStore::kPeakFor4    ? 7.0f
-         : peak < BlockStore::kPeakFor8  ? 127.0f
-         : peak < BlockStore::kPeakFor12 ? 2047.0f
-                                         : 32767.0f;
 }
 
 std::vector<float> mixed(const BlockStore& store, uint64_t from, uint64_t count) {
@@ -48,13 +42,10 @@ float worstOf(const std::vector<float>& out, const Block& left, const Block& rig
   return worst;
 }
 
-// Within half a step of the block's own scale, and once coarsened within
-// half a step of the coarser one more, which is never coarser than 16-bit
-// audio at full scale.
+// Within half a step of the block's own scale, in either width.
 TEST(BlockStore, KeepsEachBlockWithinHalfAStepOfItsOwnScale) {
-  for (const float level : {0.9f, BlockStore::kPeakFor12 * 1.1f, BlockStore::kPeakFor12 * 0.9f,
-                            0.01f, BlockStore::kPeakFor8 * 0.9f, BlockStore::kNarrowPeak * 0.9f,
-                            BlockStore::kPeakFor4 * 0.9f, 1e-7f}) {
+  for (const float level : {0.9f, 0.05f, 0.01f, BlockStore::kNarrowPeak * 1.1f,
+                            BlockStore::kNarrowPeak * 0.9f, 1e-5f, 1e-7f}) {
     SCOPED_TRACE(level);
     const Block left = sine(level), right = sine(level, 1.0f);
     BlockStore store;
@@ -65,15 +56,6 @@ TEST(BlockStore, KeepsEachBlockWithinHalfAStepOfItsOwnScale) {
     float worst = worstOf(mixed(store, 0, 1), left, right);
     EXPECT_LE(worst, step * 0.5f + peak * 1e-6f);  // and the float rounding
     EXPECT_GT(worst, 0.0f) << "stored exactly: the check cannot see the rounding";
-
-    const size_t fine = store.bytes();
-    const size_t saved = store.coarsen();
-    EXPECT_EQ(store.bytes() + saved, fine);
-    const float coarseStep = peak / coarseStepsFor(peak);
-    EXPECT_EQ(saved > 0, coarseStep > step);
-    worst = worstOf(mixed(store, 0, 1), left, right);
-    EXPECT_LE(worst, (step + coarseStep) * 0.5f + peak * 1e-6f);
-    EXPECT_LE(coarseStep, 1.0f / 32767);
   }
   // A silent block stays silent, and quiet blocks take half the room.
   BlockStore loud, quiet;
@@ -83,7 +65,6 @@ TEST(BlockStore, KeepsEachBlockWithinHalfAStepOfItsOwnScale) {
   EXPECT_LT(quiet.bytes(), loud.bytes());
   BlockStore silent;
   silent.appendBlock(zero.data(), zero.data());
-  silent.coarsen();
   for (const float v : mixed(silent, 0, 1)) EXPECT_EQ(v, 0.0f);
 }
 
@@ -170,10 +151,10 @@ TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A loud block, a quiet one and two narrow ones, so that every width
-    // and scale, and every coarser one, is kept one channel.
+    // and scale is kept one channel.
     std::vector<Block> left, right;
     for (const float level :
-         {1.0f, 0.01f, BlockStore::kNarrowPeak * 0.5f, BlockStore::kPeakFor4 * 0.5f}) {
+         {1.0f, 0.01f, BlockStore::kNarrowPeak * 0.5f, BlockStore::kNarrowPeak * 0.01f}) {
       const Block one = sine(level);
       Block l{}, r{};
       for (size_t i = 0; i < kBlockFrames; ++i) {
@@ -183,7 +164,7 @@ TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
       left.push_back(l);
       right.push_back(r);
     }
-    if (c.lastBlockOffPhase) right.back() = sine(BlockStore::kPeakFor4 * 0.25f, 1.0f);
+    if (c.lastBlockOffPhase) right.back() = sine(BlockStore::kNarrowPeak * 0.005f, 1.0f);
     BlockStore scratch, stereo, kept;
     for (size_t b = 0; b < left.size(); ++b) {
       scratch.appendBlock(left[b].data(), right[b].data());
@@ -197,61 +178,21 @@ TEST(BlockStore, KeepsOneChannelWhereTheOtherIsAPartOfItAllThrough) {
       EXPECT_NEAR(kept.monoParts().right, c.parts.right, 1e-4f);
       EXPECT_LT(kept.bytes(), stereo.bytes() * 0.6);
     }
-    // Within one step of each block of the sound, and its share as well;
-    // once coarsened, within the coarser step more.
+    // Within one step of each block of the sound, and its share as well.
     const ChannelShare share{0.25f, 0.5f};
-    for (const bool coarse : {false, true}) {
-      SCOPED_TRACE(coarse);
-      if (coarse) {
-        EXPECT_GT(kept.coarsen(), 0u);
+    for (size_t b = 0; b < left.size(); ++b) {
+      std::vector<float> sound(2 * kBlockFrames, 0.0f), shared(2 * kBlockFrames, 0.0f);
+      kept.mixInto(b, 1, sound.data(), shared.data(), share);
+      const float peak =
+          std::max(peakOf(left[b].data(), kBlockFrames), peakOf(right[b].data(), kBlockFrames));
+      const float step = peak / stepsFor(peak);
+      for (size_t i = 0; i < kBlockFrames; ++i) {
+        EXPECT_NEAR(sound[2 * i], left[b][i], step * 0.51f);
+        EXPECT_NEAR(sound[2 * i + 1], right[b][i], step * 0.51f);
+        EXPECT_NEAR(shared[2 * i + 1], share.left * left[b][i] + share.right * right[b][i],
+                    step * 0.4f);
+        EXPECT_EQ(shared[2 * i], 0.0f);
       }
-      for (size_t b = 0; b < left.size(); ++b) {
-        std::vector<float> sound(2 * kBlockFrames, 0.0f), shared(2 * kBlockFrames, 0.0f);
-        kept.mixInto(b, 1, sound.data(), shared.data(), share);
-        const float peak =
-            std::max(peakOf(left[b].data(), kBlockFrames), peakOf(right[b].data(), kBlockFrames));
-        const float step = peak / stepsFor(peak) + (coarse ? peak / coarseStepsFor(peak) : 0);
-        for (size_t i = 0; i < kBlockFrames; ++i) {
-          EXPECT_NEAR(sound[2 * i], left[b][i], step * 0.51f);
-          EXPECT_NEAR(sound[2 * i + 1], right[b][i], step * 0.51f);
-          EXPECT_NEAR(shared[2 * i + 1], share.left * left[b][i] + share.right * right[b][i],
-                      step * 0.4f);
-          EXPECT_EQ(shared[2 * i], 0.0f);
-        }
-      }
-    }
-  }
-}
-
-// A sound kept coarser before it is trimmed is kept one channel too, from
-// every width.
-TEST(BlockStore, ACoarserSoundIsKeptOneChannelFromEveryWidth) {
-  std::vector<Block> left, right;
-  BlockStore scratch, kept;
-  for (const float level :
-       {1.0f, 0.01f, BlockStore::kPeakFor8 * 0.5f, BlockStore::kPeakFor4 * 0.5f}) {
-    const Block one = sine(level);
-    Block l{}, r{};
-    for (size_t i = 0; i < kBlockFrames; ++i) {
-      l[i] = 0.8f * one[i];
-      r[i] = 0.4f * one[i];
-    }
-    left.push_back(l);
-    right.push_back(r);
-    scratch.appendBlock(l.data(), r.data());
-  }
-  scratch.coarsen();
-  scratch.moveTrimmedTo(kept, 0);
-  ASSERT_TRUE(kept.mono());
-  EXPECT_NEAR(kept.monoParts().right, 0.5f, 1e-3f);
-  for (size_t b = 0; b < left.size(); ++b) {
-    std::vector<float> sound(2 * kBlockFrames, 0.0f);
-    kept.mixInto(b, 1, sound.data());
-    const float peak = peakOf(left[b].data(), kBlockFrames);
-    const float step = peak / stepsFor(peak) + peak / coarseStepsFor(peak);
-    for (size_t i = 0; i < kBlockFrames; ++i) {
-      EXPECT_NEAR(sound[2 * i], left[b][i], step);
-      EXPECT_NEAR(sound[2 * i + 1], right[b][i], step);
     }
   }
 }

@@ -9,8 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "render/work_gang.h"
-
 namespace kov::render {
 namespace {
 
@@ -87,27 +85,7 @@ TEST(Mixer, SoundsTheSendsBesideAndAddsTheFirstBlockOnce) {
   EXPECT_EQ(mixer.sounding(), 0u);
 }
 
-TEST(WorkGang, DoesEveryPartOnceARunAndRunsAgain) {
-  for (const size_t helpers : {0u, 3u}) {
-    WorkGang gang(helpers);
-    EXPECT_EQ(gang.size(), helpers + 1);
-    for (const size_t parts : {0u, 1u, 7u, 500u}) {
-      std::vector<std::atomic<int>> done(parts);
-      for (int round = 1; round <= 20; ++round) {
-        gang.run(parts, [&](size_t i) { done[i].fetch_add(1); });
-        // Every part is done, and only once, by the time run() returns.
-        for (size_t i = 0; i < parts; ++i) ASSERT_EQ(done[i].load(), round) << helpers << " " << i;
-      }
-      // Or on the threads alone, by the time wait() returns.
-      const std::function<void(size_t)> work = [&](size_t i) { done[i].fetch_add(1); };
-      gang.start(parts, work);
-      gang.wait();
-      for (size_t i = 0; i < parts; ++i) ASSERT_EQ(done[i].load(), 21) << helpers << " " << i;
-    }
-  }
-}
-
-TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
+TEST(Mixer, ChunksQueuedAndMixedOnHelpersSumAsEachMixedAlone) {
   // Stores of many lengths, mono and stereo, loud and quiet, struck all
   // over runs of chunks with first blocks, sends, shares and buses.
   std::mt19937 random(7);
@@ -138,10 +116,10 @@ TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
     std::vector<size_t> ended;
   };
   enum class Way { kAlone, kQueued, kLaunched };
-  const auto render = [&](WorkGang* gang, Way way) {
+  const auto render = [&](size_t helpers, Way way) {
     Out o;
     Mixer mixer;
-    mixer.share(gang);
+    mixer.share(helpers);
     std::mt19937 strikes(11);
     size_t tag = 0;
     const auto ended = [&o](size_t t) { o.ended.push_back(t); };
@@ -173,11 +151,10 @@ TEST(Mixer, ChunksQueuedAndMixedOnAGangSumAsEachMixedAlone) {
     mixer.land(ended);
     return o;
   };
-  const Out alone = render(nullptr, Way::kAlone);
+  const Out alone = render(0, Way::kAlone);
   EXPECT_GT(alone.ended.size(), 300u);
-  WorkGang gang(3);
   for (const Way way : {Way::kQueued, Way::kLaunched}) {
-    const Out shared = render(&gang, way);
+    const Out shared = render(3, way);
     EXPECT_EQ(shared.mix, alone.mix);
     EXPECT_EQ(shared.bus, alone.bus);
     EXPECT_EQ(shared.sends, alone.sends);

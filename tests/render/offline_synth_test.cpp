@@ -296,35 +296,6 @@ TEST_F(OfflineRender, AKeptNoteIsLetGoAfterItsLastStrikeAndItsRoomServesTheNext)
   EXPECT_LE(s.peakNoteMemory, half * 3 / 2);
 }
 
-TEST_F(OfflineRender, WhereTheMemoryRunsShortTheKeptNotesAreKeptCoarserFirst) {
-  // Five chords twice over, each kept from its first strike to its last.
-  // With a byte less than the room they take, they are kept coarser
-  // (mostly fading on quietly, they then take less), and no note is
-  // played directly.
-  constexpr uint64_t kStep = 8820;
-  std::vector<TimedMessage> song;
-  uint64_t at = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (const uint8_t up : {0, 2, 4, 5, 7}) {
-      const auto part = backing(0, 2, kStep, at, up);
-      song.insert(song.end(), part.begin() + (song.empty() ? 0 : 1), part.end());
-      at += 2 * kStep;
-    }
-  }
-  const uint64_t frames = at + 2 * kRate;
-  auto probe = open();
-  const Pcm fine = renderOffline(*probe, song, frames);
-  const size_t room = probe->stats().peakNoteMemory - 1;
-  auto synth = open(room);
-  const Pcm coarse = renderOffline(*synth, song, frames);
-  const OfflineRenderStats& s = synth->stats();
-  EXPECT_EQ(s.direct, 0u);
-  EXPECT_LT(s.peakNoteMemory, room * 9 / 10);
-  EXPECT_NE(coarse, fine);
-  const Pcm live = renderLive(font_, song, frames);
-  EXPECT_LE(maxDifference(coarse, live), kSixtyDbDown);
-}
-
 TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
   auto synth = open();
   for (uint64_t frames :
