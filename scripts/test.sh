@@ -20,6 +20,21 @@ else
   find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
 fi
+# A quoted include looks beside the file before the library's include root, so
+# "../other/x.h" would reach a header of a library the target does not link.
+# Product code names every header from its library's folder instead.
+include_up='^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./'
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  upward=$(git -C "$src" grep --untracked -nE "$include_up" -- '*.cpp' '*.h' ':!tests/' || true)
+else
+  upward=$(cd "$src" && grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=build \
+    --exclude-dir=tests "$include_up" . || true)
+fi
+if [ -n "$upward" ]; then
+  echo "Includes that climb out of their folder (name the header from its library's folder):" >&2
+  echo "$upward" >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 run_suite() {
   local dir=$1; shift
