@@ -900,6 +900,14 @@ soundfont: %4</translation>
         <source>サウンドフォントを読み込めません: %1(%2)</source>
         <translation>soundfont does not load: %1 (%2)</translation>
     </message>
+    <message>
+        <source>MIDI出力 &quot;%1&quot;(%2)はこのビルドにありません。このビルドにあるもの:</source>
+        <translation>this build was configured without the MIDI output &quot;%1&quot; (%2); it has:</translation>
+    </message>
+    <message>
+        <source>オーディオドライバー &quot;%1&quot; はこのビルドにありません(KOV_AUDIO_DRIVER)。このビルドにあるもの: %2</source>
+        <translation>this build was configured without the audio driver &quot;%1&quot; (KOV_AUDIO_DRIVER); it has: %2</translation>
+    </message>
 </context>
 <context>
     <name>Notation</name>

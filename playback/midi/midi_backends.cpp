@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/catalogue.h"
+#if KOV_WITH_ALSA_SEQ
 #include "playback/midi/alsa_seq_port.h"
+#endif
 #include "playback/midi/null_port.h"
 #include "playback/midi/synth_port.h"
 
@@ -36,11 +38,15 @@ OpenResult openSynth(std::string_view argument) {
   return wrap(std::move(port), std::move(error));
 }
 
+#if KOV_WITH_ALSA_SEQ
 OpenResult openAlsa(std::string_view argument) {
   OpenError error;
   auto port = AlsaSeqPort::open(argument, error);
   return wrap(std::move(port), std::move(error));
 }
+#else
+constexpr OpenResult (*openAlsa)(std::string_view) = nullptr;
+#endif
 
 OpenResult openNull(std::string_view argument) {
   if (!argument.empty()) return noArgument("null", argument);
@@ -65,18 +71,33 @@ std::span<const MidiBackend> midiBackends() {
 }
 
 OpenResult openMidiOutPort(std::string_view choice) {
-  if (choice.empty()) choice = kBackends.front().id;
+  return openMidiOutPortAmong(kBackends, choice);
+}
+
+OpenResult openMidiOutPortAmong(std::span<const MidiBackend> backends, std::string_view choice) {
+  if (choice.empty()) choice = backends.front().id;
   const size_t colon = choice.find(':');
   const std::string_view id = choice.substr(0, colon);
   const std::string_view argument =
       colon == std::string_view::npos ? std::string_view{} : choice.substr(colon + 1);
-  for (const MidiBackend& backend : kBackends) {
-    if (backend.id == id) return backend.factory(argument);
+  const MidiBackend* leftOut = nullptr;
+  for (const MidiBackend& backend : backends) {
+    if (backend.id != id) continue;
+    if (backend.factory != nullptr) return backend.factory(argument);
+    leftOut = &backend;
   }
-  std::string detail = platform::fillIn(
-      platform::translate("MidiOut", "MIDI出力 \"%1\" はありません。このビルドにあるもの:"),
-      {choice});
-  for (const MidiBackend& backend : kBackends) {
+  std::string detail =
+      leftOut != nullptr
+          ? platform::fillIn(
+                platform::translate("MidiOut",
+                                    "MIDI出力 \"%1\"(%2)はこのビルドにありません。"
+                                    "このビルドにあるもの:"),
+                {choice, platform::translate("MidiOut", std::string(leftOut->name).c_str())})
+          : platform::fillIn(platform::translate(
+                                 "MidiOut", "MIDI出力 \"%1\" はありません。このビルドにあるもの:"),
+                             {choice});
+  for (const MidiBackend& backend : backends) {
+    if (backend.factory == nullptr) continue;
     detail += "\n  " + std::string(backend.id) + "  " +
               platform::translate("MidiOut", std::string(backend.name).c_str());
   }

@@ -10,7 +10,9 @@
 #include "platform/catalogue.h"
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/frame_scheduler.h"
+#if KOV_WITH_PULSEAUDIO
 #include "playback/midi/pulse_output.h"
+#endif
 #include "playback/midi/short_message.h"
 
 namespace kov::midi {
@@ -20,6 +22,12 @@ constexpr int kPeriods = 2;
 
 void collectOption(void* data, const char*, const char* option) {
   static_cast<std::vector<std::string>*>(data)->emplace_back(option);
+}
+
+// The outputs a build may be configured without: PulseAudio through an
+// output of our own (libpulse), and JACK through FluidSynth's driver.
+bool leftOutOfThisBuild(const std::string& driver) {
+  return (!KOV_WITH_PULSEAUDIO && driver == "pulseaudio") || (!KOV_WITH_JACK && driver == "jack");
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -36,6 +44,7 @@ std::vector<std::string> driversToTry(fluid_settings_t* settings, const std::str
   if (!chosen.empty()) return {chosen};
   std::vector<std::string> built;
   fluid_settings_foreach_option(settings, "audio.driver", &built, collectOption);
+  std::erase_if(built, leftOutOfThisBuild);
   std::vector<std::string> order;
   for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
     for (const std::string& b : built) {
@@ -92,6 +101,7 @@ std::vector<std::string> builtAudioDrivers() {
     fluid_settings_foreach_option(settings, "audio.driver", &built, collectOption);
     delete_fluid_settings(settings);
   }
+  std::erase_if(built, leftOutOfThisBuild);
   return built;
 }
 
@@ -157,25 +167,37 @@ struct SynthPort::Engine {
   size_t pendingHead = 0;
   std::unique_ptr<FrameScheduler> scheduler;
 
+#if KOV_WITH_PULSEAUDIO
   std::unique_ptr<PulseOutput> pulse;
+#endif
 
   ~Engine() {
+#if KOV_WITH_PULSEAUDIO
     // The output's thread reads the synth: it goes first.
     pulse.reset();
+#endif
     if (driver) delete_fluid_audio_driver(driver);
+  }
+
+  bool playing() const {
+#if KOV_WITH_PULSEAUDIO
+    if (pulse) return true;
+#endif
+    return driver != nullptr;
   }
 
   // Opens the output `name` with `settings`: PulseAudio on an output of our
   // own, rendering through render(), the other callback drivers through
   // render() too, the rest (the file writer, SDL) as FluidSynth renders.
-  bool openOutput(fluid_settings_t* settings, const std::string& name, const std::string& device,
-                  int period) {
+  bool openOutput(fluid_settings_t* settings, const std::string& name,
+                  [[maybe_unused]] const std::string& device, [[maybe_unused]] int period) {
     scheduled = rendersThroughCallback(name);
     if (!scheduled) {
       driver = new_fluid_audio_driver(settings, fluid->synth);
       return driver != nullptr;
     }
     scheduler = std::make_unique<FrameScheduler>(sampleRate);
+#if KOV_WITH_PULSEAUDIO
     if (name == "pulseaudio") {
       std::string reason;
       int priority = 0;
@@ -190,6 +212,7 @@ struct SynthPort::Engine {
       if (!pulse) fluid_log(FLUID_ERR, "%s", reason.c_str());
       return pulse != nullptr;
     }
+#endif
     driver = new_fluid_audio_driver2(settings, &Engine::render, this);
     return driver != nullptr;
   }
@@ -235,6 +258,15 @@ SynthPort::~SynthPort() = default;
 std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenError& error) {
   if (options.audioDevice && !options.driver.empty()) {
     const std::vector<std::string> built = builtAudioDrivers();
+    if (leftOutOfThisBuild(options.driver)) {
+      error = {kAudioSettings,
+               platform::fillIn(
+                   platform::translate("MidiOut",
+                                       "オーディオドライバー \"%1\" はこのビルドにありません"
+                                       "(KOV_AUDIO_DRIVER)。このビルドにあるもの: %2"),
+                   {options.driver, joined(built)})};
+      return nullptr;
+    }
     if (std::find(built.begin(), built.end(), options.driver) == built.end()) {
       error = {kAudioSettings,
                platform::fillIn(
@@ -272,7 +304,7 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
       }
       if (engine->openOutput(settings, driver, options.device, period)) break;
     }
-    if (!engine->driver && !engine->pulse) {
+    if (!engine->playing()) {
       const std::string device =
           options.device.empty()
               ? std::string()
@@ -313,7 +345,7 @@ const std::string& SynthPort::soundfont() const {
   return engine_->soundfont;
 }
 bool SynthPort::hasAudioDevice() const {
-  return engine_->driver != nullptr || engine_->pulse != nullptr;
+  return engine_->playing();
 }
 
 }  // namespace kov::midi

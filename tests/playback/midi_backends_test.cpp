@@ -72,6 +72,7 @@ TEST(MidiBackends, UnknownChoiceFailsNamingTheBackendsOfThisBuild) {
   }
   const OpenResult r = openMidiOutPort("fluid");
   for (const auto& b : midiBackends()) {
+    if (b.factory == nullptr) continue;  // left out of this build
     EXPECT_NE(r.error.detail.find(std::string(b.id)), std::string::npos) << r.error.detail;
   }
 }
@@ -100,7 +101,24 @@ TEST(MidiBackends, SynthWithAFileThatIsNoSoundfontFails) {
   EXPECT_EQ(r.error.code, kSoundfontLoad);
 }
 
+// A backend a build was configured without is named as such, and the ones
+// it has are listed.
+TEST(MidiBackends, ABackendLeftOutOfTheBuildIsRefusedSayingSo) {
+  static constexpr MidiBackend kTable[] = {
+      {"synth", "the synthesizer", [](std::string_view) { return openMidiOutPort("null"); }},
+      {"alsa", "ALSA シーケンサー", nullptr},
+  };
+  const OpenResult r = openMidiOutPortAmong(kTable, "alsa:20:0");
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.code, kUnknownBackend);
+  EXPECT_EQ(r.error.detail,
+            "MIDI出力 \"alsa:20:0\"(ALSA シーケンサー)はこのビルドにありません。"
+            "このビルドにあるもの:\n  synth  the synthesizer");
+  EXPECT_TRUE(openMidiOutPortAmong(kTable, "").ok());
+}
+
 TEST(MidiBackends, AlsaWithoutASequencerFails) {
+  if (midiBackends()[1].factory == nullptr) GTEST_SKIP() << "this build has no ALSA sequencer";
   if (sequencerPresent()) GTEST_SKIP() << "/dev/snd/seq is there; the ALSA tests cover it";
   const OpenResult r = openMidiOutPort("alsa");
   EXPECT_FALSE(r.ok());
