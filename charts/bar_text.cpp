@@ -244,24 +244,24 @@ void BarTextReader::addBar(const std::vector<std::string_view>& cells) {
 }
 
 std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumber,
-                         Warnings& warnings) {
+                         Warnings& warnings, ChordSpelling spelling) {
   const auto cells = layCells(bar, time, barNumber, 0, warnings);
   std::string out;
   for (const Chord* chord : cells) {
     if (!out.empty()) out += " ";
-    out += chord ? chordName(chord->cell, ChordSpelling::Symbol, chord->roman) : ".";
+    out += chord ? chordName(chord->cell, spelling, chord->roman) : ".";
   }
   return out;
 }
 
 void appendBarLineCells(std::string& out, const Bar& bar, int barNumber, TimeSignature& meter,
-                        int& inLine, Warnings& warnings) {
+                        int& inLine, Warnings& warnings, ChordSpelling spelling) {
   if (bar.time && !(*bar.time == meter)) {
     meter = *bar.time;
     warnings.push_back({barNumber, platform::translate("Charts", "拍子の変更は書き出しません")});
   }
   out += inLine == 0 ? "| " : " ";
-  out += barCellsText(bar, meter, barNumber, warnings) + " |";
+  out += barCellsText(bar, meter, barNumber, warnings, spelling) + " |";
   if (++inLine == 4) {
     out += "\n";
     inLine = 0;

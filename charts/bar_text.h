@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/chord_name.h"
 #include "charts/lead_sheet.h"
 
 namespace kov::charts {
@@ -57,12 +58,13 @@ std::optional<std::pair<int, bool>> parseKeyText(std::string_view text);
 
 // The cells of a bar as a writer spells them, "C . G7 ." (empty cells ".").
 std::string barCellsText(const Bar& bar, const TimeSignature& time, int barNumber,
-                         Warnings& warnings);
+                         Warnings& warnings, ChordSpelling spelling = ChordSpelling::Symbol);
 
 // One bar of a written grid, four bars to a line: "| C . G7 . |". The bar's
 // own meter, if it differs, becomes the meter of the cells from here on, with
 // a warning, since neither text format writes a change of meter.
 void appendBarLineCells(std::string& out, const Bar& bar, int barNumber, TimeSignature& meter,
-                        int& inLine, Warnings& warnings);
+                        int& inLine, Warnings& warnings,
+                        ChordSpelling spelling = ChordSpelling::Symbol);
 
 }  // namespace kov::charts

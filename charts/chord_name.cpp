@@ -570,11 +570,36 @@ std::string irealName(const ChordCell& cell, int key, bool relative) {
   return text;
 }
 
+// "Ⅶb7/Ⅱ" as "bVII7/II": the chart's numerals in ASCII, the accidental
+// that follows each one put before it.
+std::string asciiDegrees(std::string_view symbol) {
+  static constexpr std::array<std::string_view, 7> kNumerals = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ", "Ⅴ", "Ⅵ", "Ⅶ"};
+  static constexpr std::array<std::string_view, 7> kAscii = {"I", "II", "III", "IV",
+                                                             "V", "VI", "VII"};
+  std::string out;
+  for (size_t i = 0; i < symbol.size();) {
+    bool numeral = false;
+    for (size_t k = 0; k < kNumerals.size(); ++k) {
+      if (symbol.substr(i).starts_with(kNumerals[k])) {
+        i += kNumerals[k].size();
+        if (i < symbol.size() && (symbol[i] == 'b' || symbol[i] == '#')) out += symbol[i++];
+        out += kAscii[k];
+        numeral = true;
+        break;
+      }
+    }
+    if (!numeral) out += symbol[i++];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string chordName(const harmony::ChordCell& cell, ChordSpelling spelling, bool relative,
                       int key) {
   if (spelling == ChordSpelling::IReal) return irealName(cell, key, relative);
+  if (spelling == ChordSpelling::Ascii)
+    return asciiDegrees(chordName(cell, ChordSpelling::Symbol, relative, key));
   harmony::Notation notation;
   notation.relative = relative;
   notation.key = key;

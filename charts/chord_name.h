@@ -41,6 +41,9 @@ enum class ChordSpelling {
   // The compact names of iReal Pro charts: C-7, C^7, Ch7, Co7, C+, C7sus,
   // C7b9#11, C69; always letters with flats.
   IReal,
+  // As Symbol, with degrees as ASCII Roman numerals and their accidental
+  // before them (IIm7/V, bVII7), which other programs' chord readers take.
+  Ascii,
 };
 
 // The name of a non-empty cell. `relative` says that root and bass are

@@ -199,7 +199,7 @@ ReadResult readChordPro(std::string_view bytes) {
 std::string writeChordPro(const LeadSheet& sheet, Warnings& warnings) {
   std::string out;
   out += "{title: " + sheet.title + "}\n";
-  if (!sheet.composer.empty()) out += "{subtitle: " + sheet.composer + "}\n";
+  if (!sheet.composer.empty()) out += "{composer: " + sheet.composer + "}\n";
   if (sheet.key) {
     out += "{key: " + harmony::PitchName(*sheet.key, {}) + (sheet.minorKey ? "m" : "") + "}\n";
   }
@@ -214,13 +214,16 @@ std::string writeChordPro(const LeadSheet& sheet, Warnings& warnings) {
     const Bar& bar = sheet.bars[b];
     if (!bar.section.empty() || !open) {
       if (open) out += (inLine > 0 ? "\n" : "") + std::string("{end_of_grid}\n");
+      // The section's name as the directive's text, which other programs
+      // show as the grid's label.
       out += "\n{start_of_grid";
-      if (!bar.section.empty()) out += " label=\"" + bar.section + "\"";
+      if (!bar.section.empty()) out += ": " + bar.section;
       out += "}\n";
       open = true;
       inLine = 0;
     }
-    appendBarLineCells(out, bar, static_cast<int>(b) + 1, meter, inLine, warnings);
+    appendBarLineCells(out, bar, static_cast<int>(b) + 1, meter, inLine, warnings,
+                       ChordSpelling::Ascii);
   }
   if (open) out += (inLine > 0 ? "\n" : "") + std::string("{end_of_grid}\n");
   return out;

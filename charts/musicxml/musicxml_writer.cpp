@@ -175,6 +175,15 @@ class Writer {
     line(1, "<part-list>");
     line(2, "<score-part id=\"P1\">");
     line(3, "<part-name>Chords</part-name>");
+    // Notation programs want an instrument for every part; the chords are
+    // played on a piano (General MIDI program 1, counted from 1 here).
+    line(3, "<score-instrument id=\"P1-I1\">");
+    line(4, "<instrument-name>Piano</instrument-name>");
+    line(3, "</score-instrument>");
+    line(3, "<midi-instrument id=\"P1-I1\">");
+    line(4, "<midi-channel>1</midi-channel>");
+    line(4, "<midi-program>1</midi-program>");
+    line(3, "</midi-instrument>");
     line(2, "</score-part>");
     line(1, "</part-list>");
   }
@@ -262,8 +271,13 @@ class Writer {
 
   void slash(int ticks) {
     line(3, "<note>");
+    // The middle line's B as the key signature has it, so that no bar of a
+    // flat key needs a natural sign.
+    const int fifths = sheet_.key ? fifthsOf(key_, sheet_.minorKey) : 0;
+    const int alter = fifths <= -1 ? -1 : 0;  // B is sharp in no key the writer spells
     line(4, "<pitch>");
     line(5, "<step>B</step>");
+    if (alter != 0) line(5, "<alter>" + std::to_string(alter) + "</alter>");
     line(5, "<octave>4</octave>");
     line(4, "</pitch>");
     line(4, "<duration>" + std::to_string(ticks) + "</duration>");

@@ -5,6 +5,7 @@
 
 #include "chart_test_support.h"
 #include "charts/chart_formats.h"
+#include "charts/chord_name.h"
 #include "charts/chordpro.h"
 #include "charts/fitter.h"
 #include "charts/plain_text.h"
@@ -97,6 +98,47 @@ TEST(ChordProTest, InlineChordsStandInTheirInnermostBrackets) {
   ASSERT_EQ(read.songs.at(0).bars.size(), 2048u);
   EXPECT_EQ(read.songs[0].bars[2047].chords.at(0).text, "G7");
   EXPECT_TRUE(hasWarning(read.warnings, "2048"));
+}
+
+// Other programs read the chords of a relative song only as ASCII numerals,
+// and show a grid's label from the directive's text.
+TEST(ChordProTest, WritesDegreesInAsciiAndTheSectionAsTheGridsText) {
+  LeadSheet sheet;
+  sheet.title = "Degrees";
+  sheet.composer = "Somebody";
+  sheet.key = 2;
+  auto degree = [](const char* name, int at) {
+    auto parsed = parseChordName(name);
+    EXPECT_TRUE(parsed && parsed->roman) << name;
+    return Chord{parsed->cell, at, name, true};
+  };
+  Bar first;
+  first.section = "A";
+  first.chords = {degree("Ⅱm7", 0), degree("Ⅴ7/Ⅱ", 24)};
+  Bar second;
+  second.section = "B";
+  second.chords = {degree("Ⅶb7", 0), degree("Ⅳ#m7(-5)", 24)};
+  sheet.bars = {first, second};
+  Warnings warnings;
+  const std::string text = writeChordPro(sheet, warnings);
+  EXPECT_NE(text.find("| IIm7 . V7/II . |"), std::string::npos) << text;
+  EXPECT_NE(text.find("bVII7 . bVm7(-5) ."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Ⅱ"), std::string::npos) << text;
+  EXPECT_NE(text.find("{start_of_grid: A}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{start_of_grid: B}"), std::string::npos) << text;
+  EXPECT_NE(text.find("{composer: Somebody}"), std::string::npos) << text;
+
+  const ReadResult back = readChordPro(text);
+  ASSERT_TRUE(back.ok()) << back.error;
+  ASSERT_EQ(back.songs.at(0).bars.size(), 2u);
+  EXPECT_EQ(back.songs[0].bars[1].section, "B");
+  EXPECT_EQ(back.songs[0].composer, "Somebody");
+  for (size_t b = 0; b < 2; ++b) {
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(back.songs[0].bars[b].chords.at(c).cell, sheet.bars[b].chords[c].cell);
+      EXPECT_TRUE(back.songs[0].bars[b].chords[c].roman);
+    }
+  }
 }
 
 TEST(ChordProTest, RefusesAFileWithoutChords) {

@@ -181,6 +181,46 @@ TEST(MusicXmlWriter, MeasuresAreFullAndThePartIsListed) {
   EXPECT_NE(xml.find("<bass-step>E</bass-step>"), std::string::npos);
 }
 
+// The part names its instrument, and the slash notes take the key
+// signature's B: a flat key puts no natural sign on any bar.
+TEST(MusicXmlWriter, ThePartHasAnInstrumentAndTheSlashesFollowTheKey) {
+  struct Case {
+    int key;
+    bool minor;
+    int alter;  // of the slashes' B
+  };
+  const Case cases[] = {{5, false, -1},  {2, true, -1},  {0, false, 0}, {7, false, 0},
+                        {10, false, -1}, {1, false, -1}, {5, true, -1}, {11, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + (c.minor ? "m" : ""));
+    LeadSheet s;
+    s.key = c.key;
+    s.minorKey = c.minor;
+    Bar bar;
+    bar.chords = {{ChordCell{1, 0, 0, 0, 0, 0, 0, 0}, 0, ""}};
+    s.bars = {bar, bar};
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(writeMusicXml(s).c_str()));
+    const pugi::xml_node root = doc.child("score-partwise");
+    const pugi::xml_node part = root.child("part-list").child("score-part");
+    const std::string instrument = part.child("score-instrument").attribute("id").value();
+    EXPECT_FALSE(instrument.empty());
+    EXPECT_FALSE(
+        std::string(part.child("score-instrument").child_value("instrument-name")).empty());
+    EXPECT_EQ(std::string(part.child("midi-instrument").attribute("id").value()), instrument);
+    EXPECT_EQ(part.child("midi-instrument").child("midi-program").text().as_int(), 1);
+    int notes = 0;
+    for (pugi::xml_node m = root.child("part").child("measure"); m; m = m.next_sibling("measure")) {
+      for (pugi::xml_node n = m.child("note"); n; n = n.next_sibling("note")) {
+        EXPECT_EQ(n.child("pitch").child("alter").text().as_int(), c.alter);
+        EXPECT_FALSE(n.child("accidental"));
+        ++notes;
+      }
+    }
+    EXPECT_GT(notes, 0);
+  }
+}
+
 // A score marks degrees for the whole song, so a sheet that mixes degrees
 // with letter names is written in letters: each degree, its bass too, as the
 // letter it has in the key, and no degree mark.
