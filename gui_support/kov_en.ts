@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>BandStyle</name>
+    <message>
+        <source>4ビート</source>
+        <translation>Swing (4 beat)</translation>
+    </message>
+    <message>
+        <source>ロック</source>
+        <translation>Rock</translation>
+    </message>
+    <message>
+        <source>8ビート</source>
+        <translation>8 beat</translation>
+    </message>
+    <message>
+        <source>16ビート</source>
+        <translation>16 beat</translation>
+    </message>
+    <message>
+        <source>バラード</source>
+        <translation>Ballad</translation>
+    </message>
+    <message>
+        <source>ワルツ</source>
+        <translation>Waltz</translation>
+    </message>
+    <message>
+        <source>シャッフル</source>
+        <translation>Shuffle</translation>
+    </message>
+    <message>
+        <source>スローロック</source>
+        <translation>Slow rock</translation>
+    </message>
+    <message>
+        <source>6/8</source>
+        <translation>6/8</translation>
+    </message>
+    <message>
+        <source>サンバ</source>
+        <translation>Samba</translation>
+    </message>
+    <message>
+        <source>レゲエ</source>
+        <translation>Reggae</translation>
+    </message>
+    <message>
+        <source>ボサノバ</source>
+        <translation>Bossa nova</translation>
+    </message>
+</context>
+<context>
     <name>BarMenu</name>
     <message>
         <source>小節編集</source>
@@ -1483,6 +1534,57 @@ text, told apart by content and extension.
     </message>
 </context>
 <context>
+    <name>kov::gui::BandPanel</name>
+    <message>
+        <source>バンド</source>
+        <translation>Band</translation>
+    </message>
+    <message>
+        <source>ベースとドラムを加える(&amp;B)</source>
+        <translation>Add &amp;bass and drums</translation>
+    </message>
+    <message>
+        <source>パターンのスタイル</source>
+        <translation>The pattern&apos;s style</translation>
+    </message>
+    <message>
+        <source>強弱を少し揺らす(&amp;H)</source>
+        <translation>&amp;Humanise the velocities</translation>
+    </message>
+    <message>
+        <source>コード(&amp;C)</source>
+        <translation>&amp;Chords</translation>
+    </message>
+    <message>
+        <source>ベース(&amp;A)</source>
+        <translation>B&amp;ass</translation>
+    </message>
+    <message>
+        <source>ドラム(&amp;D)</source>
+        <translation>&amp;Drums</translation>
+    </message>
+    <message>
+        <source>カウント(&amp;N)</source>
+        <translation>Cou&amp;nt</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>消音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>スタイル(&amp;S)</source>
+        <translation>&amp;Style</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>kov::gui::CellEditor</name>
     <message>
         <source>「%1」はルート音で始まっていません(C、F#、Bb、Ⅳ、bVII など)</source>
@@ -1562,6 +1664,10 @@ text, told apart by content and extension.
     <message>
         <source>%1 は %2 として書きます(%3 はこの表に書けません)。よければもう一度 Enter</source>
         <translation>%1 is written as %2 (the chart cannot hold %3). Press Enter again to write it</translation>
+    </message>
+    <message>
+        <source>バンドの変更</source>
+        <translation>Band change</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "gui_support/fonts.h"
 #include "gui_support/qt_list_box.h"
 #include "harmony/chord_symbol.h"
+#include "main_window/band_panel.h"
 #include "main_window/cell_cursor.h"
 #include "main_window/chart_import.h"
 #include "main_window/chart_view.h"
@@ -142,6 +143,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   connect(settings_->titleBox(), &QLineEdit::textChanged, this, &FMain::updateCaption);
   bindKeys();
   bindPractice();
+  bindBand();
   bindRecentSongs();
   bindSoundMenu();
   viewMenu_ = new ViewMenu(*this, *chart_);
@@ -298,6 +300,7 @@ void FMain::LockControls() {
   lock_->lock();
   history_->setLocked(true);
   if (practice_) practice_->setLocked(true);
+  if (bandPanel_) bandPanel_->setLocked(true);
   updateCaption();
 }
 
@@ -305,6 +308,7 @@ void FMain::UnlockControls() {
   lock_->unlock();
   history_->setLocked(false);
   if (practice_) practice_->setLocked(false);
+  if (bandPanel_) bandPanel_->setLocked(false);
   transport_->pauseButton()->setChecked(false);
   updateCaption();
 }
@@ -461,6 +465,7 @@ void FMain::onRelativeToggled(bool relative) {
 
 void FMain::showLoadedValues() {
   markers_->showMarkers(song_.settings);
+  bandPanel_->show(song_.band);
   RecomputeBarShading();
 }
 

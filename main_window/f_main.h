@@ -28,6 +28,7 @@ class ChartView;
 class ControlLock;
 class EntryPanel;
 class Performance;
+class BandPanel;
 class Practice;
 class SettingsPanel;
 class SongHistory;
@@ -111,6 +112,9 @@ class FMain : public QWidget {
   CellEditor& cellEditor() const { return *editor_; }
   ViewMenu& viewMenu() const { return *viewMenu_; }
   Practice& practice() const { return *practice_; }
+  BandPanel& bandPanel() const { return *bandPanel_; }
+  // Opens the band window beside the main window (F8).
+  void openBandPanel();
 
   // The commands of the buttons.
   void clickStart();
@@ -178,6 +182,7 @@ class FMain : public QWidget {
   void bindSoundMenu();
   // The practice settings, the loop and their keys (f_main_practice.cpp).
   void bindPractice();
+  void bindBand();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
 
@@ -201,6 +206,7 @@ class FMain : public QWidget {
   QMenu* recentMenu_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
   Practice* practice_ = nullptr;
+  BandPanel* bandPanel_ = nullptr;
   song::RowClipboard clipboard_;
   // The song as last read, saved or started with.
   song::Song savedSong_;

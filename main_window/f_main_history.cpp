@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "gui_support/qt_list_box.h"
+#include "main_window/band_panel.h"
 #include "main_window/bar_menu.h"
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
@@ -61,6 +62,7 @@ void FMain::restoreSong(const song::Song& snapshot) {
   if (!patternListed) song_.settings.pattern = shownPattern;
   settings_->showFileName(song_.filePath);
   markers_->showMarkers(song_.settings);
+  bandPanel_->show(song_.band);
   RecomputeBarShading();
 }
 

@@ -61,6 +61,10 @@ class Performance {
   void setProgram(int program) { transport_.setProgram(program); }
   // The practice options of the next performance.
   void setOptions(const playback::PerformanceOptions& options) { transport_.setOptions(options); }
+  // The parts muted for practice, and the song's band levels taken up
+  // again; both act at once, while a performance plays too.
+  void setMutes(const std::array<bool, playback::kParts>& muted) { transport_.setMutes(muted); }
+  void refreshMix() { transport_.refreshMix(); }
   // The window is going away: the loop ends at once and the chord that
   // sounds is released before the port closes.
   void stopForQuit();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/catalogue.h"
+
 namespace kov::playback {
 namespace {
 
@@ -366,10 +368,10 @@ constexpr std::array<DrumHit, 4> kReggaeFill = {{
 }};
 
 constexpr std::array<BandStyle, 12> kStyles = {{
-    {"swing", "4ビート", bass::kAcoustic, true, true, 1, kWalkBeats, 1, kSwingGroove, kSwingExtras,
-     24, kSwingFill},
+    {"swing", KOV_TR_NOOP("BandStyle", "4ビート"), bass::kAcoustic, true, true, 1, kWalkBeats, 1,
+     kSwingGroove, kSwingExtras, 24, kSwingFill},
     {"bossa",
-     "ボサノバ",
+     KOV_TR_NOOP("BandStyle", "ボサノバ"),
      bass::kAcoustic,
      false,
      false,
@@ -380,26 +382,26 @@ constexpr std::array<BandStyle, 12> kStyles = {{
      {},
      36,
      kBossaFill},
-    {"rock", "ロック", bass::kPick, false, false, 1, kRockBass, 1, kRockGroove, kRockExtras, 24,
-     kRockFill},
-    {"8beat", "8ビート", bass::kFinger, false, false, 1, kEightBass, 2, kEightGroove, kEightExtras,
-     36, kEightFill},
-    {"16beat", "16ビート", bass::kFinger, false, false, 1, kSixteenBass, 1, kSixteenGroove,
-     kSixteenExtras, 36, kSixteenFill},
-    {"ballad", "バラード", bass::kAcoustic, false, false, 1, kTwoBass, 1, kBalladGroove,
-     kBalladExtras, 36, kBalladFill},
-    {"waltz", "ワルツ", bass::kAcoustic, false, false, 2, kWaltzBass, 1, kWaltzGroove, kWaltzExtras,
-     32, kWaltzFill},
-    {"shuffle", "シャッフル", bass::kFinger, false, true, 1, kShuffleBass, 1, kShuffleGroove,
-     kShuffleExtras, 36, kShuffleFill},
-    {"slowrock", "スローロック", bass::kFinger, false, false, 1, kSlowRockBass, 1, kSlowRockGroove,
-     kSlowRockExtras, 36, kSlowRockFill},
-    {"sixeight", "6/8", bass::kAcoustic, false, false, 1, kTwoBass, 1, kSixEightGroove,
-     kSixEightExtras, 32, kSixEightFill},
-    {"samba", "サンバ", bass::kFinger, false, false, 1, kSambaBass, 2, kSambaGroove, kSambaExtras,
-     36, kSambaFill},
-    {"reggae", "レゲエ", bass::kFinger, false, false, 1, kReggaeBass, 1, kReggaeGroove,
-     kReggaeExtras, 36, kReggaeFill},
+    {"rock", KOV_TR_NOOP("BandStyle", "ロック"), bass::kPick, false, false, 1, kRockBass, 1,
+     kRockGroove, kRockExtras, 24, kRockFill},
+    {"8beat", KOV_TR_NOOP("BandStyle", "8ビート"), bass::kFinger, false, false, 1, kEightBass, 2,
+     kEightGroove, kEightExtras, 36, kEightFill},
+    {"16beat", KOV_TR_NOOP("BandStyle", "16ビート"), bass::kFinger, false, false, 1, kSixteenBass,
+     1, kSixteenGroove, kSixteenExtras, 36, kSixteenFill},
+    {"ballad", KOV_TR_NOOP("BandStyle", "バラード"), bass::kAcoustic, false, false, 1, kTwoBass, 1,
+     kBalladGroove, kBalladExtras, 36, kBalladFill},
+    {"waltz", KOV_TR_NOOP("BandStyle", "ワルツ"), bass::kAcoustic, false, false, 2, kWaltzBass, 1,
+     kWaltzGroove, kWaltzExtras, 32, kWaltzFill},
+    {"shuffle", KOV_TR_NOOP("BandStyle", "シャッフル"), bass::kFinger, false, true, 1, kShuffleBass,
+     1, kShuffleGroove, kShuffleExtras, 36, kShuffleFill},
+    {"slowrock", KOV_TR_NOOP("BandStyle", "スローロック"), bass::kFinger, false, false, 1,
+     kSlowRockBass, 1, kSlowRockGroove, kSlowRockExtras, 36, kSlowRockFill},
+    {"sixeight", KOV_TR_NOOP("BandStyle", "6/8"), bass::kAcoustic, false, false, 1, kTwoBass, 1,
+     kSixEightGroove, kSixEightExtras, 32, kSixEightFill},
+    {"samba", KOV_TR_NOOP("BandStyle", "サンバ"), bass::kFinger, false, false, 1, kSambaBass, 2,
+     kSambaGroove, kSambaExtras, 36, kSambaFill},
+    {"reggae", KOV_TR_NOOP("BandStyle", "レゲエ"), bass::kFinger, false, false, 1, kReggaeBass, 1,
+     kReggaeGroove, kReggaeExtras, 36, kReggaeFill},
 }};
 
 // The style of each factory pattern, slot 0 (no backing) first.

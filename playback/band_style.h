@@ -68,8 +68,10 @@ inline constexpr uint8_t kPick = 34;
 
 // A band style: all of it is data, the player has no code for any one style.
 struct BandStyle {
-  std::string_view name;     // what a song file and the command line call it
-  std::string_view caption;  // what the window shows (Japanese source text)
+  std::string_view name;  // what a song file and the command line call it
+  // What the window shows: the Japanese text, translated in the context
+  // "BandStyle".
+  std::string_view caption;
   uint8_t bassProgram;
   // A walking line of quarter notes instead of the figure.
   bool walking;
