@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <queue>
 #include <tuple>
 #include <vector>
 
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/short_message.h"
 #include "render/block_store.h"
+#include "render/direct_synth.h"
 #include "render/effect_units.h"
 #include "render/mixer.h"
 #include "render/note_cache.h"
@@ -18,9 +18,6 @@
 
 namespace kov::render {
 namespace {
-
-using midi::decodeShortMessage;
-using midi::ShortMessage;
 
 constexpr uint64_t kBlock = kBlockFrames;
 constexpr uint64_t kChunkBlocks = 64;  // 4096 frames go to the sink at a time
@@ -50,24 +47,6 @@ struct SendSums {
   double ll = 0, lr = 0, rr = 0, sl = 0, sr = 0, ss = 0;
 };
 
-// A message for the synthesizer that plays the notes not kept, in the order
-// the performance sent it.
-struct DirectMessage {
-  uint64_t frame = 0;
-  size_t order = 0;
-  // A note released by the Note On of the same key gets a Note Off of that
-  // message's order: it goes first, as FluidSynth releases the old voices
-  // before it starts the new ones.
-  int rank = 1;  // 0 for such a Note Off
-  uint32_t word = 0;
-  size_t distinct = SIZE_MAX;  // the note a Note On strikes
-  bool operator>(const DirectMessage& o) const {
-    if (frame != o.frame) return frame > o.frame;
-    if (order != o.order) return order > o.order;
-    return rank > o.rank;
-  }
-};
-
 // A voice's output level on one side for its pan (-500 away from that side
 // to 500 on it): the synthesizer's sine law over 1001 steps.
 float panLevel(float pan) {
@@ -86,13 +65,6 @@ void silence(fluid_synth_t* synth) {
   fluid_synth_write_float(synth, 2 * kBlock, discard.data(), 0, 2, discard.data(), 1, 2);
 }
 
-// The voices the synthesizer plays, in the order it gave them slots, a null
-// after the last.
-void listVoices(fluid_synth_t* synth, std::vector<fluid_voice_t*>& list) {
-  list.assign(static_cast<size_t>(std::max(0, fluid_synth_get_polyphony(synth))) + 1, nullptr);
-  fluid_synth_get_voicelist(synth, list.data(), static_cast<int>(list.size()), -1);
-}
-
 }  // namespace
 
 struct OfflineSynth::Impl {
@@ -101,7 +73,7 @@ struct OfflineSynth::Impl {
   double sampleRate = 0;
   std::unique_ptr<midi::FluidInstance> noteSynth;  // renders one note at a time
   bool notesUsed = false;
-  std::unique_ptr<midi::FluidInstance> direct;  // made when first needed
+  std::unique_ptr<DirectSynth> direct;
   // The reverb and chorus of the kept notes; null when they cannot be fed
   // exactly, and then every note is played directly.
   std::unique_ptr<EffectUnits> effects;
@@ -111,7 +83,6 @@ struct OfflineSynth::Impl {
   // The render in progress.
   NotePlan plan;
   NoteCache notes;
-  std::priority_queue<DirectMessage, std::vector<DirectMessage>, std::greater<>> directQueue;
   // The threads that help mix the kept notes being sounded (before the
   // mixer, which waits for them when it goes).
   Mixer mixer;
@@ -122,12 +93,6 @@ struct OfflineSynth::Impl {
   std::vector<fluid_voice_t*> struck;
   std::vector<VoiceLevels> struckLevels;
   VoiceSlots slots;
-  // The output levels each voice of the direct synthesizer had last, which
-  // its next one fades in from; and the number the next note started on it
-  // gets (FluidSynth numbers them from 0 up).
-  std::vector<std::pair<fluid_voice_t*, VoiceLevels>> directLevels;
-  unsigned directNextId = 0;
-  std::vector<fluid_voice_t*> directList;
   BlockStore noSound;  // the store of a strike that only mends a first block
   bool alone = false;
   std::vector<float> reverbOut, chorusOut;  // the note's chorus output in each pass
@@ -136,22 +101,12 @@ struct OfflineSynth::Impl {
   std::vector<ChannelShare> busShares;
   uint64_t totalBlocks = 0;
 
-  // The direct synthesizer's state. Once it plays, it runs from the
-  // performance's frame 0 to the end, as one synthesizer would, so that its
-  // chorus and reverb sweep in step with a synthesizer that plays the whole
-  // song.
-  bool directPlaying = false;
-  uint64_t directRendered = 0;  // frames
-  std::array<int, 16> programs{};
-  std::vector<float> directBuffer;
-
   // Three runs of chunks of each: one mixed on the mix helpers while the
   // next is struck and queued, and one whose effects run meanwhile. The
   // buses of each run are made when first used.
   static constexpr size_t kRuns = 3;
   std::array<std::vector<float>, kRuns> mix, sendMix;  // sends: reverb, then chorus
   std::array<std::array<std::vector<float>, kMaxBuses>, kRuns> buses;
-  float* chunkMix = nullptr;  // the chunk being mixed
 
   void prepare(std::span<const TimedMessage> messages);
   struct Survey {
@@ -169,22 +124,15 @@ struct OfflineSynth::Impl {
   bool routeSends(CachedNote& entry, const SendSums& reverb, const SendSums* chorus);
   void firstBlocks(const NoteKey& k, std::vector<VoiceStart>& voices);
   void knowVoices(CachedNote& e);
-  void amendDirectStart(const DirectMessage& dm);
+  void amendDirectStart(const DirectSynth::Started& started);
 
-  void queueDirect(const PlannedNote& n);
   bool playAlone(size_t firstNote);
-  // `cores`: the voices are rendered on so many (the same samples as on
-  // one), worth it for a whole song's voices, not for a few notes.
-  bool ensureDirect(int cores = 1);
-  void applyDirect(const DirectMessage& m, uint64_t chunkStart);
-  void renderDirectUntil(uint64_t frame, uint64_t chunkStart);
 };
 
 void OfflineSynth::Impl::prepare(std::span<const TimedMessage> messages) {
   plan = planNotes(messages);
   notes.reset(plan);
-  directQueue = {};
-  for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
+  direct->reset(plan);
 }
 
 // Strikes the note from silence on the note synthesizer, with no reverb and
@@ -494,18 +442,6 @@ OfflineSynth::Impl::Survey OfflineSynth::Impl::surveyNotes() {
   return survey;
 }
 
-// Plays the note on the synthesizer among the others, from its own Note On
-// to the message that released it (a repeated key's Note On releases as a
-// Note Off does, so a Note Off stands for either).
-void OfflineSynth::Impl::queueDirect(const PlannedNote& n) {
-  const uint32_t key = uint32_t{n.key.key} << 8;
-  directQueue.push({n.onFrame, n.onOrder, 1,
-                    (0x90u | n.key.channel) | key | (uint32_t{n.key.velocity} << 16), n.distinct});
-  if (n.releaseBlock != kNever) {
-    directQueue.push({n.offFrame, n.offOrder, 0, (0x80u | n.key.channel) | key});
-  }
-}
-
 void OfflineSynth::Impl::startNote(size_t index) {
   const PlannedNote& n = plan.notes[index];
   CachedNote& e = notes[n.distinct];
@@ -514,7 +450,7 @@ void OfflineSynth::Impl::startNote(size_t index) {
   if (e.way == CachedNote::Way::kUndecided && feeding && notes.hasRoom()) {
     renderEntry(e, maxBlocks, false);
   }
-  if (e.way != CachedNote::Way::kKept && !ensureDirect()) {
+  if (e.way != CachedNote::Way::kKept && !direct->open()) {
     // Better a note that cuts no other, or without its effects, than none.
     e.audio.clear();
     e.sends.clear();
@@ -526,7 +462,7 @@ void OfflineSynth::Impl::startNote(size_t index) {
     return;
   }
   if (!alone) knowVoices(e);
-  queueDirect(n);
+  direct->queue(n);
   ++stats.direct;
   notes.finishStrike(e);
 }
@@ -580,37 +516,18 @@ void OfflineSynth::Impl::knowVoices(CachedNote& e) {
 // the levels that voice had last there; in one synthesizer it would from
 // those of the slot it would take. The difference goes to the mix with the
 // note's first block.
-void OfflineSynth::Impl::amendDirectStart(const DirectMessage& dm) {
-  if (dm.distinct >= notes.size() || alone) return;
-  const CachedNote& e = notes[dm.distinct];
-  fluid_synth_t* s = direct->synth;
-  listVoices(s, directList);
-  bool started = false;
-  unsigned newest = 0;
-  for (fluid_voice_t* v : directList) {
-    if (v && fluid_voice_get_id(v) >= directNextId) {
-      started = true;
-      newest = std::max(newest, fluid_voice_get_id(v));
-    }
-  }
-  if (!started) return;
-  directNextId = newest + 1;
-  const uint64_t block = blockOf(dm.frame);
+void OfflineSynth::Impl::amendDirectStart(const DirectSynth::Started& started) {
+  if (started.voices.empty() || started.distinct >= notes.size() || alone) return;
+  const CachedNote& e = notes[started.distinct];
   std::shared_ptr<Mixer::FirstBlock> amends;
-  size_t i = 0;
-  for (fluid_voice_t* v : directList) {
-    if (!v || fluid_voice_get_id(v) != newest) continue;
+  for (size_t i = 0; i < started.voices.size(); ++i) {
+    fluid_voice_t* v = started.voices[i];
     const VoiceLevels own = i < e.voices.size() ? e.voices[i].levels : VoiceLevels{};
-    const VoiceLevels inOne = slots.take(block, v, newest, own);
-    auto last = std::find_if(directLevels.begin(), directLevels.end(),
-                             [v](const auto& p) { return p.first == v; });
-    if (last == directLevels.end()) last = directLevels.insert(directLevels.end(), {v, {}});
-    const VoiceLevels here = last->second;
-    last->second = own;
+    const VoiceLevels inOne = slots.take(started.block, v, started.id, own);
+    const VoiceLevels here = direct->exchangeLevels(v, own);
     if (i < e.voices.size()) VoiceSlots::addFade(amends, e.voices[i], inOne, here);
-    ++i;
   }
-  if (amends) mixer.strike(block, noSound, nullptr, amends, SIZE_MAX);
+  if (amends) mixer.strike(started.block, noSound, nullptr, amends, SIZE_MAX);
 }
 
 // Drops the kept notes and plays the song from frame 0 on a fresh
@@ -625,73 +542,15 @@ bool OfflineSynth::Impl::playAlone(size_t firstNote) {
   mixer.clear();
   notes.dropAll();
   slots.reset(0);
-  direct.reset();
-  directLevels.clear();
-  directNextId = 0;
-  directPlaying = false;
-  directRendered = 0;
-  programs.fill(-1);
-  directQueue = {};
-  for (const PlannedProgram& p : plan.programs) directQueue.push({p.frame, p.order, 1, p.word});
-  if (!ensureDirect(Jobs{options.jobs}.synthCores())) {
+  direct->reset(plan);
+  if (!direct->open(Jobs{options.jobs}.synthCores())) {
     for (size_t i = 0; i < notes.size(); ++i) notes[i].way = CachedNote::Way::kUndecided;
     return false;
   }
   alone = true;
   feeding = false;
-  for (size_t i = 0; i < firstNote; ++i) queueDirect(plan.notes[i]);
+  for (size_t i = 0; i < firstNote; ++i) direct->queue(plan.notes[i]);
   return true;
-}
-
-bool OfflineSynth::Impl::ensureDirect(int cores) {
-  if (direct) return true;
-  midi::OpenError error;
-  direct = midi::newFluidInstance(
-      soundfont, sampleRate,
-      [cores](fluid_settings_t* s) { fluid_settings_setint(s, "synth.cpu-cores", cores); }, error);
-  return direct != nullptr;
-}
-
-void OfflineSynth::Impl::renderDirectUntil(uint64_t frame, uint64_t chunkStart) {
-  if (!directPlaying || directRendered >= frame) return;
-  const uint64_t chunkFrame = chunkStart * kBlock;
-  while (directRendered < frame) {
-    // What comes before the chunk is rendered only to keep the effects'
-    // clock (the silence before the first direct note) or to come to the
-    // song's state (a song played alone from the middle on), and dropped.
-    const uint64_t at = directRendered;
-    const uint64_t until = at < chunkFrame ? std::min(frame, chunkFrame) : frame;
-    const auto n = static_cast<int>(std::min<uint64_t>(until - at, kChunkBlocks * kBlock));
-    directBuffer.resize(static_cast<size_t>(n) * 2);
-    fluid_synth_write_float(direct->synth, n, directBuffer.data(), 0, 2, directBuffer.data(), 1, 2);
-    if (at >= chunkFrame) {
-      float* out = chunkMix + (at - chunkFrame) * 2;
-      for (size_t i = 0; i < directBuffer.size(); ++i) out[i] += directBuffer[i];
-    }
-    directRendered += static_cast<uint64_t>(n);
-  }
-  // Marks the voices that have ended, for the slots.
-  fluid_synth_get_active_voice_count(direct->synth);
-}
-
-void OfflineSynth::Impl::applyDirect(const DirectMessage& dm, uint64_t chunkStart) {
-  const ShortMessage m = decodeShortMessage(dm.word);
-  if (m.kind == ShortMessage::kProgramChange) programs[m.channel] = m.data1;
-  if (!direct) return;
-  if (!directPlaying) {
-    if (m.kind != ShortMessage::kNoteOn) return;
-    // Starts with the programs chosen so far, from frame 0.
-    for (int ch = 0; ch < 16; ++ch) {
-      if (programs[static_cast<size_t>(ch)] >= 0) {
-        midi::selectProgram(direct->synth, ch, programs[static_cast<size_t>(ch)]);
-      }
-    }
-    directPlaying = true;
-    directRendered = 0;
-  }
-  renderDirectUntil(dm.frame, chunkStart);
-  midi::playShortMessage(direct->synth, m);
-  if (m.kind == ShortMessage::kNoteOn && m.data2 > 0) amendDirectStart(dm);
 }
 
 OfflineSynth::OfflineSynth(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -707,6 +566,7 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   impl->noteSynth = midi::newFluidInstance(impl->soundfont, options.sampleRate, nullptr, error);
   if (!impl->noteSynth) return nullptr;
   fluid_settings_getnum(impl->noteSynth->settings, "synth.sample-rate", &impl->sampleRate);
+  impl->direct = std::make_unique<DirectSynth>(impl->soundfont, impl->sampleRate);
   impl->effects = EffectUnits::open(impl->sampleRate);
   // Threads besides the render's own mix the chunks where many kept notes
   // sound, while the render strikes the next ones.
@@ -736,7 +596,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   m.slots.reset(polyphony > kVoiceMargin ? polyphony - kVoiceMargin : 0);
   m.busShares.clear();
   m.totalBlocks = blockOf(frames);
-  m.programs.fill(-1);
   // Fresh synthesizers, so that a render does not depend on the one before
   // it: a reset leaves the reverb's modulation where it was.
   if (m.notesUsed) {
@@ -746,10 +605,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.notesUsed = false;
     }
   }
-  m.direct.reset();
-  m.directLevels.clear();
-  m.directNextId = 0;
-  m.directPlaying = false;
   m.feeding = false;
   // A song whose notes could want more voices than there are most likely
   // does (a voice lasts about its release after it is let go): it is played
@@ -840,7 +695,6 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     const uint64_t endFrame = ce * kBlock;
     float* mix = m.mix[run].data() + runFrames * 2;
     float* sendMix = m.sendMix[run].data() + runFrames * 2;
-    m.chunkMix = mix;
     std::fill_n(mix, kChunkFrames * 2, 0.0f);
     std::fill_n(sendMix, kChunkFrames * 2, 0.0f);
     // The notes and the direct synthesizer's messages in the order sent,
@@ -848,24 +702,21 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
     // as in one synthesizer.
     for (;;) {
       const bool noteDue = next < m.plan.notes.size() && m.plan.notes[next].onFrame < endFrame;
-      const bool messageDue = !m.directQueue.empty() && m.directQueue.top().frame < endFrame;
-      if (!noteDue && !messageDue) break;
+      const DirectMessage* dm = m.direct->next(endFrame);
+      if (!noteDue && !dm) break;
       if (noteDue) {
         const PlannedNote& n = m.plan.notes[next];
-        const DirectMessage& dm = m.directQueue.empty() ? DirectMessage{} : m.directQueue.top();
-        const bool messageFirst = messageDue && std::tuple(dm.frame, dm.order, dm.rank) <
-                                                    std::tuple(n.onFrame, n.onOrder, 1);
+        const bool messageFirst =
+            dm && std::tuple(dm->frame, dm->order, dm->rank) < std::tuple(n.onFrame, n.onOrder, 1);
         if (!messageFirst) {
-          m.renderDirectUntil(n.onFrame, cb);
+          m.direct->renderUntil(n.onFrame, cb * kBlock, mix);
           m.startNote(next++);
           continue;
         }
       }
-      const DirectMessage dm = m.directQueue.top();
-      m.directQueue.pop();
-      m.applyDirect(dm, cb);
+      m.amendDirectStart(m.direct->playNext(cb * kBlock, mix));
     }
-    m.renderDirectUntil(endFrame, cb);
+    m.direct->renderUntil(endFrame, cb * kBlock, mix);
     std::array<float*, kMaxBuses> buses{};
     buses[0] = mix;
     for (size_t b = 1; b <= m.busShares.size(); ++b) {

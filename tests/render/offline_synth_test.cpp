@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playback/midi/synth_port.h"
+#include "render/direct_synth.h"
 #include "render/mixer.h"
 #include "test_soundfont.h"
 
@@ -309,6 +310,55 @@ TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
   const Pcm late = renderOffline(*synth, {{50000, shortMessage(0x90, 60, 100)}}, 40000);
   EXPECT_EQ(late.size(), 80000u);
   EXPECT_LE(maxDifference(late, Pcm(late.size(), 0)), 1);
+}
+
+}  // namespace
+}  // namespace kov::render
+
+namespace kov::render {
+namespace {
+
+// The direct synthesizer, fed every note of a song from its queue chunk by
+// chunk, plays it as the one synthesizer does, and names each note's new
+// voices as it starts them.
+TEST_F(OfflineRender, TheDirectSynthesizerPlaysItsQueueAsTheOneSynthesizer) {
+  std::vector<TimedMessage> song = backing(4, 6, 7000, 3000);
+  const auto second = backing(0, 4, 9000, 20000, 5);
+  song.insert(song.end(), second.begin(), second.end());
+  std::stable_sort(song.begin(), song.end(),
+                   [](const TimedMessage& a, const TimedMessage& b) { return a.frame < b.frame; });
+  const uint64_t frames = 80000;
+  const NotePlan plan = planNotes(song);
+  DirectSynth direct(font_, kRate);
+  direct.reset(plan);
+  ASSERT_TRUE(direct.open());
+  for (const PlannedNote& n : plan.notes) direct.queue(n);
+  std::vector<float> out(frames * 2 + 8192, 0.0f);
+  size_t started = 0;
+  std::vector<size_t> seen;
+  for (uint64_t chunk = 0; chunk < frames; chunk += 4096) {
+    float* at = out.data() + chunk * 2;
+    while (direct.next(chunk + 4096)) {
+      const DirectSynth::Started& s = direct.playNext(chunk, at);
+      if (s.voices.empty()) continue;
+      ++started;
+      seen.push_back(s.distinct);
+      EXPECT_EQ(s.block, plan.notes[started - 1].startBlock);
+    }
+    direct.renderUntil(chunk + 4096, chunk, at);
+  }
+  EXPECT_EQ(started, plan.notes.size());
+  for (size_t i = 0; i < std::min(seen.size(), plan.notes.size()); ++i) {
+    EXPECT_EQ(seen[i], plan.notes[i].distinct) << i;
+  }
+  Pcm pcm(frames * 2);
+  Dither dither;
+  dither.to16(out.data(), frames * 2, pcm.data());
+  const Pcm live = renderLive(font_, song, frames);
+  EXPECT_GT(rmsDb(live), 40.0);
+  // The same samples but for the two dithers, its 16-bit one and ours: a
+  // message a block early or late would be off by hundreds of steps.
+  EXPECT_LE(maxDifference(pcm, live), 4);
 }
 
 }  // namespace
