@@ -297,6 +297,8 @@ void FMain::RecomputeBarShading() {
 }
 
 void FMain::LockControls() {
+  performing_ = true;
+  stopAsked_ = false;
   lock_->lock();
   history_->setLocked(true);
   if (practice_) practice_->setLocked(true);
@@ -305,6 +307,7 @@ void FMain::LockControls() {
 }
 
 void FMain::UnlockControls() {
+  performing_ = false;
   lock_->unlock();
   history_->setLocked(false);
   if (practice_) practice_->setLocked(false);
@@ -323,7 +326,7 @@ void FMain::updateCaption() {
     caption += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(song_.filePath)).fileName();
   }
   if (hasUnsavedChanges()) caption += QStringLiteral(" *");
-  const bool paused = performance_ && performance_->playing() && performance_->transport().paused();
+  const bool paused = performing_ && !stopAsked_ && performance_->transport().paused();
   if (paused) caption += QStringLiteral(" ") + QString::fromStdString(shown(kPausedCaption));
   transport_->pauseButton()->setChecked(paused);
   setWindowTitle(caption);
@@ -354,8 +357,18 @@ void FMain::clickStart() {
   SelectorList* tempo = settings_->tempoList();
   if (tempo->selectedRow() < 0) tempo->selectRow(0);
   if (!performance_->playing() && practice_) performance_->setOptions(practice_->options());
-  if (performance_->clickStart() == playback::StartClick::kNoChord) {
-    services_.prompter->message(shown(kNoChordMessage));
+  switch (performance_->clickStart()) {
+    case playback::StartClick::kNoChord:
+      services_.prompter->message(shown(kNoChordMessage));
+      break;
+    case playback::StartClick::kStopRequested:
+      stopAsked_ = true;
+      updateCaption();
+      break;
+    case playback::StartClick::kStarted:
+      // The lock came before the transport left the hold of the last stop.
+      updateCaption();
+      break;
   }
 }
 

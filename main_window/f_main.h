@@ -211,6 +211,11 @@ class FMain : public QWidget {
   // The song as last read, saved or started with.
   song::Song savedSong_;
   bool centred_ = false;
+  // Between the lock and the unlock of a performance, and whether its stop
+  // was asked for: the transport holds a stopping performance as paused
+  // until the beat, which is no pause of the user's.
+  bool performing_ = false;
+  bool stopAsked_ = false;
   bool shutDown_ = false;
 };
 

@@ -118,6 +118,8 @@ TEST_P(FirstMinutes, AKeyboardOnlySession) {
     key(Qt::Key_Space);
     ASSERT_TRUE(h->transport().playing()) << "round " << round;
     expectTransportKeys("playing");
+    EXPECT_EQ(caption().find(pausedWord()), std::string::npos) << caption();
+    EXPECT_FALSE(h->find<QPushButton>(QStringLiteral("Cmd_pause"))->isChecked());
     for (int t = 0; t < 30; ++t) h->playTick();
     key(Qt::Key_P);
     EXPECT_TRUE(h->transport().paused()) << "round " << round;
@@ -129,8 +131,12 @@ TEST_P(FirstMinutes, AKeyboardOnlySession) {
     EXPECT_EQ(caption().find(pausedWord()), std::string::npos) << caption();
     expectTransportKeys("resumed");
     key(Qt::Key_Space);  // the stop comes at the next beat
+    EXPECT_EQ(caption().find(pausedWord()), std::string::npos) << caption();
     h->playToEnd(40);
     ASSERT_FALSE(h->transport().playing()) << "round " << round;
+    // The markers set above count as a change.
+    EXPECT_EQ(caption(), "KOV1.04 - jazz_aaba.kov *");
+    EXPECT_FALSE(h->find<QPushButton>(QStringLiteral("Cmd_pause"))->isChecked());
     expectChartKeys("stopped");
     EXPECT_EQ(h->find<QLineEdit>(QStringLiteral("Tx_title"))->text().toStdString(),
               h->window->song().settings.title);
