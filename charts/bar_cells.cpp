@@ -34,7 +34,8 @@ std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSi
 std::vector<Chord> closingBarChords(const std::vector<Bar>& before,
                                     const std::vector<std::optional<Chord>>& cells, int repeatBars,
                                     std::optional<std::vector<Chord>>& secondOfTwo,
-                                    const TimeSignature& time, int song, Warnings& warnings) {
+                                    const TimeSignature& time, int song, Warnings& warnings,
+                                    int surplus) {
   const size_t n = before.size();
   const int barNumber = static_cast<int>(n) + 1;
   bool anyChord = false;
@@ -53,7 +54,7 @@ std::vector<Chord> closingBarChords(const std::vector<Bar>& before,
   } else if (!anyChord && secondOfTwo) {
     chords = repeated(*secondOfTwo);
   } else {
-    chords = spreadCells(cells, time, barNumber, warnings);
+    chords = spreadCells(cells, time, barNumber, warnings, surplus);
   }
   if (!startsPair) secondOfTwo.reset();
   return chords;
@@ -84,8 +85,27 @@ std::vector<const Chord*> layCells(const Bar& bar, const TimeSignature& time, in
   return cells;
 }
 
+void addBarCell(std::vector<std::optional<Chord>>& cells, std::optional<Chord> cell, int& surplus) {
+  const auto isChord = [](const std::optional<Chord>& c) { return c.has_value(); };
+  if (cells.size() < kMaxBarCells) {
+    cells.push_back(std::move(cell));
+    // From here on the bar is not read beat for beat: its chords go first,
+    // in order, so that the first empty cell is found by halving.
+    if (cells.size() == kMaxBarCells) std::stable_partition(cells.begin(), cells.end(), isChord);
+    return;
+  }
+  if (!cell) return;
+  const auto empty = std::partition_point(cells.begin(), cells.end(), isChord);
+  if (empty == cells.end()) {
+    ++surplus;
+  } else {
+    *empty = std::move(cell);
+  }
+}
+
 std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
-                               const TimeSignature& time, int barNumber, Warnings& warnings) {
+                               const TimeSignature& time, int barNumber, Warnings& warnings,
+                               int surplus) {
   std::vector<Chord> out;
   const int beats = countedBeats(time);
   const int barTicks = time.barTicks() > 0 ? time.barTicks() : 4 * kTicksPerQuarter;
@@ -109,7 +129,7 @@ std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
     return out;
   }
 
-  const int k = static_cast<int>(where.size());
+  const int k = static_cast<int>(where.size()) + surplus;
   if (k > beats) {
     warnings.push_back(
         {barNumber,

@@ -15,8 +15,20 @@ namespace kov::charts {
 // share its beats, each chord one, and the beats left over go to the chords
 // in order ("C G" is two and two, "C G F" two, one and one). A bar with more
 // chords than beats keeps the first ones and says so.
+// `surplus` chords stood after the cells kept (see addBarCell).
 std::vector<Chord> spreadCells(const std::vector<std::optional<Chord>>& cells,
-                               const TimeSignature& time, int barNumber, Warnings& warnings);
+                               const TimeSignature& time, int barNumber, Warnings& warnings,
+                               int surplus = 0);
+
+// No meter has this many beats: a bar of more cells is never read beat for
+// beat, and only the order of its first chords counts.
+inline constexpr size_t kMaxBarCells = 256;
+
+// Adds a cell to a bar being read. Past kMaxBarCells cells an empty cell
+// changes nothing and is not kept, and a chord past kMaxBarCells chords is
+// only counted in `surplus`: a bar of millions of cells costs no more memory
+// than one of 256.
+void addBarCell(std::vector<std::optional<Chord>>& cells, std::optional<Chord> cell, int& surplus);
 
 // The beats a bar is counted in: quarters in x/4 and 2/2 (four of them),
 // eighths in x/8.
@@ -36,7 +48,8 @@ std::vector<Chord> repeatedChords(const std::vector<Chord>& chords, const TimeSi
 std::vector<Chord> closingBarChords(const std::vector<Bar>& before,
                                     const std::vector<std::optional<Chord>>& cells, int repeatBars,
                                     std::optional<std::vector<Chord>>& secondOfTwo,
-                                    const TimeSignature& time, int song, Warnings& warnings);
+                                    const TimeSignature& time, int song, Warnings& warnings,
+                                    int surplus = 0);
 
 // Cells a writer gives a bar: one to every counted beat, but four dotted
 // quarters in 12/8. spreadCells reads them back to the same positions.

@@ -169,10 +169,11 @@ void BarTextReader::closeBar() {
   for (const auto& c : cells_) anyChord = anyChord || c.has_value();
   // A bar with a chord in it is read from its cells, whatever "%" stands there.
   bar.chords = closingBarChords(sheet_.bars, cells_, anyChord ? 0 : repeatCells_, secondOfTwo_,
-                                meter_, 0, warnings_);
+                                meter_, 0, warnings_, surplus_);
   if (ending_ != 0) bar.endings = {ending_};
   sheet_.bars.push_back(std::move(bar));
   cells_.clear();
+  surplus_ = 0;
   repeatCells_ = 0;
 }
 
@@ -224,7 +225,7 @@ void BarTextReader::readBarLine(std::string_view line) {
     auto chord = cellChord(t, one, two);
     if (one) repeatCells_ = 1;
     if (two) repeatCells_ = 2;
-    if (!one && !two) cells_.push_back(std::move(chord));
+    if (!one && !two) addBarCell(cells_, std::move(chord), surplus_);
   }
   // Cells after the last bar line belong to a bar the next line goes on with;
   // a line of bars normally ends with one, so close what is left.
@@ -237,9 +238,10 @@ void BarTextReader::addBar(const std::vector<std::string_view>& cells) {
     auto chord = cellChord(t, one, two);
     if (one) repeatCells_ = 1;
     if (two) repeatCells_ = 2;
-    if (!one && !two) cells_.push_back(std::move(chord));
+    if (!one && !two) addBarCell(cells_, std::move(chord), surplus_);
   }
-  if (cells_.empty() && repeatCells_ == 0) cells_.emplace_back();  // an empty bar still counts
+  if (cells_.empty() && repeatCells_ == 0)
+    addBarCell(cells_, std::nullopt, surplus_);  // an empty bar still counts
   closeBar();
 }
 

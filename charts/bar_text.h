@@ -41,6 +41,7 @@ class BarTextReader {
   bool meterChanged_ = false;
   Bar next_;  // marks for the bar that comes next
   std::vector<std::optional<Chord>> cells_;
+  int surplus_ = 0;      // chords of the bar past those kept
   int repeatCells_ = 0;  // 1: "%", 2: "%%"
   std::optional<std::vector<Chord>> secondOfTwo_;
   int ending_ = 0;

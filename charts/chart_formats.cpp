@@ -57,7 +57,7 @@ constexpr std::array<ChartFormatRow, 4> kFormats = {{
      {".musicxml", ".xml", ".mxl"},
      kChartMaxBytes,
      looksLikeScore,
-     readMusicXml,
+     [](std::string_view bytes, const SongSink&) { return readMusicXml(bytes); },
      false,
      writeScoreFile},
     {ChartFormat::IReal,
@@ -73,7 +73,7 @@ constexpr std::array<ChartFormatRow, 4> kFormats = {{
      {".cho", ".chopro", ".chordpro", ".crd", ".pro"},
      kTextChartMaxBytes,
      looksLikeChordProHead,
-     readChordPro,
+     [](std::string_view bytes, const SongSink&) { return readChordPro(bytes); },
      false,
      writeChordProFile},
     {ChartFormat::PlainText,
@@ -81,7 +81,7 @@ constexpr std::array<ChartFormatRow, 4> kFormats = {{
      {".txt", ".mma"},
      kTextChartMaxBytes,
      nullptr,
-     readPlainText,
+     [](std::string_view bytes, const SongSink&) { return readPlainText(bytes); },
      false,
      writePlainTextFile},
 }};
@@ -124,7 +124,7 @@ ChartFormat detectFormat(std::string_view path, std::string_view bytes) {
   return ChartFormat::PlainText;
 }
 
-ReadResult readChart(ChartFormat format, std::string_view bytes) {
+ReadResult readChart(ChartFormat format, std::string_view bytes, const SongSink& sink) {
   const ChartFormatRow& row = chartFormat(format);
   if (bytes.size() > row.maxBytes) {
     ReadResult refused;
@@ -133,7 +133,7 @@ ReadResult readChart(ChartFormat format, std::string_view bytes) {
         {std::to_string(row.maxBytes >> 20)});
     return refused;
   }
-  return row.read(bytes);
+  return row.read(bytes, sink);
 }
 
 WriteResult writeChart(std::string_view path, const std::vector<LeadSheet>& songs,

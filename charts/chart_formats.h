@@ -38,7 +38,8 @@ struct ChartFormatRow {
   // True when the bytes are of this format whatever the file is called;
   // nullptr for the format taken when nothing else fits.
   bool (*looksLike)(std::string_view bytes);
-  ReadResult (*read)(std::string_view bytes);
+  // A reader of playlists hands the songs to `sink` when one is given.
+  ReadResult (*read)(std::string_view bytes, const SongSink& sink);
   // Only a format that holds many songs is given more than one.
   bool holdsPlaylist;
   void (*write)(std::string_view path, const std::vector<LeadSheet>& songs,
@@ -63,7 +64,8 @@ std::optional<ChartFormat> formatForPath(std::string_view path);
 ChartFormat detectFormat(std::string_view path, std::string_view bytes);
 
 // Reads the bytes in that format; more than the format takes is refused.
-ReadResult readChart(ChartFormat format, std::string_view bytes);
+// With a sink, the songs of a playlist go to it one by one as they are read.
+ReadResult readChart(ChartFormat format, std::string_view bytes, const SongSink& sink = {});
 
 // Writes the songs in the format of `path`'s extension. Only iReal Pro
 // links hold more than one song; `error` is set for a playlist in another

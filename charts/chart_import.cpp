@@ -1,5 +1,6 @@
 #include "charts/chart_import.h"
 
+#include <optional>
 #include <string>
 
 #include "charts/fitter.h"
@@ -10,40 +11,64 @@ namespace kov::charts {
 ImportResult importChart(std::string_view path, std::string_view bytes) {
   ImportResult result;
   result.format = detectFormat(path, bytes);
-  ReadResult read = readChart(result.format, bytes);
+  // Each song of a playlist is fitted as soon as it is read, so that only
+  // the fitted songs are kept. Whether a file holds many is known with its
+  // second song: the first waits for it.
+  std::optional<LeadSheet> first;
+  size_t count = 0;
+  Warnings fitted;
+  std::string single;  // why a file of one song cannot be played
+  auto fitOne = [&](const LeadSheet& sheet, int number) {
+    FitResult fit = fitLeadSheet(sheet);
+    if (!fit.ok()) {
+      if (number == 0) {
+        single = fit.error;
+        return;
+      }
+      // One song of a playlist that cannot be played does not cost the others.
+      fitted.push_back({0,
+                        platform::fillIn(platform::translate("Charts", "\"%1\"を除きました: %2"),
+                                         {sheet.title, fit.error}),
+                        number});
+      return;
+    }
+    for (Warning& w : fit.warnings) {
+      w.song = number;
+      fitted.push_back(std::move(w));
+    }
+    result.songs.push_back(std::move(fit.song));
+  };
+  auto take = [&](LeadSheet&& sheet) {
+    ++count;
+    if (count == 1) {
+      first = std::move(sheet);
+      return;
+    }
+    if (first) {
+      fitOne(*first, 1);
+      first.reset();
+    }
+    fitOne(sheet, static_cast<int>(count));
+  };
+  ReadResult read = readChart(result.format, bytes, take);
   if (!read.ok()) {
+    result = ImportResult{};
     result.error = read.error;
+    return result;
+  }
+  for (LeadSheet& sheet : read.songs) take(std::move(sheet));
+  if (first) fitOne(*first, 0);
+  if (!single.empty()) {
+    result.error = single;
     return result;
   }
   result.playlistName = read.playlistName;
   result.warnings = std::move(read.warnings);
-  const bool many = read.songs.size() > 1;
-  for (size_t i = 0; i < read.songs.size(); ++i) {
-    const int number = many ? static_cast<int>(i) + 1 : 0;
-    FitResult fit = fitLeadSheet(read.songs[i]);
-    if (!fit.ok()) {
-      if (!many) {
-        result.error = fit.error;
-        return result;
-      }
-      // One song of a playlist that cannot be played does not cost the others.
-      result.warnings.push_back(
-          {0,
-           platform::fillIn(platform::translate("Charts", "\"%1\"を除きました: %2"),
-                            {read.songs[i].title, fit.error}),
-           number});
-      continue;
-    }
-    for (Warning& w : fit.warnings) {
-      w.song = number;
-      result.warnings.push_back(std::move(w));
-    }
-    result.songs.push_back(std::move(fit.song));
-  }
+  result.warnings.append(fitted);
   if (result.songs.empty()) {
     // Every song of the playlist was left out: nothing was read.
     result.error = platform::fillIn(platform::translate("Charts", "%1曲のどれも演奏できません"),
-                                    {std::to_string(read.songs.size())});
+                                    {std::to_string(count)});
   }
   return result;
 }

@@ -207,7 +207,7 @@ class MusicParser {
           ++i;
           break;
         case ' ':
-          if (open_ || hasContent()) cells_.emplace_back();
+          if (open_ || hasContent()) addBarCell(cells_, std::nullopt, surplus_);
           ++i;
           break;
         case '*':
@@ -276,11 +276,11 @@ class MusicParser {
             warn(platform::translate("Charts", "N.C.はマスに入りません: 前のコードを伸ばします"));
             noChordSaid_ = true;
           }
-          cells_.emplace_back();
+          addBarCell(cells_, std::nullopt, surplus_);
           ++i;
           break;
         case 'p':
-          cells_.emplace_back();
+          addBarCell(cells_, std::nullopt, surplus_);
           ++i;
           break;
         default:
@@ -344,12 +344,13 @@ class MusicParser {
       pendingTime_.reset();
     }
     // "r" repeats the two bars before it: this bar and the next one.
-    bar.chords =
-        closingBarChords(sheet_.bars, cells_, repeatBars_, secondOfTwo_, meter_, song_, warnings_);
+    bar.chords = closingBarChords(sheet_.bars, cells_, repeatBars_, secondOfTwo_, meter_, song_,
+                                  warnings_, surplus_);
     if (ending_ != 0) bar.endings = {ending_};
     sheet_.bars.push_back(std::move(bar));
     current_ = Bar{};
     cells_.clear();
+    surplus_ = 0;
     repeatBars_ = 0;
     noChordSaid_ = false;
     return true;
@@ -486,14 +487,14 @@ class MusicParser {
     if (!parsed) {
       warn(platform::fillIn(
           platform::translate("Charts", "\"%1\"はコード名ではありません: マスを空けます"), {text}));
-      cells_.emplace_back();
+      addBarCell(cells_, std::nullopt, surplus_);
     } else {
       if (!parsed->approximation.empty()) {
         warn(platform::fillIn(
             platform::translate("Charts", "%1は%2にしました(%3)"),
             {text, chordName(parsed->cell, ChordSpelling::Symbol), parsed->approximation}));
       }
-      cells_.push_back(Chord{parsed->cell, 0, std::string(text), false});
+      addBarCell(cells_, Chord{parsed->cell, 0, std::string(text), false}, surplus_);
     }
     open_ = true;
   }
@@ -525,7 +526,7 @@ class MusicParser {
             warn(platform::fillIn(
                 platform::translate("Charts", "%1のテキスト\"%2\"は読めません: %3として演奏します"),
                 {whole, quality, chordName(parsed->cell, ChordSpelling::Symbol)}));
-            cells_.push_back(Chord{parsed->cell, 0, whole, false});
+            addBarCell(cells_, Chord{parsed->cell, 0, whole, false}, surplus_);
             open_ = true;
             return after;
           }
@@ -557,7 +558,7 @@ class MusicParser {
     if (!before) {
       warn(platform::fillIn(
           platform::translate("Charts", "\"%1\"の前にコードがありません: マスを空けます"), {text}));
-      cells_.emplace_back();
+      addBarCell(cells_, std::nullopt, surplus_);
       open_ = true;
       return end;
     }
@@ -572,7 +573,7 @@ class MusicParser {
       before->cell.bass = bass->cell.root;
     }
     const std::string name = chordName(before->cell, ChordSpelling::Symbol);
-    cells_.push_back(Chord{before->cell, 0, name, before->roman});
+    addBarCell(cells_, Chord{before->cell, 0, name, before->roman}, surplus_);
     open_ = true;
     return end;
   }
@@ -600,6 +601,7 @@ class MusicParser {
   int song_;
   Bar current_;
   std::vector<std::optional<Chord>> cells_;
+  int surplus_ = 0;  // chords of the bar past those kept
   bool open_ = true;
   TimeSignature meter_;
   std::optional<TimeSignature> pendingTime_;
@@ -658,7 +660,7 @@ LeadSheet readSong(std::string_view title, std::string_view composer, std::strin
   return sheet;
 }
 
-void readScrambled(std::string_view body, ReadResult& result) {
+void readScrambled(std::string_view body, ReadResult& result, const SongSink& take) {
   const auto fields = splitFields(body);
   std::vector<size_t> music;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -692,9 +694,8 @@ void readScrambled(std::string_view body, ReadResult& result) {
                  ? fields[i]
                  : std::string_view();
     };
-    result.songs.push_back(readSong(field(0), field(1), field(3), field(4), std::string(fields[m]),
-                                    true, after(2), many ? static_cast<int>(s) + 1 : 0,
-                                    result.warnings));
+    take(readSong(field(0), field(1), field(3), field(4), std::string(fields[m]), true, after(2),
+                  many ? static_cast<int>(s) + 1 : 0, result.warnings));
     floor = m + 4;
   }
   // The playlist's name is what follows the last song's fields.
@@ -703,7 +704,7 @@ void readScrambled(std::string_view body, ReadResult& result) {
   }
 }
 
-void readBook(std::string_view body, ReadResult& result) {
+void readBook(std::string_view body, ReadResult& result, const SongSink& take) {
   const auto fields = splitFields(body);
   if (fields.size() < 6) {
     result.error =
@@ -722,8 +723,8 @@ void readBook(std::string_view body, ReadResult& result) {
     const auto* f = &fields[s * 6];
     std::string music(f[5]);
     // A tempo of ours rides in a comment; irealbook:// has no field for it.
-    result.songs.push_back(readSong(f[0], f[1], f[2], f[3], std::move(music), false, {},
-                                    count > 1 ? static_cast<int>(s) + 1 : 0, result.warnings));
+    take(readSong(f[0], f[1], f[2], f[3], std::move(music), false, {},
+                  count > 1 ? static_cast<int>(s) + 1 : 0, result.warnings));
   }
   if (fields.size() % 6 != 0) result.playlistName = std::string(fields.back());
 }
@@ -754,8 +755,9 @@ std::string unscrambleIRealMusic(std::string_view music) {
   return out;
 }
 
-ReadResult readIReal(std::string_view bytes) {
+ReadResult readIReal(std::string_view bytes, const SongSink& sink) {
   ReadResult result;
+  size_t songs = 0;  // read so far, in the whole file
   const auto links = findLinks(bytes);
   if (links.empty()) {
     result.error =
@@ -769,14 +771,26 @@ ReadResult readIReal(std::string_view bytes) {
     std::string body;
     size_t bad = 0;
     ReadResult one;
+    // Songs past the playlist's limit are left out; those before go to the
+    // sink, or are kept.
+    const SongSink take = [&](LeadSheet&& song) {
+      if (songs >= kMaxPlaylistSongs) return;
+      ++songs;
+      if (sink) {
+        sink(std::move(song));
+      } else {
+        result.songs.push_back(std::move(song));
+      }
+    };
+    const size_t base = songs;
     if (!percentDecode(link.body, body, bad)) {
       one.error = platform::fillIn(
           platform::translate("Charts", "リンクの%1文字目のパーセントエスケープが壊れています"),
           {std::to_string(bad + 1)});
     } else if (link.scrambled) {
-      readScrambled(body, one);
+      readScrambled(body, one, take);
     } else {
-      readBook(body, one);
+      readBook(body, one, take);
     }
     if (!one.ok()) {
       if (firstError.empty()) firstError = one.error;
@@ -787,25 +801,20 @@ ReadResult readIReal(std::string_view bytes) {
       continue;
     }
     // Songs are numbered through the whole file, not link by link.
-    const int base = static_cast<int>(result.songs.size());
     for (Warning& w : one.warnings) {
       if (w.song != 0) {
-        w.song += base;
-      } else if (one.songs.size() == 1) {
-        w.song = base + 1;
+        w.song += static_cast<int>(base);
+      } else if (songs - base == 1) {
+        w.song = static_cast<int>(base) + 1;
       }
     }
-    for (auto& song : one.songs) {
-      if (result.songs.size() >= kMaxPlaylistSongs) break;
-      result.songs.push_back(std::move(song));
-    }
-    result.warnings.insert(result.warnings.end(), one.warnings.begin(), one.warnings.end());
+    result.warnings.append(one.warnings);
     if (result.playlistName.empty()) result.playlistName = one.playlistName;
   }
-  if (result.songs.size() == 1) {
+  if (songs == 1) {
     for (Warning& w : result.warnings) w.song = 0;
   }
-  if (result.songs.empty()) {
+  if (songs == 0) {
     result = ReadResult{};
     result.error =
         links.size() == 1

@@ -21,7 +21,9 @@ bool looksLikeIReal(std::string_view bytes);
 // music=comp style=tempo=repeats" with the music scrambled in blocks of 50
 // characters; the older irealbook:// links carry "title=composer=style=key=
 // n=music" six fields a song, unscrambled.
-ReadResult readIReal(std::string_view bytes);
+// With a sink, each song goes to it as soon as it is read, numbered as the
+// warnings number it, and `songs` stays empty.
+ReadResult readIReal(std::string_view bytes, const SongSink& sink = {});
 
 // The music string of an irealb:// song after its "1r34LbKcu7" prefix, put
 // back in order. The scrambling swaps characters symmetrically inside each

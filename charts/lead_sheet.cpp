@@ -3,7 +3,41 @@
 
 namespace kov::charts {
 
+void Warnings::push_back(Warning w) {
+  if (w.more == 0 && said_[w.song] < kWarningsPerSong) {
+    ++said_[w.song];
+    list_.push_back(std::move(w));
+    return;
+  }
+  const size_t more = w.more != 0 ? w.more : 1;
+  // The place is checked, as a sort of the list may have moved the count.
+  auto at = countAt_.find(w.song);
+  if (at == countAt_.end() || at->second >= list_.size() || list_[at->second].more == 0 ||
+      list_[at->second].song != w.song) {
+    at = countAt_.end();
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (list_[i].more != 0 && list_[i].song == w.song)
+        at = countAt_.insert_or_assign(w.song, i).first;
+    }
+  }
+  if (at == countAt_.end()) {
+    countAt_[w.song] = list_.size();
+    list_.push_back({0, {}, w.song, more});
+  } else {
+    list_[at->second].more += more;
+  }
+}
+
 std::string describe(const Warning& warning) {
+  if (warning.more != 0) {
+    const std::string more =
+        platform::fillIn(platform::translate("Charts", "ほかに%1件の注意は省きました"),
+                         {std::to_string(warning.more)});
+    return warning.song > 0 ? platform::fillIn(platform::translate("Charts", "%1曲目: "),
+                                               {std::to_string(warning.song)}) +
+                                  more
+                            : more;
+  }
   std::string text;
   if (warning.song > 0)
     text +=

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +24,51 @@ struct Warning {
   int bar = 0;  // bar of the source chart, 1-based; 0 when it concerns the whole song
   std::string text;
   int song = 0;  // the song's number in a playlist, 1-based; 0 for a file of one song
+  // Not 0: this one stands for so many warnings of the song left out.
+  size_t more = 0;
   friend bool operator==(const Warning&, const Warning&) = default;
 };
-using Warnings = std::vector<Warning>;
+
+// A song says at most this many warnings; the rest are counted in one more.
+inline constexpr size_t kWarningsPerSong = 20;
+
+// The warnings of a reading, at most kWarningsPerSong to a song and then one
+// that counts the rest ("and N more"), so that a file of a million bad
+// chords costs neither a million lines nor their memory.
+class Warnings {
+ public:
+  Warnings() = default;
+  Warnings(std::initializer_list<Warning> list) {
+    for (const Warning& w : list) push_back(w);
+  }
+  // A count of left-out warnings joins the song's own count.
+  void push_back(Warning w);
+  void append(const Warnings& other) {
+    for (const Warning& w : other) push_back(w);
+  }
+  void clear() { *this = Warnings(); }
+
+  using iterator = std::vector<Warning>::iterator;
+  using const_iterator = std::vector<Warning>::const_iterator;
+  iterator begin() { return list_.begin(); }
+  iterator end() { return list_.end(); }
+  const_iterator begin() const { return list_.begin(); }
+  const_iterator end() const { return list_.end(); }
+  size_t size() const { return list_.size(); }
+  bool empty() const { return list_.empty(); }
+  const Warning& operator[](size_t i) const { return list_[i]; }
+  const Warning& front() const { return list_.front(); }
+  const Warning& back() const { return list_.back(); }
+  friend bool operator==(const Warnings& a, const Warnings& b) { return a.list_ == b.list_; }
+
+ private:
+  std::vector<Warning> list_;
+  std::map<int, size_t> said_;     // warnings kept, by song
+  std::map<int, size_t> countAt_;  // where a song's count of the rest stands
+};
 
 // "bar 5: Cdim7 became Cdim", "song 2: bar 5: ..." in a playlist, or the
-// text alone.
+// text alone; "and N more" for a count of the rest.
 std::string describe(const Warning& warning);
 
 struct TimeSignature {
@@ -93,8 +136,12 @@ struct LeadSheet {
 // A reader's answer: the songs (a playlist holds many), the warnings of the
 // reading, or an error that explains why nothing was read. On an error
 // `songs` is empty: no reader hands back half a file.
+// Takes each song of a playlist as soon as it is read, so that a file of
+// thousands of long songs is never held as lead sheets all at once.
+using SongSink = std::function<void(LeadSheet&& song)>;
+
 struct ReadResult {
-  std::vector<LeadSheet> songs;
+  std::vector<LeadSheet> songs;  // those not given to a sink
   std::string playlistName;
   Warnings warnings;
   std::string error;

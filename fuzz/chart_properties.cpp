@@ -116,7 +116,8 @@ std::string checkFormat(std::string_view input, ReadResult (*read)(std::string_v
 }  // namespace
 
 std::string checkIReal(std::string_view input) {
-  return checkFormat(input, charts::readIReal, ".html");
+  return checkFormat(
+      input, [](std::string_view bytes) { return charts::readIReal(bytes); }, ".html");
 }
 
 std::string checkChordPro(std::string_view input) {

@@ -521,6 +521,10 @@
         <source>%1曲のどれも演奏できません</source>
         <translation>none of the %1 songs can be played</translation>
     </message>
+    <message>
+        <source>ほかに%1件の注意は省きました</source>
+        <translation>and %1 more warnings, left out</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

@@ -217,8 +217,11 @@ struct Converter {
     }
     for (const XmlNote& n : score.notes) warn(n.bar, n.text);
     // In the order of the bars, the song's own first.
+    // A count of the warnings left out stays last.
     std::stable_sort(result.warnings.begin(), result.warnings.end(),
-                     [](const Warning& a, const Warning& b) { return a.bar < b.bar; });
+                     [](const Warning& a, const Warning& b) {
+                       return std::pair(a.more != 0, a.bar) < std::pair(b.more != 0, b.bar);
+                     });
   }
 };
 

@@ -67,7 +67,7 @@ TEST(IRealTest, ReadsThePlaylistOfAnExportedPage) {
   EXPECT_TRUE(hasWarning(fit.warnings, "ending of 3 bars")) << allWarnings(fit.warnings);
   EXPECT_EQ(song::tempoOfRow(s.tempoIndex), 155);
   Warnings all = read.warnings;
-  all.insert(all.end(), fit.warnings.begin(), fit.warnings.end());
+  all.append(fit.warnings);
   EXPECT_TRUE(hasWarning(all, "N.C.")) << allWarnings(all);
   EXPECT_TRUE(hasWarning(all, "intro of 2 bars"));
   EXPECT_TRUE(hasWarning(all, "tempo 160 plays as tempo 155"));

@@ -46,16 +46,16 @@ song::Song throughFormat(const song::Song& original, const std::string& extensio
   const LeadSheet sheet = sheetFromSong(original, warnings);
   const auto written = writeChart("song" + extension, {sheet});
   EXPECT_TRUE(written.ok()) << written.error;
-  warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
+  warnings.append(written.warnings);
   const auto format = detectFormat("song" + extension, written.bytes);
   EXPECT_EQ(format, formatForPath(extension));
   const auto read = readChart(format, written.bytes);
   EXPECT_TRUE(read.ok()) << read.error << "\n" << written.bytes;
-  warnings.insert(warnings.end(), read.warnings.begin(), read.warnings.end());
+  warnings.append(read.warnings);
   if (read.songs.empty()) return {};
   auto fit = fitLeadSheet(read.songs.front());
   EXPECT_TRUE(fit.ok()) << fit.error;
-  warnings.insert(warnings.end(), fit.warnings.begin(), fit.warnings.end());
+  warnings.append(fit.warnings);
   return fit.song;
 }
 

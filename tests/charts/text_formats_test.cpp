@@ -147,6 +147,59 @@ TEST(ChordProTest, RefusesAFileWithoutChords) {
   EXPECT_TRUE(read.songs.empty());
 }
 
+// A bar of more cells than any meter has beats still spreads its chords as
+// a short one does, and counts every chord, while it keeps no more than a
+// few hundred cells.
+TEST(PlainTextTest, ABarOfThousandsOfCellsSharesItsBeatsAsAShortOneDoes) {
+  struct Row {
+    std::string bar;
+    std::string chords;
+    std::string warning;  // "" for none
+  };
+  std::string dots, chords;
+  for (int i = 0; i < 5000; ++i) dots += ". ";
+  for (int i = 0; i < 5000; ++i) chords += i % 2 == 0 ? "D " : "E ";
+  const Row rows[] = {
+      {"| C " + dots + "G |", "C . G .", ""},
+      {"| C " + dots + "G " + dots + "F |", "C . G F", ""},
+      {"| C G " + chords + "|", "C G D E", "5002"},
+      {"| " + dots + chords + "|", "D E D E", "5000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chords);
+    const auto read = readPlainText("Title: Wide\n" + row.bar + "\n");
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(chartText(fitLeadSheet(read.songs.at(0)).song, 1), row.chords);
+    EXPECT_EQ(hasWarning(read.warnings, row.warning), !row.warning.empty())
+        << allWarnings(read.warnings);
+  }
+}
+
+// A song says its first warnings and then how many more there were; each
+// song of a playlist has its own count.
+TEST(WarningsTest, ASongSaysItsFirstWarningsAndCountsTheRest) {
+  Warnings warnings;
+  for (int i = 0; i < 25; ++i) warnings.push_back({i + 1, "bad " + std::to_string(i), 1});
+  for (int i = 0; i < 3; ++i) warnings.push_back({i + 1, "odd", 2});
+  warnings.push_back({0, "", 1, 7});  // a count from elsewhere joins the song's own
+  ASSERT_EQ(warnings.size(), kWarningsPerSong + 1 + 3);
+  EXPECT_EQ(warnings[kWarningsPerSong - 1].text, "bad 19");
+  EXPECT_EQ(warnings[kWarningsPerSong].more, 12u);
+  EXPECT_EQ(warnings.back().text, "odd");
+  Warnings copy;
+  copy.append(warnings);
+  EXPECT_EQ(copy, warnings);
+
+  std::string bar = "| C ";
+  for (int i = 0; i < 100000; ++i) bar += "Xq ";
+  const auto read = readPlainText("Title: Bad\n" + bar + "|\n");
+  ASSERT_TRUE(read.ok()) << read.error;
+  ASSERT_EQ(read.warnings.size(), kWarningsPerSong + 1);
+  EXPECT_EQ(read.warnings.back().more, 100000 - kWarningsPerSong);
+  EXPECT_NE(describe(read.warnings.back()).find(std::to_string(100000 - kWarningsPerSong)),
+            std::string::npos);
+}
+
 TEST(PlainTextTest, ReadsBarsSectionsAndHeaders) {
   const std::string file =
       "Two Five One\n"

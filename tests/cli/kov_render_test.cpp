@@ -464,6 +464,9 @@ TEST_F(KovRender, NumericOptionsRefuseAnythingButAFiniteNumberInRange) {
       {"--to", "out.mid", "8"},           {"--choruses", "out.mid", "2"},
       {"--tempo", "out.mid", "120"},      {"--tempo-step", "out.mid", "1"},
       {"--count-in", "out.mid", "2"},     {"--jobs", "out.wav", "2"},
+      {"--tempo-top", "out.mid", "200"},  {"--key-step", "out.mid", "5"},
+      {"--key-seed", "out.mid", "7"},     {"--loop", "out.mid", "1-4"},
+      {"--jobs", "out.wav", "2"},
   };
   const std::string bad[] = {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999", "-1e999",
                              "0x3", "",    "3x",   "3 ",  " 3",   "1e",       "-"};
