@@ -106,7 +106,7 @@ EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
     lists_[f] = placeList(form, p.name, QRect(p.left, 24, p.width, p.height),
                           fieldItems(static_cast<Field>(f)));
     connect(lists_[f], &SelectorList::chosen, this,
-            [this, f] { Q_EMIT chordListChosen(static_cast<Field>(f)); });
+            [this, f](int row) { Q_EMIT chordListChosen(static_cast<Field>(f), row); });
   }
 
   relative_ = place<QCheckBox>(form, "Ch_pos", QRect(184, 88, 169, 17));
@@ -123,12 +123,10 @@ EntryPanel::EntryPanel(QWidget* form) : QObject(form) {
   connect(hanon_, &ClickLabel::clicked, this, &EntryPanel::hanonClicked);
 }
 
-harmony::ChordCell EntryPanel::entryChord() const {
-  std::array<uint8_t, kFields> bytes{};
-  for (int f = 0; f < kFields; ++f) {
-    bytes[f] = static_cast<uint8_t>(std::max(lists_[f]->selectedRow(), 0));
-  }
-  bytes[Root] = static_cast<uint8_t>(bytes[Root] + 1);
+harmony::ChordCell EntryPanel::withChoice(harmony::ChordCell chord, Field field, int row) {
+  std::array<uint8_t, kFields> bytes = chord.bytes();
+  const int value = field == Root ? row + 1 : row;
+  bytes[static_cast<size_t>(field)] = static_cast<uint8_t>(std::max(value, 0));
   return harmony::ChordCell::fromBytes(bytes);
 }
 
@@ -150,30 +148,16 @@ void EntryPanel::relistPitchSelectors(bool relative) {
   bass->selectRow(kept);
 }
 
-void EntryPanel::applyThirdGreying() {
-  const int third = lists_[Third]->selectedRow();
+void EntryPanel::applyThirdGreying(int third) {
   const bool usable = third != 3 && third != 4;
   for (Field f : {Fifth, Seventh, Ninth, Eleventh, Thirteenth}) lists_[f]->setEnabled(usable);
 }
 
-bool EntryPanel::sharps() const {
-  return hanon_->tag() == QStringLiteral("1");
-}
-
-bool EntryPanel::roman() const {
-  return soutai_->tag() == QStringLiteral("1");
-}
-
-void EntryPanel::toggleSharps() {
-  const bool now = hanon_->tag() == QStringLiteral("0");
-  hanon_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
-  hanon_->setText(notationCaption(harmony::hanonCaption(now)));
-}
-
-void EntryPanel::toggleRoman() {
-  const bool now = soutai_->tag() == QStringLiteral("0");
-  soutai_->setTag(now ? QStringLiteral("1") : QStringLiteral("0"));
-  soutai_->setText(notationCaption(harmony::soutaiCaption(now)));
+void EntryPanel::showNotation(const EntryState& state) {
+  hanon_->setTag(state.sharps ? QStringLiteral("1") : QStringLiteral("0"));
+  hanon_->setText(notationCaption(harmony::hanonCaption(state.sharps)));
+  soutai_->setTag(state.roman ? QStringLiteral("1") : QStringLiteral("0"));
+  soutai_->setText(notationCaption(harmony::soutaiCaption(state.roman)));
 }
 
 }  // namespace kov::gui

@@ -13,9 +13,18 @@ namespace kov::gui {
 class ClickLabel;
 class SelectorList;
 
+// What the entry panel shows, kept by the window: the entry chord and the two
+// notation toggles. The controls show it and report the user's choices; the
+// window never reads it back from them.
+struct EntryState {
+  // Root 1..12 (the root list's row + 1), the other fields their lists' rows.
+  harmony::ChordCell chord = harmony::ChordCell::fromBytes({1, 0, 0, 0, 0, 0, 0, 0});
+  bool sharps = false;  // Lbl_hanon: semitones named with sharps
+  bool roman = true;    // Lbl_soutai: a relative song in numerals
+};
+
 // The chord entry panel: the key list, the eight selector lists with their
-// headers, the relative check box and the two notation toggles. The entry
-// chord has no record of its own: it is the lists' selection.
+// headers, the relative check box and the two notation toggles.
 class EntryPanel : public QObject {
   Q_OBJECT
  public:
@@ -29,9 +38,8 @@ class EntryPanel : public QObject {
   QCheckBox* relativeBox() const { return relative_; }
   ClickLabel* soutaiToggle() const { return soutai_; }
 
-  // The entry chord read from the selections (root = position + 1). A list
-  // without a selection reads as its first row.
-  harmony::ChordCell entryChord() const;
+  // The entry chord with `field` set from row `row` of its list.
+  static harmony::ChordCell withChoice(harmony::ChordCell chord, Field field, int row);
   // Selects the first row of the first chord list that has no selection.
   // Returns false when every list has one.
   bool selectFirstMissing();
@@ -41,16 +49,14 @@ class EntryPanel : public QObject {
   void relistPitchSelectors(bool relative);
   // Greys the fifth to thirteenth lists for a diminished or augmented third,
   // keeping their selections.
-  void applyThirdGreying();
+  void applyThirdGreying(int third);
 
-  // The view settings kept in the toggles' tags.
-  bool sharps() const;
-  bool roman() const;
-  void toggleSharps();
-  void toggleRoman();
+  // Shows the notation flags in the toggles: their captions, and the tags
+  // "0"/"1" they carry.
+  void showNotation(const EntryState& state);
 
  Q_SIGNALS:
-  void chordListChosen(Field field);
+  void chordListChosen(Field field, int row);
   void keyChosen(int key);
   void relativeToggled(bool relative);
   void hanonClicked();

@@ -116,6 +116,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   // Creation order is stacking order: the strip labels lie over the band,
   // the grid lines over the cells.
   entry_ = new EntryPanel(this);
+  entry_->showNotation(entryState_);
   settings_ = new SettingsPanel(this);
   transport_ = new TransportPanel(this);
   markers_ = new MarkerPanel(this);
@@ -130,9 +131,16 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   bindSettingsPanel();
   bindMarkerPanel();
   connect(chart_, &ChartView::tabClicked, this, &FMain::ShowPage);
-  connect(chart_, &ChartView::cellReleased, this, &FMain::onCellReleased);
+  connect(chart_, &ChartView::cellReleased, this,
+          [this](int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+            onCellReleased(index, button, modifiers);
+            songChanged(tr("コードの入力"));
+          });
   connect(chart_, &ChartView::rowReleased, this, &FMain::onRowReleased);
-  connect(barMenu_, &BarMenu::chosen, this, &FMain::runBarMenu);
+  connect(barMenu_, &BarMenu::chosen, this, [this](BarMenu::Entry entry) {
+    runBarMenu(entry);
+    songChanged(tr("小節編集"));
+  });
   connect(transport_->startButton(), &QPushButton::clicked, this, &FMain::clickStart);
   connect(transport_->pauseButton(), &QPushButton::clicked, this, &FMain::clickPause);
   connect(transport_->makeButton(), &QPushButton::clicked, this, [this] {
@@ -188,52 +196,70 @@ void FMain::bindSoundMenu() {
 }
 
 void FMain::bindEntryPanel() {
-  connect(entry_, &EntryPanel::chordListChosen, this, [this](EntryPanel::Field field) {
+  connect(entry_, &EntryPanel::chordListChosen, this, [this](EntryPanel::Field field, int row) {
+    entryState_.chord = EntryPanel::withChoice(entryState_.chord, field, row);
     RefreshEntryChord();
-    if (field == EntryPanel::Third) entry_->applyThirdGreying();
+    if (field == EntryPanel::Third) entry_->applyThirdGreying(entryState_.chord.third);
   });
   connect(entry_, &EntryPanel::keyChosen, this, [this](int key) {
     song_.settings.key = static_cast<int16_t>(key);
     redrawCurrentPage();
     RefreshEntryChord();
+    songChanged(tr("キーの選択"));
   });
-  connect(entry_, &EntryPanel::relativeToggled, this, &FMain::onRelativeToggled);
-  connect(entry_, &EntryPanel::hanonClicked, this, [this] {
-    entry_->toggleSharps();
+  connect(entry_, &EntryPanel::relativeToggled, this, [this](bool relative) {
+    onRelativeToggled(relative);
+    songChanged(tr("相対音程の切り替え"));
+  });
+  const auto toggle = [this](bool EntryState::*flag) {
+    entryState_.*flag = !(entryState_.*flag);
+    entry_->showNotation(entryState_);
     redrawCurrentPage();
     RefreshEntryChord();
-  });
-  connect(entry_, &EntryPanel::soutaiClicked, this, [this] {
-    entry_->toggleRoman();
-    redrawCurrentPage();
-    RefreshEntryChord();
-  });
+  };
+  connect(entry_, &EntryPanel::hanonClicked, this, [toggle] { toggle(&EntryState::sharps); });
+  connect(entry_, &EntryPanel::soutaiClicked, this, [toggle] { toggle(&EntryState::roman); });
 }
 
 void FMain::bindSettingsPanel() {
   connect(settings_->instrumentList(), &SelectorList::chosen, this, [this](int row) {
     song_.settings.instrument = static_cast<int16_t>(row);
     performance_->setProgram(row);
+    songChanged(tr("楽器の選択"));
   });
-  connect(settings_->tempoList(), &SelectorList::chosen, this,
-          [this](int row) { song_.settings.tempoIndex = static_cast<int16_t>(row); });
+  connect(settings_->tempoList(), &SelectorList::chosen, this, [this](int row) {
+    song_.settings.tempoIndex = static_cast<int16_t>(row);
+    songChanged(tr("テンポの選択"));
+  });
   connect(settings_->patternList(), &SelectorList::chosen, this, [this](int row) {
     song_.settings.pattern = static_cast<int16_t>(settings_->patternList()->rowData(row));
+    songChanged(tr("バッキングパターンの選択"));
   });
-  connect(settings_->titleBox(), &QLineEdit::textChanged, this,
-          [this](const QString& text) { song_.settings.title = text.toStdString(); });
+  connect(settings_->titleBox(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    song_.settings.title = text.toStdString();
+    songChanged(tr("タイトルの変更"), SongHistory::Join::Title);
+  });
   connect(settings_->readButton(), &QPushButton::clicked, this, &FMain::readSong);
   connect(settings_->saveButton(), &QPushButton::clicked, this, &FMain::saveSong);
-  connect(settings_->clearButton(), &QPushButton::clicked, this, &FMain::clearSong);
+  connect(settings_->clearButton(), &QPushButton::clicked, this, [this] {
+    clearSong();
+    songChanged(tr("クリア"));
+  });
   connect(settings_->endButton(), &QPushButton::clicked, this, &FMain::quitWithConfirmation);
 }
 
 void FMain::bindMarkerPanel() {
-  connect(markers_, &MarkerPanel::valueReleased, this, &FMain::stepMarker);
+  connect(markers_, &MarkerPanel::valueReleased, this,
+          [this](MarkerPanel::Value value, Qt::MouseButton button) {
+            stepMarker(value, button);
+            songChanged(tr("マーカーの変更"));
+          });
   connect(markers_, &MarkerPanel::countModeReleased, this, [this](Qt::MouseButton button) {
-    if (button != Qt::LeftButton) return;
-    song::ToggleCountMode(song_);
-    markers_->showCountMode(song_.settings.countMode);
+    if (button == Qt::LeftButton) {
+      song::ToggleCountMode(song_);
+      markers_->showCountMode(song_.settings.countMode);
+    }
+    songChanged(tr("カウントの切り替え"));
   });
 }
 
@@ -260,7 +286,7 @@ void FMain::startUp() {
 }
 
 harmony::Notation FMain::notation() const {
-  return {song_.settings.relative, song_.settings.key, entry_->sharps(), entry_->roman(),
+  return {song_.settings.relative, song_.settings.key, entryState_.sharps, entryState_.roman,
           viewMenu_ ? viewMenu_->view() : harmony::InstrumentView::Concert};
 }
 
@@ -283,12 +309,12 @@ void FMain::RefreshEntryChord() {
   // Each first row chosen here runs its list's own refresh first.
   while (entry_->selectFirstMissing()) {
   }
-  const std::string symbol = harmony::ChordSymbol(entry_->entryChord(), notation());
+  const std::string symbol = harmony::ChordSymbol(entryState_.chord, notation());
   chart_->strip(0)->setText(QString::fromStdString(symbol));
 }
 
 void FMain::StoreEntryChord(int cell) {
-  song_.chart.cells[static_cast<size_t>(cell)] = entry_->entryChord();
+  song_.chart.cells[static_cast<size_t>(cell)] = entryState_.chord;
 }
 
 void FMain::RecomputeBarShading() {
@@ -453,17 +479,21 @@ void FMain::onCellReleased(int index, Qt::MouseButton button, Qt::KeyboardModifi
   // or move from it without writing the entry chord first.
   // Shift+click chooses bars for a loop, and writes nothing either.
   if (button != Qt::LeftButton || (modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) return;
-  ClickLabel* label = chart_->cell(index);
-  const QString shown = label->text();
-  const QString entry = chart_->strip(0)->text();
   const int cell = currentPage() * ChartView::kCellsPerPage + index;
-  // Symbols are compared, not bytes: the same chord written otherwise empties too.
-  if (shown == entry && !shown.isEmpty()) {
+  harmony::ChordCell& stored = song_.chart.cells[static_cast<size_t>(cell)];
+  // Symbols are compared, not bytes: the same chord written otherwise empties
+  // too. Both are the symbols the window shows, made from the song and the
+  // entry chord in the notation of the page.
+  const harmony::Notation shownIn = notation();
+  const std::string shown = stored.empty() ? std::string() : harmony::ChordSymbol(stored, shownIn);
+  const std::string entry = harmony::ChordSymbol(entryState_.chord, shownIn);
+  ClickLabel* label = chart_->cell(index);
+  if (shown == entry && !shown.empty()) {
+    stored.root = 0;
     label->setText(QString());
-    song_.chart.cells[static_cast<size_t>(cell)].root = 0;
   } else {
-    label->setText(entry);
     StoreEntryChord(cell);
+    label->setText(QString::fromStdString(entry));
   }
 }
 

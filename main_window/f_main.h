@@ -10,7 +10,9 @@
 #include "main_window/bar_menu.h"
 #include "main_window/bar_shading.h"
 #include "main_window/cell_editor.h"
+#include "main_window/entry_panel.h"
 #include "main_window/marker_panel.h"
+#include "main_window/song_history.h"
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
@@ -26,12 +28,10 @@ namespace kov::gui {
 class CellCursor;
 class ChartView;
 class ControlLock;
-class EntryPanel;
 class Performance;
 class BandPanel;
 class Practice;
 class SettingsPanel;
-class SongHistory;
 class TransportPanel;
 class ViewMenu;
 class WindowKeys;
@@ -95,6 +95,8 @@ class FMain : public QWidget {
   bool chartHasKeys() const;
 
   harmony::Notation notation() const;
+  // The entry chord and the notation toggles, as the entry panel shows them.
+  const EntryState& entryState() const { return entryState_; }
   int currentPage() const;
   const song::Song& song() const { return song_; }
   song::Song& song() { return song_; }
@@ -166,8 +168,12 @@ class FMain : public QWidget {
   void showLoadedValues();
   void redrawCurrentPage() { ShowPage(currentPage()); }
   // Undo and redo (f_main_history.cpp): every operation that may change the
-  // song records it, and a step shows its snapshot through the controls.
+  // song says so through songChanged, and a step shows its snapshot through
+  // the controls.
   void bindHistory();
+  // The one way an edit reaches the history: called by each operation once
+  // it has changed the song (or found nothing to change), named as the edit.
+  void songChanged(const QString& edit, SongHistory::Join join = SongHistory::Join::Never);
   void restoreSong(const song::Song& snapshot);
   // The keyboard (f_main_keys.cpp): shortcuts and the selected cell.
   void bindKeys();
@@ -188,6 +194,7 @@ class FMain : public QWidget {
 
   MainWindowServices services_;
   song::Song song_;
+  EntryState entryState_;
   BarShading shading_ = whiteShading();
   ChartView* chart_ = nullptr;
   EntryPanel* entry_ = nullptr;

@@ -21,24 +21,11 @@ namespace kov::gui {
 void FMain::bindHistory() {
   history_ = new SongHistory(
       song_, [this](const song::Song& snapshot) { restoreSong(snapshot); }, this);
+}
 
-  // Each record runs after the control's own handler has changed the song.
-  const auto recordAfter = [this](auto* sender, auto signal, const QString& text,
-                                  SongHistory::Join join = SongHistory::Join::Never) {
-    connect(sender, signal, this, [this, text, join] { history_->record(text, join); });
-  };
-  recordAfter(chart_, &ChartView::cellReleased, tr("コードの入力"));
-  recordAfter(markers_, &MarkerPanel::valueReleased, tr("マーカーの変更"));
-  recordAfter(markers_, &MarkerPanel::countModeReleased, tr("カウントの切り替え"));
-  recordAfter(barMenu_, &BarMenu::chosen, tr("小節編集"));
-  recordAfter(settings_->instrumentList(), &SelectorList::chosen, tr("楽器の選択"));
-  recordAfter(settings_->tempoList(), &SelectorList::chosen, tr("テンポの選択"));
-  recordAfter(settings_->patternList(), &SelectorList::chosen, tr("バッキングパターンの選択"));
-  recordAfter(settings_->titleBox(), &QLineEdit::textChanged, tr("タイトルの変更"),
-              SongHistory::Join::Title);
-  recordAfter(entry_, &EntryPanel::keyChosen, tr("キーの選択"));
-  recordAfter(entry_, &EntryPanel::relativeToggled, tr("相対音程の切り替え"));
-  recordAfter(settings_->clearButton(), &QPushButton::clicked, tr("クリア"));
+void FMain::songChanged(const QString& edit, SongHistory::Join join) {
+  // Selections made while the window is being built are no edits.
+  if (history_ != nullptr) history_->record(edit, join);
 }
 
 void FMain::restoreSong(const song::Song& snapshot) {

@@ -63,7 +63,7 @@ void FMain::bindKeys() {
     // As a click on a cell showing the entry chord: only the root goes.
     song_.chart.cells[static_cast<size_t>(cell)].root = 0;
     redrawCurrentPage();
-    history_->record(tr("コードの削除"));
+    songChanged(tr("コードの削除"));
   });
 
   editor_ = new CellEditor(*this);
@@ -127,7 +127,7 @@ void FMain::writeTypedChord(int cell, const QString& text, CellEditor::Then then
       target.root = 0;
       editor_->close();
       redrawCurrentPage();
-      history_->record(tr("コードの削除"));
+      songChanged(tr("コードの削除"));
       return;
     case TypedChord::Kind::Chord:
       break;
@@ -152,7 +152,7 @@ void FMain::writeTypedChord(int cell, const QString& text, CellEditor::Then then
   StoreEntryChord(cell);
   editor_->close();
   redrawCurrentPage();
-  history_->record(tr("コードの入力"));
+  songChanged(tr("コードの入力"));
   // On to the next beat (or bar), ready for the next chord.
   const int bar = cell - cell % 4;
   switch (then) {

@@ -53,6 +53,31 @@ TEST_F(ChartEntryTest, LeftClicksWriteEmptyAndWriteAgain) {
   EXPECT_EQ(chartCell(5), written);
 }
 
+// The click decides from the song's chord and the entry chord, as the window
+// shows them, not from what a label happens to read.
+TEST_F(ChartEntryTest, AClickDecidesFromTheSongNotFromALabelsText) {
+  struct Case {
+    const char* what;
+    bool holdsEntryChord;  // the cell holds the entry chord before the click
+    const char* labelReads;
+    bool holdsAfter;
+  };
+  const Case cases[] = {
+      {"a cell holding the chord, its label blanked", true, "", false},
+      {"an empty cell whose label reads the chord", false, "C", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(h.bigLabel(), "C");
+    if (c.holdsEntryChord != (chartCell(9).root != 0)) h.clickCell(9);
+    ASSERT_EQ(chartCell(9).root != 0, c.holdsEntryChord);
+    h.cell(9)->setText(QString::fromUtf8(c.labelReads));
+    h.clickCell(9);
+    EXPECT_EQ(chartCell(9).root != 0, c.holdsAfter);
+    EXPECT_EQ(h.cellText(9), c.holdsAfter ? "C" : "");
+  }
+}
+
 TEST_F(ChartEntryTest, OtherButtonsLeaveTheCellAlone) {
   h.clickCell(0, Qt::RightButton);
   h.clickCell(0, Qt::MiddleButton);
