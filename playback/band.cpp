@@ -179,6 +179,7 @@ void Band::start(const BandStyle* style, bool humanise, const song::Song& song) 
   bass_ = {};
   drums_ = {};
   lastBass_ = 0;
+  lastChord_ = {};
   walkingUp_ = true;
   if (style_ == nullptr) return;
   out_.send(Part::kBass, midi::shortMessage(0xC0 | kBassChannel, style_->bassProgram));
@@ -195,11 +196,14 @@ void Band::prepareBar(const PlayOrder& order, int orderPos, const VoicedChart& h
   next_ = &next;
   planCount_ = 0;
   nextNote_ = 0;
-  if (style_ == nullptr || !isBar(order.at(orderPos))) return;
+  const uint8_t e = order.at(orderPos);
+  if (!isBar(e)) lastChord_ = {};
+  if (style_ == nullptr || !isBar(e)) return;
   uint64_t rng = seed_ ^ (static_cast<uint64_t>(orderPos) * 0xD1B54A32D192ED03ull);
   const bool lastBar = order.at(orderPos + 1) == kEndMark;
   planBass(order, orderPos, lastBar, rng);
   planDrums(order, orderPos, lastBar, rng);
+  lastChord_ = here.chords[static_cast<size_t>(e * 4 + 3)];
 
   if (humanise_) {
     for (int i = 0; i < planCount_; ++i) {
@@ -230,8 +234,11 @@ void Band::planBass(const PlayOrder& order, int orderPos, bool lastBar, uint64_t
   auto chordAt = [&](int beat) -> const VoicedChord& {
     return chords[static_cast<size_t>(e * 4 + beat)];
   };
+  // A chord starts where a cell holds one other than the chord before it.
   auto changesAt = [&](int beat) {
-    return !cells[static_cast<size_t>(e * 4 + beat)].empty() && chordAt(beat)[kRootNote] != 0;
+    const VoicedChord& before = beat > 0 ? chordAt(beat - 1) : lastChord_;
+    return !cells[static_cast<size_t>(e * 4 + beat)].empty() && chordAt(beat)[kRootNote] != 0 &&
+           chordAt(beat) != before;
   };
 
   // The notes of the bar before their lengths: tick, key, velocity.
@@ -261,7 +268,8 @@ void Band::planBass(const PlayOrder& order, int orderPos, bool lastBar, uint64_t
   } else if (style.walking) {
     const uint8_t next = order.at(orderPos + 1);
     const bool nextChanges = isBar(next) && !cells[static_cast<size_t>(next * 4)].empty() &&
-                             nextChords[static_cast<size_t>(next * 4)][kRootNote] != 0;
+                             nextChords[static_cast<size_t>(next * 4)][kRootNote] != 0 &&
+                             nextChords[static_cast<size_t>(next * 4)] != chordAt(3);
     for (const BassStep& step : style.figure) {
       const int beat = step.tick / kTicksPerBeat;
       if (beat > 3) continue;
@@ -346,7 +354,17 @@ void Band::planBass(const PlayOrder& order, int orderPos, bool lastBar, uint64_t
         ++ci;
         continue;
       }
-      playDegree(at, step.degree, step.velocity);
+      // After a change inside the bar the figure starts again from the
+      // change: the note takes the degree the figure has as far from its
+      // start, where it has a note there.
+      Degree degree = step.degree;
+      const int since = ci > 0 ? tick - changeTicks[static_cast<size_t>(ci - 1)] : tick;
+      if (since != tick) {
+        for (const BassStep& first : figure) {
+          if (first.tick == since) degree = first.degree;
+        }
+      }
+      playDegree(at, degree, step.velocity);
     }
     while (ci < changes) {
       playDegree(changeTicks[static_cast<size_t>(ci)], Degree::kBass, 100);

@@ -86,6 +86,9 @@ class Band {
   std::array<Sounding, 16> drums_{};
   // The last bass note planned, which the next one is placed near.
   int lastBass_ = 0;
+  // The chord sounding at the end of the bar planned last; none after a
+  // count bar. The same chord written again is no change.
+  VoicedChord lastChord_{};
   bool walkingUp_ = true;
 };
 

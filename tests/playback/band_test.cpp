@@ -231,11 +231,28 @@ const Sent* bassAt(const std::vector<Sent>& ons, int tick) {
   return nullptr;
 }
 
+// The cell that sounds at chart cell `index`: the last one written up to it.
+harmony::ChordCell soundingCell(const song::Song& song, int index) {
+  for (int k = index; k >= 0; --k) {
+    if (!song.chart.cells[static_cast<size_t>(k)].empty())
+      return song.chart.cells[static_cast<size_t>(k)];
+  }
+  return {};
+}
+
+int cellAt(const Performance& p, int tick) {
+  return p.entries[static_cast<size_t>(tick)] * 4 + (tick % kTicksPerBar) / kTicksPerBeat;
+}
+
+// A chord starts where a cell holds a chord other than the one sounding on
+// the beat before (none after a count bar).
 bool changesAt(const Performance& p, int tick) {
-  const uint8_t e = p.entries[static_cast<size_t>(tick)];
-  return isBar(e) && tick % kTicksPerBeat == 0 &&
-         !p.song.chart.cells[static_cast<size_t>(e * 4 + (tick % kTicksPerBar) / kTicksPerBeat)]
-              .empty();
+  if (tick % kTicksPerBeat != 0 || !isBar(p.entries[static_cast<size_t>(tick)])) return false;
+  const harmony::ChordCell& cell = p.song.chart.cells[static_cast<size_t>(cellAt(p, tick))];
+  if (cell.empty()) return false;
+  const int before = tick - kTicksPerBeat;
+  if (before < 0 || !isBar(p.entries[static_cast<size_t>(before)])) return true;
+  return !(soundingCell(p.song, cellAt(p, before)) == cell);
 }
 
 TEST(Band, EveryStyleFollowsEveryChart) {
@@ -343,7 +360,9 @@ TEST(Band, AWalkingLineStepsIntoEveryChange) {
       EXPECT_TRUE(step == 1 || step == 2) << "approach to tick " << t << " is " << step;
       ++approaches;
     }
-    if (chart.name != "chords changing mid-bar") {
+    // Where every beat changes, or nothing after the first chord, there is
+    // nothing to approach.
+    if (chart.name != "chords changing mid-bar" && chart.name != "a one-chord vamp") {
       EXPECT_GT(approaches, 0);
     }
   }
