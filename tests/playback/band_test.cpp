@@ -190,13 +190,15 @@ patterns::PatternBank bankWithCount(int count) {
 
 // Plays `song` tick by tick as an export does.
 Performance perform(const song::Song& song, const patterns::PatternBank& bank,
-                    const std::array<bool, kParts>& mutes = {}) {
+                    const std::array<bool, kParts>& mutes = {},
+                    const PerformanceOptions& options = {}) {
   Performance out;
   out.song = song;
   PartPort port;
   test::LoggingView view;
   Transport transport(out.song, bank, port, view);
   transport.setMutes(mutes);
+  transport.setOptions(options);
   EXPECT_EQ(transport.clickStart(0), StartClick::kStarted);
   while (transport.running()) {
     out.entries.push_back(transport.entry());
@@ -539,6 +541,33 @@ TEST(Band, LivePlayAndTheExportSendTheSameStream) {
   std::vector<uint32_t> words;
   for (const Sent& s : exported.sent) words.push_back(s.word);
   EXPECT_EQ(live.words, words);
+}
+
+TEST(Band, TheBassFollowsTheKeyAsEachChorusMovesIt) {
+  // Two-five-one, three choruses joined, each a fourth up: the changes of
+  // chorus n sound 5 n semitones up.
+  for (const char* style : {"swing", "bossa"}) {
+    SCOPED_TRACE(style);
+    song::Song song = songOf(charts()[0]);
+    song.band.on = true;
+    song.band.style = style;
+    PerformanceOptions options;
+    options.keyStepSemitones = 5;
+    const Performance p = perform(song, bankWithCount(4), {}, options);
+    const std::vector<Sent> ons = bassOns(p);
+    int checked = 0;
+    for (int t = 0; t < static_cast<int>(p.entries.size()); ++t) {
+      if (!changesAt(p, t)) continue;
+      const int chorus = (t - kTicksPerBar) / (4 * kTicksPerBar);
+      const auto& cell = p.song.chart.cells[static_cast<size_t>(cellAt(p, t))];
+      const Sent* at = bassAt(ons, t);
+      ASSERT_NE(at, nullptr) << t;
+      EXPECT_EQ(at->key() % 12, (expectedBassClass(cell, p.song.settings) + 5 * chorus) % 12)
+          << "tick " << t;
+      checked += chorus > 0;
+    }
+    EXPECT_GT(checked, 0);
+  }
 }
 
 TEST(Band, StopAndPauseReleaseTheBand) {
