@@ -773,6 +773,18 @@
         <source>現在編集中のバッキング情報は破棄されます</source>
         <translation>The pattern being edited will be discarded.</translation>
     </message>
+    <message>
+        <source>パターン名の %1 はパターンファイルに書けないため「?」になります。このまま登録しますか？</source>
+        <translation>The pattern file cannot hold %1 of the name: they will be stored as &quot;?&quot;. Store anyway?</translation>
+    </message>
+    <message>
+        <source>編集中のパターンは登録していません。登録しますか？</source>
+        <translation>The pattern being edited is not stored. Store it?</translation>
+    </message>
+    <message>
+        <source>登録するスロットを選んでください</source>
+        <translation>Choose the slot to store the pattern in.</translation>
+    </message>
 </context>
 <context>
     <name>FileMessages</name>

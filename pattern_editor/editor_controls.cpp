@@ -94,14 +94,18 @@ EditorControls placeEditorControls(QWidget& form, int tempo, int count) {
   c.reg->setEnabled(false);
   c.delete_->setEnabled(false);
 
+  // The captions stand centred in their places, clear of the value boxes
+  // beside them whatever the language's word.
   place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ﾃﾝﾎﾟ"), owner),
-        QStringLiteral("Label4"), 488, 176, 41, 17);
+        QStringLiteral("Label4"), 488, 176, 41, 17)
+      ->setAlignment(Qt::AlignCenter);
   c.tempoLabel = place(editorLabel(QString::number(tempo), owner), QStringLiteral("L_tempo"), 528,
                        176, 33, 17);
   setBordered(c.tempoLabel);
   c.tempoLabel->setAlignment(Qt::AlignCenter);
   place(new QLabel(QCoreApplication::translate("F_make_rhythm", "ｶｳﾝﾄ"), owner),
-        QStringLiteral("Label5"), 560, 176, 41, 17);
+        QStringLiteral("Label5"), 560, 176, 41, 17)
+      ->setAlignment(Qt::AlignCenter);
   c.countLabel = place(editorLabel(QString::number(count), owner), QStringLiteral("L_stick"), 600,
                        176, 33, 17);
   setBordered(c.countLabel);

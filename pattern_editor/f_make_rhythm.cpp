@@ -13,9 +13,12 @@
 
 #include <algorithm>
 
+#include "gui_support/file_text.h"
 #include "gui_support/fonts.h"
 #include "pattern_editor/editor_controls.h"
 #include "patterns/pattern_file.h"
+#include "song/song.h"
+#include "song/tempo_table.h"
 
 namespace kov::gui {
 namespace {
@@ -71,6 +74,7 @@ F_make_rhythm::F_make_rhythm(patterns::PatternBank& bank, midi::MidiOutPort& por
   for (int k = 0; k < kSlots; ++k) controls_.slotNames[k]->setText(slotName(bank_, k));
   showGrid();
   controls_.name->setFocus();
+  markKept();
 }
 
 F_make_rhythm::~F_make_rhythm() {
@@ -185,6 +189,7 @@ void F_make_rhythm::ReadSlotIntoEditor() {
   grid_.readSlot(slot);
   controls_.halfBeat->setChecked(slot.halfBeatAhead);
   showGrid();
+  markKept();
 }
 
 void F_make_rhythm::registerPattern() {
@@ -209,6 +214,17 @@ void F_make_rhythm::registerPattern() {
           : QCoreApplication::translate("F_make_rhythm", "[No%1]%2に上書きします")
                 .arg(QString::number(k + 1), slotName(bank_, k));
   if (!prompter_.askYesNo(question.toStdString())) return;
+  // The bank file writes what it cannot hold as "?": the user decides.
+  const QString lost = charactersLostInFiles(controls_.name->text());
+  if (!lost.isEmpty() &&
+      !prompter_.askYesNo(QCoreApplication::translate(
+                              "F_make_rhythm",
+                              "パターン名の %1 はパターンファイルに書けないため「?」になります。"
+                              "このまま登録しますか？")
+                              .arg(lost)
+                              .toStdString())) {
+    return;
+  }
 
   controls_.slotNames[k]->setText(controls_.name->text());
   slot.name = name;
@@ -219,6 +235,7 @@ void F_make_rhythm::registerPattern() {
   slot.steps = grid_.BuildStepValues();
   controls_.readNo->setText(QString::number(k + 1));
   saveBank();
+  markKept();
 }
 
 void F_make_rhythm::deletePattern() {
@@ -251,6 +268,36 @@ void F_make_rhythm::ClearEditorPattern() {
   controls_.readNo->clear();
   controls_.name->clear();
   showGrid();
+  markKept();
+}
+
+F_make_rhythm::Work F_make_rhythm::work() const {
+  return {grid_.BuildStepValues(), grid_.pattern().wrapsAround, controls_.halfBeat->isChecked(),
+          count_, controls_.name->text().toStdString()};
+}
+
+bool F_make_rhythm::mayClose() {
+  if (!hasUnsavedWork()) return true;
+  switch (prompter_.askSaveChanges(
+      QCoreApplication::translate("F_make_rhythm",
+                                  "編集中のパターンは登録していません。登録しますか？")
+          .toStdString())) {
+    case platform::Prompter::SaveChoice::Save:
+      if (!targetSlot_) {
+        prompter_.message(
+            QCoreApplication::translate("F_make_rhythm", "登録するスロットを選んでください")
+                .toStdString());
+        return false;
+      }
+      registerPattern();
+      // Refused or answered No: the window stays with the work.
+      return !hasUnsavedWork();
+    case platform::Prompter::SaveChoice::Discard:
+      return true;
+    case platform::Prompter::SaveChoice::Cancel:
+      break;
+  }
+  return false;
 }
 
 void F_make_rhythm::saveBank() {
@@ -260,10 +307,14 @@ void F_make_rhythm::saveBank() {
 }
 
 void F_make_rhythm::stepTempo(Qt::MouseButton button) {
+  // Row by row of the main window's tempo list, round from the last to the first.
+  int row = 0;
+  while (row + 1 < song::kTempoRows && song::tempoOfRow(row) < tempo_) ++row;
   if (button == Qt::LeftButton)
-    tempo_ = tempo_ >= 300 ? 50 : tempo_ + 50;
+    row = row + 1 >= song::kTempoRows ? 0 : row + 1;
   else
-    tempo_ = tempo_ <= 50 ? 300 : tempo_ - 50;
+    row = row <= 0 ? song::kTempoRows - 1 : row - 1;
+  tempo_ = song::tempoOfRow(row);
   controls_.tempoLabel->setText(QString::number(tempo_));
 }
 
@@ -359,8 +410,12 @@ void F_make_rhythm::showEvent(QShowEvent* event) {
 }
 
 void F_make_rhythm::closeEvent(QCloseEvent* event) {
-  // Nothing is asked or saved; a running preview ends and the chord is
-  // released whether or not one ran.
+  // Unsaved work is asked about; then a running preview ends and the chord
+  // is released whether or not one ran.
+  if (!mayClose()) {
+    event->ignore();
+    return;
+  }
   if (preview_.running()) preview_.abandon();
   previewDriver_.stop();
   preview_.sendRelease();
@@ -369,9 +424,11 @@ void F_make_rhythm::closeEvent(QCloseEvent* event) {
 }
 
 void F_make_rhythm::keyPressEvent(QKeyEvent* event) {
-  // The window has no cancel button: Escape closes nothing.
+  // Escape closes the window as its close button does, asking first about
+  // unsaved work (a dialog's own Escape would hide it without that).
   if (event->matches(QKeySequence::Cancel)) {
     event->accept();
+    close();
     return;
   }
   QDialog::keyPressEvent(event);

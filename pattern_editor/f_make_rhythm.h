@@ -58,6 +58,7 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   const PreviewPlayer& preview() const { return preview_; }
   QtTickDriver& previewDriver() { return previewDriver_; }
   std::optional<int> targetSlot() const { return targetSlot_; }
+  bool hasUnsavedWork() const { return work() != kept_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,6 +68,20 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
 
  private:
   void connectControls();
+  // What a registration would write, with the name: told apart from what the
+  // editor last read, registered or cleared, it is work not yet kept.
+  struct Work {
+    StepValues steps{};
+    bool wrapsAround = false;
+    bool halfBeatAhead = false;
+    int count = 0;
+    std::string name;
+    friend bool operator==(const Work&, const Work&) = default;
+  };
+  Work work() const;
+  void markKept() { kept_ = work(); }
+  // Before unsaved work would be lost: register it, discard it or stay.
+  bool mayClose();
   void installWheelHook();
   void removeWheelHook();
 
@@ -100,6 +115,7 @@ class F_make_rhythm final : public QDialog, private PreviewMarkers {
   int count_ = 4;
   bool previewing_ = false;
   QPointer<QWindow> hookedWindow_;
+  Work kept_;
 
   EditorControls controls_;
 };

@@ -284,6 +284,25 @@ TEST_P(InterfaceLanguage, PatternEditorCaptionsAreInTheLanguageAndFitTheirContro
   keepPicture(editor.get(), QStringLiteral("pattern_editor_%1.png").arg(languageName(GetParam())));
 }
 
+// The captions beside the tempo and count boxes keep their words off the boxes.
+TEST_P(InterfaceLanguage, PatternEditorCaptionsStayOffTheValueBoxes) {
+  openEditor();
+  for (const char* name : {"Label4", "Label5"}) {
+    auto* caption = editor->findChild<QLabel*>(QString::fromUtf8(name));
+    ASSERT_NE(caption, nullptr) << name;
+    const QRect words = caption->style()
+                            ->itemTextRect(caption->fontMetrics(), caption->contentsRect(),
+                                           caption->alignment(), true, caption->text())
+                            .translated(caption->pos());
+    for (const char* box : {"L_tempo", "L_stick"}) {
+      const QRect place = editor->findChild<QWidget*>(QString::fromUtf8(box))->geometry();
+      EXPECT_FALSE(words.intersects(place))
+          << name << " \"" << caption->text().toStdString() << "\" at " << words.left() << ".."
+          << words.right() << " reaches " << box << " at " << place.left() << ".." << place.right();
+    }
+  }
+}
+
 TEST_P(InterfaceLanguage, MainWindowMessagesAreInTheLanguage) {
   openWindow();
   // Start-up without a bank file says so.

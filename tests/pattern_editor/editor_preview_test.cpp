@@ -154,7 +154,8 @@ TEST_F(Preview, ClosingWhilePreviewingStopsReleasesAndCloses) {
   click("Cmd_play");
   wordsOfPasses(3);
   port.clear();
-  editor->close();  // the window's close box
+  prompter.answerSave(platform::Prompter::SaveChoice::Discard);  // the note drawn is not registered
+  editor->close();                                               // the window's close box
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(port.words, kRelease);
   EXPECT_FALSE(editor->preview().running());
@@ -179,7 +180,7 @@ TEST_F(Preview, TheTimerRunsThePreviewOnTheEventLoopWithTheRealClock) {
   auto live = std::make_unique<gui::F_make_rhythm>(bank, livePort, list, prompter, steady);
   live->setBankPath(bankPath());
   live->show();
-  for (int i = 0; i < 2; ++i)  // tempo 300, count 12: 12 ms a step
+  for (int i = 0; i < 11; ++i)  // down row by row past 50 to 300; count 12: 12 ms a step
     QTest::mouseClick(live->findChild<QWidget*>("L_tempo"), Qt::RightButton);
   QTest::mouseClick(live->findChild<QWidget*>("L_stick"), Qt::RightButton);
   QTest::mouseClick(live->findChild<QWidget*>("Cmd_play"), Qt::LeftButton);

@@ -2,6 +2,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "patterns/pattern_file.h"
@@ -301,7 +304,7 @@ TEST_F(Editor, ClearingAsksAndKeepsTheSettings) {
   EXPECT_EQ(text("Lbl_readno"), "");
   EXPECT_EQ(text("Tx_ptnm"), "");
   EXPECT_EQ(text("L_stick"), "8");
-  EXPECT_EQ(text("L_tempo"), "150");
+  EXPECT_EQ(text("L_tempo"), "105");
   EXPECT_TRUE(qobject_cast<QCheckBox*>(widget("Ch_hanpaku"))->isChecked());
   EXPECT_EQ(text("l_setinfo"), "↑↓");
   EXPECT_EQ(editor->targetSlot(), 2);
@@ -314,9 +317,15 @@ TEST_F(Editor, TempoAndCountStepOnEveryButtonRelease) {
     std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {"L_tempo", Qt::LeftButton, {"150", "200", "250", "300", "50", "100"}},
-      {"L_tempo", Qt::RightButton, {"50", "300", "250", "200", "150", "100"}},
-      {"L_tempo", Qt::MiddleButton, {"50", "300"}},
+      // The rows of the tempo list, round past either end.
+      {"L_tempo", Qt::LeftButton, {"105", "110"}},
+      {"L_tempo", Qt::RightButton, {"105", "100"}},
+      {"L_tempo",
+       Qt::MiddleButton,
+       {"95", "90", "85", "80", "75", "70", "65", "60", "55", "50", "300", "290"}},
+      {"L_tempo",
+       Qt::LeftButton,
+       {"300", "50", "55", "60", "65", "70", "75", "80", "85", "90", "95", "100"}},
       {"L_stick", Qt::LeftButton, {"6", "8", "12", "2", "3", "4"}},
       {"L_stick", Qt::RightButton, {"3", "2", "12", "8", "6", "4"}},
   };
@@ -472,6 +481,7 @@ TEST_F(Editor, TheWheelNeedsASelectedNoteAndAVerticalTurn) {
 TEST_F(Editor, TheWheelIsLetGoWhenTheWindowCloses) {
   clickCell(20);
   QWindow* window = editor->windowHandle();
+  prompter.answerSave(platform::Prompter::SaveChoice::Discard);
   editor->close();
   QWheelEvent event(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -495,9 +505,71 @@ TEST_F(Editor, ALongNameFromTheBankStaysWholeButTypingStopsAt14) {
 TEST_F(Editor, ReturnInTheNameBoxPressesNoButton) {
   click("Lbl_ptno", 2);
   QTest::keyClick(widget("Tx_ptnm"), Qt::Key_Return);
-  QTest::keyClick(widget("Tx_ptnm"), Qt::Key_Escape);
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_TRUE(editor->isVisible());
+}
+
+// Escape closes as the close button does; work not registered is asked
+// about first, whichever way the window is closed.
+TEST_F(Editor, ClosingWithUnregisteredWorkAsks) {
+  using Choice = platform::Prompter::SaveChoice;
+  const std::string question = "save question: 編集中のパターンは登録していません。登録しますか？";
+  click("Lbl_ptno", 2);  // choosing a slot is no work
+  QTest::keyClick(widget("Tx_ptnm"), Qt::Key_Escape);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(prompter.shown.empty());
+
+  struct Case {
+    const char* step;
+    std::function<void()> close;
+  };
+  const Case closes[] = {
+      {"Escape", [&] { QTest::keyClick(widget("Tx_ptnm"), Qt::Key_Escape); }},
+      {"close button", [&] { click("Cmd_close"); }},
+      {"close box", [&] { editor->close(); }},
+  };
+  for (const Case& c : closes) {
+    editor->show();
+    clickCell(30);
+    prompter.shown.clear();
+    prompter.answerSave(Choice::Cancel);
+    c.close();
+    EXPECT_TRUE(editor->isVisible()) << c.step;
+    EXPECT_EQ(prompter.shown, std::vector<std::string>{question}) << c.step;
+    EXPECT_FALSE(widget("note", 30)->isHidden()) << c.step;
+    prompter.answerSave(Choice::Discard);
+    c.close();
+    EXPECT_FALSE(editor->isVisible()) << c.step;
+  }
+
+  // Register from the question: the slot's own question, then closed.
+  editor->show();
+  QTest::keyClicks(widget("Tx_ptnm"), QStringLiteral("mine"));
+  prompter.answerSave(Choice::Save);
+  prompter.answer(true);  // "[No3]... に上書きします"
+  click("Cmd_close");
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(bank.slots[2].name, "mine");
+  EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(Editor, APatternNameTheFileCannotHoldIsAskedAbout) {
+  click("Lbl_ptno", 5);
+  clickCell(0);
+  QTest::keyClicks(widget("Tx_ptnm"), QStringLiteral("Café"));
+  prompter.answer(true);   // register into the slot
+  prompter.answer(false);  // not with "?" for é
+  click("Cmd_reg");
+  ASSERT_EQ(prompter.shown.size(), 2u);
+  EXPECT_NE(prompter.shown[1].find("é"), std::string::npos) << prompter.shown[1];
+  EXPECT_EQ(bank.slots[5].name, "");
+  EXPECT_TRUE(editor->hasUnsavedWork());
+
+  prompter.answer(true);
+  prompter.answer(true);
+  click("Cmd_reg");
+  EXPECT_EQ(bank.slots[5].name, "Café");
+  EXPECT_FALSE(editor->hasUnsavedWork());
 }
 
 }  // namespace
