@@ -556,7 +556,9 @@ TEST_F(Editor, ClosingWithUnregisteredWorkAsks) {
 TEST_F(Editor, APatternNameTheFileCannotHoldIsAskedAbout) {
   click("Lbl_ptno", 5);
   clickCell(0);
-  QTest::keyClicks(widget("Tx_ptnm"), QStringLiteral("Café"));
+  for (QChar c : QStringLiteral("Café")) {
+    QTest::sendKeyEvent(QTest::Click, widget("Tx_ptnm"), Qt::Key_unknown, QString(c), {});
+  }
   prompter.answer(true);   // register into the slot
   prompter.answer(false);  // not with "?" for é
   click("Cmd_reg");
