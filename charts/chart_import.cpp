@@ -8,6 +8,35 @@
 
 namespace kov::charts {
 
+namespace {
+
+// What the song file has no place for, said once a song.
+void sayNotKept(const ChartNotes& notes, int number, Warnings& out) {
+  if (!notes.composer.empty()) {
+    out.push_back({0,
+                   platform::fillIn(platform::translate("Charts", "作曲者\"%1\"は曲に残りません"),
+                                    {notes.composer}),
+                   number});
+  }
+  if (notes.sections.empty()) return;
+  std::string list;
+  for (size_t k = 0; k < notes.sections.size(); ++k) {
+    if (k == 12) {
+      list += ", …";
+      break;
+    }
+    if (k > 0) list += ", ";
+    list += platform::fillIn(platform::translate("Charts", "%1(%2小節目)"),
+                             {notes.sections[k].name, std::to_string(notes.sections[k].bar + 1)});
+  }
+  out.push_back(
+      {0,
+       platform::fillIn(platform::translate("Charts", "セクション名は曲に残りません: %1"), {list}),
+       number});
+}
+
+}  // namespace
+
 ImportResult importChart(std::string_view path, std::string_view bytes) {
   ImportResult result;
   result.format = detectFormat(path, bytes);
@@ -36,7 +65,9 @@ ImportResult importChart(std::string_view path, std::string_view bytes) {
       w.song = number;
       fitted.push_back(std::move(w));
     }
+    sayNotKept(fit.notes, number, result.notKept);
     result.songs.push_back(std::move(fit.song));
+    result.notes.push_back(std::move(fit.notes));
   };
   auto take = [&](LeadSheet&& sheet) {
     ++count;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/chart_formats.h"
+#include "charts/fitter.h"
 #include "charts/lead_sheet.h"
 #include "song/song.h"
 
@@ -14,6 +15,11 @@ namespace kov::charts {
 struct ImportResult {
   ChartFormat format = ChartFormat::PlainText;
   std::vector<song::Song> songs;  // in the file's order; new songs without a file path
+  std::vector<ChartNotes> notes;  // one for each song
+  // What each song itself cannot keep (its composer, its section names):
+  // said where only the song is kept, not where a chart written from it
+  // carries them.
+  Warnings notKept;
   std::string playlistName;
   // Of the reading and the fitting; in a playlist each names its song.
   Warnings warnings;

@@ -133,7 +133,7 @@ ReadResult readChordPro(std::string_view bytes) {
         inGrid = true;
         // Every grid starts a section; one without a label is a plain one.
         const std::string label = sectionLabel(d->value);
-        bars.startSection(label.empty() ? "grid" : label);
+        bars.startSection(label.empty() ? std::string(kUnnamedSection) : label);
       } else if (n == "end_of_grid") {
         inGrid = false;
       } else if (n == "start_of_verse" || n == "start_of_chorus" || n == "start_of_bridge") {

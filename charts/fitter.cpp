@@ -318,6 +318,16 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
                              {harmony::PitchName(key, {})})});
   }
 
+  // The section names where each chart bar starts one; a section played
+  // again (a repeat, a D.C.) is named again.
+  result.notes.composer = sheet.composer;
+  for (size_t c = 0; c < chartBars.size(); ++c) {
+    const Bar& first = sheet.bars[static_cast<size_t>(chartBars[c].front().written)];
+    if (!first.section.empty() && first.section != kUnnamedSection) {
+      result.notes.sections.push_back({static_cast<int>(c), first.section});
+    }
+  }
+
   song::Song& out = result.song;
   out.settings.title = sheet.title;
   out.settings.relative = relative;

@@ -8,10 +8,27 @@
 
 namespace kov::charts {
 
+// What a chart says beside its chords that the song file has no place for:
+// the composer and the names of the sections, each at the chart bar
+// (0-based) it starts, so that a chart written from the song or its text
+// can show them.
+struct ChartNotes {
+  struct Section {
+    int bar = 0;
+    std::string name;
+    friend bool operator==(const Section&, const Section&) = default;
+  };
+  std::string composer;
+  std::vector<Section> sections;
+  bool empty() const { return composer.empty() && sections.empty(); }
+  friend bool operator==(const ChartNotes&, const ChartNotes&) = default;
+};
+
 // A lead sheet fitted to the program's song: 72 bars of four cells and the
 // settings, with a warning for everything that could not be carried exactly.
 struct FitResult {
   song::Song song;
+  ChartNotes notes;
   Warnings warnings;
   std::string error;  // the sheet cannot be played at all (a meter the chart has no bars for)
   bool ok() const { return error.empty(); }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harmony/chord_cell.h"
@@ -91,6 +92,11 @@ struct Chord {
 
 // What the name of a section says about its place in the song.
 enum class SectionKind { Plain, Intro, Ending };
+
+// The name a reader gives a section the chart starts without naming it (a
+// ChordPro grid with no label): it ends the section before, and is no name
+// to show.
+inline constexpr std::string_view kUnnamedSection = "grid";
 
 // Jumps written at the end of a bar.
 enum class Jump { None, DaCapo, DalSegno };

@@ -75,4 +75,12 @@ LeadSheet sheetFromSong(const song::Song& song, Warnings& warnings, int patternC
   return sheet;
 }
 
+void applyNotes(const ChartNotes& notes, LeadSheet& sheet) {
+  if (!notes.composer.empty()) sheet.composer = notes.composer;
+  for (const ChartNotes::Section& section : notes.sections) {
+    if (section.bar < 0 || static_cast<size_t>(section.bar) >= sheet.bars.size()) continue;
+    sheet.bars[static_cast<size_t>(section.bar)].section = section.name;
+  }
+}
+
 }  // namespace kov::charts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/fitter.h"
 #include "charts/lead_sheet.h"
 #include "song/song.h"
 
@@ -14,5 +15,10 @@ namespace kov::charts {
 // A negative count takes the factory bank's. Chords in the bars after END
 // are not written, and said so.
 LeadSheet sheetFromSong(const song::Song& song, Warnings& warnings, int patternCount = -1);
+
+// Puts back what the chart a song was read from said beside its chords: the
+// composer, and each section's name on the bar it starts. The intro and
+// ending the song's markers make keep their kind under the chart's name.
+void applyNotes(const ChartNotes& notes, LeadSheet& sheet);
 
 }  // namespace kov::charts

@@ -50,10 +50,11 @@ std::string_view instrumentName(int row) {
 }
 
 std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
-                      const harmony::Notation& notation) {
+                      const harmony::Notation& notation, const charts::ChartNotes* notes) {
   const song::SongSettings& s = song.settings;
   std::string out;
   out += "タイトル: " + s.title + "\n";
+  if (notes != nullptr && !notes->composer.empty()) out += "作曲: " + notes->composer + "\n";
   const auto keyCaption = [](int key) -> std::string {
     return std::string(key >= 0 && key < 12 ? harmony::kLetterCaptions[static_cast<size_t>(key)]
                                             : "?");
@@ -81,6 +82,14 @@ std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
          "  ｴﾝﾃﾞ小節数: " + number(s.endingBars) + "  開始: " + number(s.playFrom) +
          "  終了: " + number(s.playTo) + "  ｺｰﾗｽ: " + number(s.choruses) +
          "  ｶｳﾝﾄ: " + std::string(song::countModeCaption(s.countMode)) + "\n";
+  if (notes != nullptr && !notes->sections.empty()) {
+    // Each section with the bar it starts at, as the row labels count bars.
+    std::string line = "セクション:";
+    for (const charts::ChartNotes::Section& section : notes->sections) {
+      line += " " + section.name + " " + number(section.bar + 1);
+    }
+    out += line + "\n";
+  }
 
   std::array<std::string, song::kCells> symbols;
   size_t width = 1;

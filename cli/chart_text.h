@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "charts/fitter.h"
 #include "harmony/note_names.h"
 #include "patterns/pattern_bank.h"
 #include "song/song.h"
@@ -24,8 +25,10 @@ std::string_view instrumentName(int row);
 // the number of its first bar as the window's row labels are. Each bar shows
 // its four cells' symbols, each cell padded to the widest symbol so that an
 // empty cell stays an empty column.
+// `notes`, of a chart the song was read from, add its composer and its
+// sections with the bar each starts at to the header.
 std::string chartText(const song::Song& song, const patterns::PatternBank& bank,
-                      const harmony::Notation& notation);
+                      const harmony::Notation& notation, const charts::ChartNotes* notes = nullptr);
 
 // One line per bar 1..72: the bar number and the four cells' symbols,
 // tab-separated; an empty cell is an empty field.

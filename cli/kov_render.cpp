@@ -169,6 +169,7 @@ class Run {
     }
 
     auto song = std::make_unique<song::Song>();
+    charts::ChartNotes notes;  // of a chart read: what the song has no place for
     if (isSongFile(o.songPath)) {
       const song::SongFileResult loaded = song::LoadSong(*song, o.songPath, &listed);
       if (!loaded.ok()) return fail(o.songPath + ": " + loaded.message);
@@ -178,11 +179,16 @@ class Run {
       if (const int refused = importCharts(o.songPath, listed, imported); refused != kExitOk) {
         return refused;
       }
+      // A chart written from the songs carries their composer and
+      // sections; any other output keeps only the song, and says so.
+      const bool chartKept = o.output == OutputKind::kChartFile || o.output == OutputKind::kChart;
+      if (!chartKept) warn(o.songPath, imported.notKept);
       if (o.output == OutputKind::kSplit) return split(o, imported.songs);
       if (imported.songs.size() > 1) {
         if (o.output == OutputKind::kChartFile &&
             charts::formatForPath(o.outPath) == charts::ChartFormat::IReal) {
-          return writeCharts(o.outPath, imported.songs, imported.playlistName, *bank, o.view);
+          return writeCharts(o.outPath, imported.songs, imported.playlistName, *bank, o.view,
+                             imported.notes);
         }
         return fail(fillIn(translate("kov-render",
                                      "%1 には %2 曲あります: 一曲ずつ .kov にするには --split DIR "
@@ -190,6 +196,7 @@ class Run {
                            {o.songPath, std::to_string(imported.songs.size())}));
       }
       *song = std::move(imported.songs.front());
+      if (!imported.notes.empty()) notes = std::move(imported.notes.front());
     }
     if (o.transpose != 0) song::transposeSong(*song, o.transpose);
     playback::PerformanceOptions performance;
@@ -208,7 +215,8 @@ class Run {
 
     switch (o.output) {
       case OutputKind::kChart:
-        out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters, o.view));
+        out_ << chartText(*song, *bank, chartNotation(song->settings, o.sharps, o.letters, o.view),
+                          &notes);
         return kExitOk;
       case OutputKind::kTsv:
         out_ << tsvText(*song, chartNotation(song->settings, o.sharps, o.letters, o.view));
@@ -216,7 +224,7 @@ class Run {
       case OutputKind::kSong:
         return writeWhole(o.outPath, song::formatSongFile(*song));
       case OutputKind::kChartFile:
-        return writeCharts(o.outPath, {*song}, "", *bank, o.view);
+        return writeCharts(o.outPath, {*song}, "", *bank, o.view, {notes});
       case OutputKind::kSplit:
         break;
       case OutputKind::kMidi: {
@@ -332,14 +340,18 @@ class Run {
 
   int writeCharts(const std::string& path, const std::vector<song::Song>& songs,
                   const std::string& playlistName, const patterns::PatternBank& bank,
-                  harmony::InstrumentView view) {
+                  harmony::InstrumentView view, const std::vector<charts::ChartNotes>& notes) {
     charts::Warnings warnings;
     std::vector<charts::LeadSheet> sheets;
-    for (const song::Song& s : songs) {
+    for (size_t i = 0; i < songs.size(); ++i) {
+      const song::Song& s = songs[i];
       const int slot = s.settings.pattern;
       const int count = slot >= 0 && slot < patterns::kSlots ? bank.slots[slot].count : 4;
       // A chart for a transposing instrument is written as its player reads it.
-      sheets.push_back(charts::sheetFromSong(song::songAsWritten(s, view), warnings, count));
+      charts::LeadSheet sheet =
+          charts::sheetFromSong(song::songAsWritten(s, view), warnings, count);
+      if (i < notes.size()) charts::applyNotes(notes[i], sheet);
+      sheets.push_back(std::move(sheet));
     }
     const charts::WriteResult chart = charts::writeChart(path, sheets, playlistName);
     warn(path, warnings);

@@ -525,6 +525,18 @@
         <source>ほかに%1件の注意は省きました</source>
         <translation>and %1 more warnings, left out</translation>
     </message>
+    <message>
+        <source>作曲者&quot;%1&quot;は曲に残りません</source>
+        <translation>the composer &quot;%1&quot; is not kept in the song</translation>
+    </message>
+    <message>
+        <source>%1(%2小節目)</source>
+        <translation>%1 (bar %2)</translation>
+    </message>
+    <message>
+        <source>セクション名は曲に残りません: %1</source>
+        <translation>the section names are not kept in the song: %1</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

@@ -41,6 +41,10 @@ WindowChartImport importChartFile(const std::string& path) {
 
   std::vector<std::string> lines;
   for (const charts::Warning& w : imported.warnings) lines.push_back(charts::describe(w));
+  // The window keeps only the song: its composer and section names are lost.
+  for (const charts::Warning& w : imported.notKept) {
+    if (w.song <= 1) lines.push_back(charts::describe(w));
+  }
   if (imported.songs.size() > 1) {
     lines.insert(lines.begin(),
                  platform::fillIn(shown(QT_TRANSLATE_NOOP(

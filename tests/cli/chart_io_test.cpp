@@ -275,6 +275,42 @@ TEST(KovRenderCharts, EverySongOfATextOfLinksIsReadOrNamed) {
   EXPECT_FALSE(std::filesystem::exists(dir / "one.kov"));
 }
 
+// What a chart says beside its chords goes where a field holds it: the
+// composer and the sections into the chart text and the chart files made
+// from it, and a song file, which has no place for them, says so.
+TEST(KovRenderCharts, TheComposerAndTheSectionsGoWhereAFieldHoldsThem) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  const std::string chart = dir / "chart.txt";
+  ASSERT_EQ(platform::writeFileAtomic(
+                chart, "irealbook://Tune=Writer Some=Rock=C=n=[*AT44C |F |*BG |C Z\n"),
+            platform::kOk);
+  auto r = runRender({chart, "--chart", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("作曲: Writer Some\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("セクション: A 1 B 3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("not kept"), std::string::npos) << r.err;
+
+  r = runRender({chart, "-o", dir / "tune.musicxml", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::string xml = test::readFile(dir / "tune.musicxml");
+  EXPECT_NE(xml.find("<creator type=\"composer\">Writer Some</creator>"), std::string::npos);
+  EXPECT_NE(xml.find("<rehearsal>B</rehearsal>"), std::string::npos) << xml;
+  r = runRender({chart, "-o", dir / "tune.cho", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::string cho = test::readFile(dir / "tune.cho");
+  EXPECT_NE(cho.find("{start_of_grid: B}"), std::string::npos) << cho;
+  EXPECT_NE(cho.find("{composer: Writer Some}"), std::string::npos) << cho;
+
+  r = runRender({chart, "-o", dir / "tune.kov", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("the composer \"Writer Some\" is not kept in the song"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the section names are not kept in the song: A (bar 1), B (bar 3)"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(SongFileNames, AreSafeAndUnique) {
   struct Row {
     const char* title;
