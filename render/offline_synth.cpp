@@ -14,16 +14,14 @@
 #include "render/note_cache.h"
 #include "render/note_plan.h"
 #include "render/note_renderer.h"
+#include "render/run_pipeline.h"
 #include "render/voice_slots.h"
 
 namespace kov::render {
 namespace {
 
 constexpr uint64_t kBlock = kBlockFrames;
-constexpr uint64_t kChunkBlocks = 64;  // 4096 frames go to the sink at a time
-// The effects run over this many chunks at a time, on their own thread
-// while the next ones are mixed.
-constexpr size_t kEffectChunks = 8;
+constexpr uint64_t kChunkBlocks = RunPipeline::kChunkFrames / kBlockFrames;
 // Voices short of the synthesizer's number at which a song is taken to run
 // out of them, a margin for what the slots do not see; from there on the
 // whole song is played on one synthesizer.
@@ -53,12 +51,7 @@ struct OfflineSynth::Impl {
   bool alone = false;
   uint64_t totalBlocks = 0;
 
-  // Three runs of chunks of each: one mixed on the mix helpers while the
-  // next is struck and queued, and one whose effects run meanwhile. The
-  // buses of each run are made when first used.
-  static constexpr size_t kRuns = 3;
-  std::array<std::vector<float>, kRuns> mix, sendMix;  // sends: reverb, then chorus
-  std::array<std::array<std::vector<float>, kMaxBuses>, kRuns> buses;
+  std::unique_ptr<RunPipeline> pipeline;
 
   void prepare(std::span<const TimedMessage> messages);
   void startNote(size_t index);
@@ -124,7 +117,7 @@ void OfflineSynth::Impl::amendDirectStart(const DirectSynth::Started& started) {
 // before go first, to make room. False when no synthesizer can be made:
 // the notes are then kept again as they come.
 bool OfflineSynth::Impl::playAlone(size_t firstNote) {
-  if (feeding) effects->finish();  // the run before, mixed with kept notes
+  pipeline->stopEffects();  // the runs before, mixed with kept notes
   mixer.clear();
   notes.dropAll();
   slots.reset(0);
@@ -157,6 +150,11 @@ std::unique_ptr<OfflineSynth> OfflineSynth::open(const OfflineSynthOptions& opti
   const size_t delay = impl->effects ? static_cast<size_t>(impl->effects->chorusDelay()) : 0;
   impl->renderer = std::make_unique<NoteRenderer>(std::move(noteSynth), impl->soundfont,
                                                   impl->sampleRate, delay, impl->notes);
+  Impl& m = *impl;
+  impl->pipeline =
+      std::make_unique<RunPipeline>(m.mixer, m.renderer->busShares(), [&m](size_t tag) {
+        if (tag < m.notes.size()) m.notes.finishStrike(m.notes[tag]);
+      });
   // Threads besides the render's own mix the chunks where many kept notes
   // sound, while the render strikes the next ones.
   impl->mixer.share(Jobs{options.jobs}.mixHelpers());
@@ -192,91 +190,21 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.plan.distinct.empty() ? NoteRenderer::Survey{} : m.renderer->survey(m.plan);
   if (survey.mayRunOut) m.playAlone(0);
   m.feeding = !m.alone && m.effects && !m.plan.distinct.empty() && m.effects->start(survey.chorus);
-  constexpr size_t kChunkFrames = kChunkBlocks * kBlock;
-  constexpr size_t kRunFrames = kEffectChunks * kChunkFrames;
-  for (size_t i = 0; i < Impl::kRuns; ++i) {
-    m.mix[i].assign(kRunFrames * 2, 0.0f);
-    m.sendMix[i].assign(kRunFrames * 2, 0.0f);
-    for (std::vector<float>& bus : m.buses[i]) std::fill(bus.begin(), bus.end(), 0.0f);
-  }
-
-  const auto ended = [&m](size_t distinct) {
-    if (distinct < m.notes.size()) m.notes.finishStrike(m.notes[distinct]);
-  };
-  size_t run = 0;          // the run being struck and queued
-  uint64_t runFrames = 0;  // queued in it so far
-  // The run whose chunks are mixed on the helpers meanwhile.
-  bool flying = false;
-  size_t flyingRun = 0;
-  uint64_t flyingFrames = 0, flyingSounding = 0;
-  // The run whose effects run, and how many of its frames go to the sink.
-  size_t pendingRun = 0;
-  uint64_t pending = 0;
-  // Hands the pending run to the sink; its effects have run.
-  const auto emit = [&] {
-    if (pending == 0) return;
-    const std::vector<float>& done = m.mix[pendingRun];
-    for (uint64_t at = 0; at < pending; at += kChunkFrames) {
-      const uint64_t n = std::min<uint64_t>(pending - at, kChunkFrames);
-      sink(std::span<const float>(done.data() + at * 2, static_cast<size_t>(n) * 2));
-    }
-    pending = 0;
-  };
-  // Once the run in flight is mixed, its buses go into its mix and sends
-  // (and are silent again after it, as before a run), and its effects start
-  // once they are done with the pending run, which then goes to the sink
-  // while they run.
-  const auto land = [&] {
-    if (!flying) return;
-    flying = false;
-    m.mixer.land(ended);
-    float* mix = m.mix[flyingRun].data();
-    float* sendMix = m.sendMix[flyingRun].data();
-    for (size_t b = 1; b <= m.renderer->busShares().size(); ++b) {
-      std::vector<float>& in = m.buses[flyingRun][b];
-      if (in.empty()) continue;
-      const ChannelShare share = m.renderer->busShares()[b - 1];
-      for (size_t i = 0; i < flyingFrames; ++i) {
-        mix[2 * i] += in[2 * i];
-        mix[2 * i + 1] += in[2 * i + 1];
-        sendMix[2 * i] += share.left * in[2 * i] + share.right * in[2 * i + 1];
-      }
-      std::fill_n(in.begin(), flyingFrames * 2, 0.0f);
-    }
-    if (m.feeding) m.effects->begin(sendMix, static_cast<size_t>(flyingFrames), mix);
-    emit();
-    pendingRun = flyingRun;
-    pending = flyingSounding;
-  };
-  // The run queued goes to the helpers to be mixed, the one before it lands.
-  const auto hand = [&](uint64_t sounding) {
-    land();
-    m.mixer.launch();
-    flying = true;
-    flyingRun = run;
-    flyingFrames = runFrames;
-    flyingSounding = sounding;
-    run = (run + 1) % Impl::kRuns;
-    runFrames = 0;
-  };
+  m.pipeline->start(m.feeding ? m.effects.get() : nullptr, sink);
   size_t next = 0;
-  uint64_t sounding = 0;  // frames of the run that go to the sink
   // Where the run being mixed started, to mix it again on one synthesizer.
   uint64_t runStart = 0;
   size_t runFirstNote = 0;
   OfflineRenderStats runStats;
   for (uint64_t cb = 0; cb < m.totalBlocks;) {
-    if (runFrames == 0) {
+    if (m.pipeline->runStarts()) {
       runStart = cb;
       runFirstNote = next;
       runStats = m.stats;
     }
     const uint64_t ce = cb + kChunkBlocks;
     const uint64_t endFrame = ce * kBlock;
-    float* mix = m.mix[run].data() + runFrames * 2;
-    float* sendMix = m.sendMix[run].data() + runFrames * 2;
-    std::fill_n(mix, kChunkFrames * 2, 0.0f);
-    std::fill_n(sendMix, kChunkFrames * 2, 0.0f);
+    float* mix = m.pipeline->mix();
     // The notes and the direct synthesizer's messages in the order sent,
     // that synthesizer played up to each note, so that the slots are taken
     // as in one synthesizer.
@@ -297,38 +225,21 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
       m.amendDirectStart(m.direct->playNext(cb * kBlock, mix));
     }
     m.direct->renderUntil(endFrame, cb * kBlock, mix);
-    std::array<float*, kMaxBuses> buses{};
-    buses[0] = mix;
-    for (size_t b = 1; b <= m.renderer->busShares().size(); ++b) {
-      std::vector<float>& bus = m.buses[run][b];
-      if (bus.empty()) bus.assign(kRunFrames * 2, 0.0f);
-      buses[b] = bus.data() + runFrames * 2;
-    }
-    m.mixer.queue(cb, ce, std::span<float* const>(buses.data(), m.renderer->busShares().size() + 1),
-                  sendMix);
+    m.mixer.queue(cb, ce, m.pipeline->buses(), m.pipeline->sends());
     if (m.slots.outOfVoices() && !m.alone) {
-      land();  // the runs before are the song's as it is: they go on first
+      m.pipeline->land();  // the runs before are the song's as it is: they go on first
       if (m.playAlone(runFirstNote)) {
+        m.pipeline->dropRun();
         m.stats = runStats;  // the run's notes are struck again
         next = runFirstNote;
         cb = runStart;
-        runFrames = 0;
-        sounding = 0;
         continue;
       }
     }
-    sounding += std::min<uint64_t>(frames - cb * kBlock, kChunkFrames);
-    runFrames += kChunkFrames;
-    if (runFrames == kRunFrames) {
-      hand(sounding);
-      sounding = 0;
-    }
+    m.pipeline->queued(std::min<uint64_t>(frames - cb * kBlock, RunPipeline::kChunkFrames));
     cb = ce;
   }
-  if (runFrames > 0) hand(sounding);
-  land();
-  if (m.feeding) m.effects->finish();
-  emit();
+  m.pipeline->finish();
   if (m.alone) m.stats.direct = m.stats.notes;
   m.stats.peakNoteMemory = m.notes.peak();
   // Kept notes sounded more than once.
