@@ -6,6 +6,7 @@
 
 #include "charts/chord_name.h"
 #include "charts/song_style.h"
+#include "charts/text_util.h"
 #include "platform/catalogue.h"
 #include "song/markers.h"
 #include "song/tempo_table.h"
@@ -250,6 +251,17 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
   };
   std::vector<std::vector<Slot>> chartBars;
   bool openHalf = false;  // the last chart bar holds one 2/4 bar so far
+  // A bar stretched or cut is said once a song for each kind, with its bars.
+  std::vector<std::pair<std::string, std::vector<int>>> meterSaid;
+  auto sayMeter = [&](int bar, std::string text) {
+    for (auto& [said, at] : meterSaid) {
+      if (said == text) {
+        at.push_back(bar);
+        return;
+      }
+    }
+    meterSaid.push_back({std::move(text), {bar}});
+  };
   for (int b : order) {
     const Meter m = meterOf(meterAt[b]);
     if (songMeter == Meter::Duple && m == Meter::Duple) {
@@ -263,26 +275,30 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
       continue;
     }
     if (openHalf) {
-      warnings.push_back(
-          {chartBars.back().front().written + 1,
-           platform::translate("Charts", "単独の2/4小節に1小節を使い、最後のコードを伸ばします")});
+      sayMeter(
+          chartBars.back().front().written + 1,
+          platform::translate("Charts", "単独の2/4小節に1小節を使い、最後のコードを伸ばします"));
       openHalf = false;
     }
     if (m != songMeter && !(songMeter == Meter::Duple && m == Meter::Quadruple)) {
       if (m == Meter::Duple || barQuarters(m) < barQuarters(songMeter)) {
-        warnings.push_back(
-            {b + 1,
-             platform::fillIn(
-                 platform::translate("Charts", "%1の小節に1小節を使い、最後のコードを伸ばします"),
-                 {meterText(meterAt[b])})});
+        sayMeter(b + 1,
+                 platform::fillIn(platform::translate(
+                                      "Charts", "%1の小節に1小節を使い、最後のコードを伸ばします"),
+                                  {meterText(meterAt[b])}));
       } else {
-        warnings.push_back(
-            {b + 1, platform::fillIn(
-                        platform::translate("Charts", "%2の曲の%1の小節は%2の1小節に切り詰めます"),
-                        {meterText(meterAt[b]), meterText(songTime)})});
+        sayMeter(b + 1, platform::fillIn(platform::translate(
+                                             "Charts", "%2の曲の%1の小節は%2の1小節に切り詰めます"),
+                                         {meterText(meterAt[b]), meterText(songTime)}));
       }
     }
     chartBars.push_back({{b, 0}});
+  }
+  for (const auto& [text, at] : meterSaid) {
+    warnings.push_back({at.front(), at.size() == 1 ? text
+                                                   : platform::fillIn(platform::translate(
+                                                                          "Charts", "%1(%2小節目)"),
+                                                                      {text, barList(at)})});
   }
   if (openHalf && chartBars.size() > 1) {
     warnings.push_back(

@@ -172,20 +172,6 @@ bool isChordChar(char c, char previous) {
   return kQuality.find(c) != std::string_view::npos;
 }
 
-// "3, 7, 12": the bars a loss concerns, each once, the first dozen.
-std::string barList(const std::vector<int>& bars) {
-  std::string text;
-  int shown = 0;
-  for (size_t k = 0; k < bars.size(); ++k) {
-    if (k > 0 && bars[k] == bars[k - 1]) continue;
-    if (shown == 12) return text + ", …";
-    if (shown > 0) text += ", ";
-    text += std::to_string(bars[k]);
-    ++shown;
-  }
-  return text;
-}
-
 // Reads the music of one song into bars.
 class MusicParser {
  public:

@@ -189,4 +189,17 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
+std::string barList(const std::vector<int>& bars) {
+  std::string text;
+  int shown = 0;
+  for (size_t k = 0; k < bars.size(); ++k) {
+    if (k > 0 && bars[k] == bars[k - 1]) continue;
+    if (shown == 12) return text + ", …";
+    if (shown > 0) text += ", ";
+    text += std::to_string(bars[k]);
+    ++shown;
+  }
+  return text;
+}
+
 }  // namespace kov::charts

@@ -16,6 +16,9 @@ std::string_view trim(std::string_view text);
 // without a leading byte order mark.
 std::vector<std::string_view> splitLines(std::string_view text);
 
+// "3, 7, 12": bar numbers each once, the first dozen, then "…".
+std::string barList(const std::vector<int>& bars);
+
 // The decimal number at the start of the text (at most nine digits), if any.
 std::optional<int> leadingNumber(std::string_view text);
 

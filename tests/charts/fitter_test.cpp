@@ -229,6 +229,33 @@ TEST(FitterTest, TwoFourSongsPairTheirBarsAndALoneTwoFourBarIsHeld) {
   EXPECT_TRUE(hasWarning(fit.warnings, "takes a whole bar"));
 }
 
+// A meter change is said once a song for each thing it does, with its bars.
+TEST(FitterTest, MeterChangesAreSaidOnceWithTheirBars) {
+  LeadSheet sheet;
+  sheet.bars = bars("CDEFGAB");
+  for (size_t b : {1u, 3u, 4u}) sheet.bars[b].time = TimeSignature{3, 4};
+  sheet.bars[2].time = TimeSignature{4, 4};
+  sheet.bars[5].time = TimeSignature{12, 8};
+  sheet.bars[6].time = TimeSignature{4, 4};
+  const auto fit = fitLeadSheet(sheet);
+  ASSERT_TRUE(fit.ok()) << fit.error;
+  int held = 0, cut = 0;
+  for (const Warning& w : fit.warnings) {
+    if (w.text.find("takes a whole bar") != std::string::npos) {
+      ++held;
+      EXPECT_EQ(w.bar, 2);
+      EXPECT_NE(w.text.find("(bar 2, 4, 5)"), std::string::npos) << w.text;
+    }
+    if (w.text.find("is cut to a bar of 4/4") != std::string::npos) {
+      ++cut;
+      EXPECT_EQ(w.bar, 6);
+      EXPECT_EQ(w.text.find("(bar"), std::string::npos) << w.text;
+    }
+  }
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(cut, 1);
+}
+
 TEST(FitterTest, RefusesMetersTheChartHasNoBarsFor) {
   for (TimeSignature t : {TimeSignature{5, 4}, TimeSignature{6, 4}, TimeSignature{9, 8},
                           TimeSignature{7, 8}, TimeSignature{3, 5}}) {
