@@ -135,7 +135,7 @@ std::optional<Chord> BarTextReader::cellChord(std::string_view token, bool& repe
         {barNumber(),
          platform::fillIn(
              platform::translate("Charts", "%1: 1マスに1コードなので\"~\"より後は除きました"),
-             {token})});
+             {excerpt(token)})});
   }
   auto parsed = parseChordName(name);
   if (!parsed) {
@@ -143,17 +143,18 @@ std::optional<Chord> BarTextReader::cellChord(std::string_view token, bool& repe
         {barNumber(),
          platform::fillIn(
              platform::translate("Charts", "\"%1\"はコード名ではありません: マスを空けます"),
-             {name})});
+             {excerpt(name)})});
     return std::nullopt;
   }
   if (!parsed->approximation.empty()) {
     warnings_.push_back(
         {barNumber(),
-         platform::fillIn(platform::translate("Charts", "%1は%2にしました(%3)"),
-                          {name, chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman),
-                           parsed->approximation})});
+         platform::fillIn(
+             platform::translate("Charts", "%1は%2にしました(%3)"),
+             {excerpt(name), chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman),
+              parsed->approximation})});
   }
-  return Chord{parsed->cell, 0, std::string(name), parsed->roman};
+  return Chord{parsed->cell, 0, excerpt(name), parsed->roman};
 }
 
 void BarTextReader::closeBar() {

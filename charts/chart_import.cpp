@@ -4,6 +4,7 @@
 #include <string>
 
 #include "charts/fitter.h"
+#include "charts/text_util.h"
 #include "platform/catalogue.h"
 
 namespace kov::charts {
@@ -57,7 +58,7 @@ ImportResult importChart(std::string_view path, std::string_view bytes) {
       // One song of a playlist that cannot be played does not cost the others.
       fitted.push_back({0,
                         platform::fillIn(platform::translate("Charts", "\"%1\"を除きました: %2"),
-                                         {sheet.title, fit.error}),
+                                         {excerpt(sheet.title), fit.error}),
                         number});
       return;
     }

@@ -110,7 +110,7 @@ ReadResult readChordPro(std::string_view bytes) {
           warnings.push_back(
               {0, platform::fillIn(
                       platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"),
-                      {d->value})});
+                      {excerpt(d->value)})});
         }
       } else if (n == "tempo") {
         if (auto t = leadingNumber(d->value); t && *t > 0) sheet.tempo = std::min(*t, 999);
@@ -121,7 +121,7 @@ ReadResult readChordPro(std::string_view bytes) {
           warnings.push_back(
               {0, platform::fillIn(
                       platform::translate("Charts", "拍子\"%1\"は読めません: 4/4を使います"),
-                      {d->value})});
+                      {excerpt(d->value)})});
         }
       } else if (n == "meta") {
         const std::string v = lowerAscii(d->value);

@@ -51,7 +51,7 @@ double barQuarters(Meter meter) {
 
 std::string label(const Chord& chord) {
   return chord.text.empty() ? chordName(chord.cell, ChordSpelling::Symbol, chord.roman)
-                            : chord.text;
+                            : excerpt(chord.text);
 }
 
 }  // namespace
@@ -336,16 +336,27 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
 
   // The section names where each chart bar starts one; a section played
   // again (a repeat, a D.C.) is named again.
-  result.notes.composer = sheet.composer;
+  // They are printed and written as the title is: cleaned the same way.
+  result.notes.composer = cleanText(sheet.composer, song::kMaxTitleUnits);
   for (size_t c = 0; c < chartBars.size(); ++c) {
     const Bar& first = sheet.bars[static_cast<size_t>(chartBars[c].front().written)];
     if (!first.section.empty() && first.section != kUnnamedSection) {
-      result.notes.sections.push_back({static_cast<int>(c), first.section});
+      result.notes.sections.push_back(
+          {static_cast<int>(c), cleanText(first.section, song::kMaxTitleUnits)});
     }
   }
 
   song::Song& out = result.song;
-  out.settings.title = sheet.title;
+  // A title is what the song file and the title box hold: no control
+  // characters, and no longer than the box takes.
+  bool cut = false;
+  out.settings.title = cleanText(sheet.title, song::kMaxTitleUnits, &cut);
+  if (cut) {
+    warnings.push_back(
+        {0,
+         platform::fillIn(platform::translate("Charts", "曲名が長すぎるので最初の%1文字にしました"),
+                          {std::to_string(song::kMaxTitleUnits)})});
+  }
   out.settings.relative = relative;
   out.settings.key = static_cast<int16_t>(((key % 12) + 12) % 12);
 
@@ -463,13 +474,13 @@ FitResult fitLeadSheet(const LeadSheet& sheet) {
         {0,
          platform::fillIn(platform::translate(
                               "Charts", "スタイル\"%1\"に合うパターンがありません: %2を使います"),
-                          {sheet.style, styleForPattern(pattern)})});
+                          {excerpt(sheet.style), styleForPattern(pattern)})});
   } else if (pattern >= 0 && pattern < 18 && !countFitsMeter(factoryCount(pattern), songTime)) {
     const int chosen = defaultPatternFor(songTime);
     warnings.push_back(
         {0, platform::fillIn(
                 platform::translate("Charts", "スタイル\"%1\"は%2を演奏しません: %3を使います"),
-                {sheet.style, meterText(songTime), styleForPattern(chosen)})});
+                {excerpt(sheet.style), meterText(songTime), styleForPattern(chosen)})});
     pattern = chosen;
   } else if (pattern < 0) {
     pattern = defaultPatternFor(songTime);

@@ -632,7 +632,7 @@ LeadSheet readSong(std::string_view title, std::string_view composer, std::strin
     warnings.push_back(
         {0,
          platform::fillIn(platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"),
-                          {key}),
+                          {excerpt(key)}),
          songNumber});
   }
   if (auto bpm = leadingNumber(tempo); bpm && *bpm > 0) sheet.tempo = std::min(*bpm, 999);
@@ -783,7 +783,7 @@ ReadResult readIReal(std::string_view bytes, const SongSink& sink) {
       result.warnings.push_back(
           {0,
            platform::fillIn(platform::translate("Charts", "%1番目のリンク(\"%2\")を読めません: %3"),
-                            {std::to_string(k + 1), linkTitle(link.body), one.error})});
+                            {std::to_string(k + 1), excerpt(linkTitle(link.body)), one.error})});
       continue;
     }
     // Songs are numbered through the whole file, not link by link.

@@ -107,9 +107,9 @@ ReadResult readPlainText(std::string_view bytes) {
           sheet.minorKey = k->second;
         } else {
           warnings.push_back(
-              {0,
-               platform::fillIn(
-                   platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"), {value})});
+              {0, platform::fillIn(
+                      platform::translate("Charts", "キー\"%1\"は読めません: Cを使います"),
+                      {excerpt(value)})});
         }
       } else if (name == "tempo") {
         if (auto t = leadingNumber(value); t && *t > 0) sheet.tempo = std::min(*t, 999);

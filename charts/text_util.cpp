@@ -161,6 +161,37 @@ size_t utf8SequenceAt(std::string_view s, size_t i) {
   return n;
 }
 
+std::string cleanText(std::string_view text, size_t maxUnits, bool* cut) {
+  std::string out;
+  size_t units = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = utf8SequenceAt(text, i);
+    const bool ok = n != 0 && (n > 1 || c >= 0x20) && c != 0x7F &&
+                    !(n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    const size_t width = n == 4 ? 2 : 1;  // a surrogate pair past the BMP
+    if (units + width > maxUnits) break;
+    units += width;
+    if (ok) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  if (cut != nullptr) *cut = i < text.size();
+  return out;
+}
+
+std::string excerpt(std::string_view text) {
+  constexpr size_t kExcerptUnits = 60;
+  bool cut = false;
+  std::string out = cleanText(text, kExcerptUnits, &cut);
+  return cut ? out + "…" : out;
+}
+
 bool appendMarkupEscape(char c, std::string& out) {
   switch (c) {
     case '&':

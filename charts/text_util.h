@@ -26,6 +26,16 @@ std::optional<int> leadingNumber(std::string_view text);
 // or 0 when the bytes there are no whole sequence.
 size_t utf8SequenceAt(std::string_view s, size_t i);
 
+// Text from a chart made fit for a title, a message or a terminal: broken
+// UTF-8 and control characters become "?", and the text ends after
+// `maxUnits` UTF-16 units (as a text box counts them), never inside a
+// character. `cut` tells whether anything was left off.
+std::string cleanText(std::string_view text, size_t maxUnits, bool* cut = nullptr);
+
+// A piece of input as a message quotes it: cleaned, and cut to a length a
+// line can show, with "…" where it was cut.
+std::string excerpt(std::string_view text);
+
 // %XX escapes; false, with the offset of the broken escape, when a "%" is
 // not followed by two hexadecimal digits.
 bool percentDecode(std::string_view in, std::string& out, size_t& badAt);

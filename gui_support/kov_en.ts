@@ -537,6 +537,10 @@
         <source>セクション名は曲に残りません: %1</source>
         <translation>the section names are not kept in the song: %1</translation>
     </message>
+    <message>
+        <source>曲名が長すぎるので最初の%1文字にしました</source>
+        <translation>the title is too long: its first %1 characters are kept</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

@@ -75,6 +75,8 @@ SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
               QRect(696, 192, 65, 17));
   title_ = place<QLineEdit>(form, "Tx_title", QRect(760, 192, 201, 18));
   title_->setFont(gothicFont(9));
+  // The box holds what a song file holds and a chart is cut to.
+  title_->setMaxLength(static_cast<int>(song::kMaxTitleUnits));
   titleValidator_ = new TitleValidator(title_);
   title_->setValidator(titleValidator_);
 

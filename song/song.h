@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,9 @@ constexpr bool validRow(int row) {
 
 inline constexpr int kInstruments = 31;
 inline constexpr int kTempoRows = 46;
+// The longest title the title box holds, in UTF-16 units as the box counts
+// them; a song file with such a title stays far within what is read back.
+inline constexpr size_t kMaxTitleUnits = 32767;
 
 // 288 cells; cell index = bar index * 4 + beat.
 struct ChordChart {

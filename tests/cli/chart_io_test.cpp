@@ -311,6 +311,59 @@ TEST(KovRenderCharts, TheComposerAndTheSectionsGoWhereAFieldHoldsThem) {
       << r.err;
 }
 
+// What a chart gives a song is what KOV reads back: a title with no control
+// characters, cut to what the title box holds, and messages that quote the
+// input only as far as a line shows it.
+TEST(KovRenderCharts, EverythingWrittenFromAChartIsReadBack) {
+  const test::InLanguage english(gui::Language::English);
+  test::TempFolder dir;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string title;  // as read back
+    std::string warning;
+  };
+  const std::string longTitle(3'000'000, 'T');
+  const Case cases[] = {
+      {"escape.txt", "Title: Red \x1b[31mtext\x07\n| C | F |\n", "Red ?[31mtext?", ""},
+      {"nul.html", "irealbook://A%00B%1B%5B2J%C2%9BC=M%1Be=Swing=C=n=[*%1BA C   |F   ]",
+       "A?B?[2J??C", ""},
+      {"long.txt", "Title: " + longTitle + "\n| C | F |\n", std::string(32767, 'T'),
+       "the title is too long: its first 32767 characters are kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(platform::writeFileAtomic(dir / c.name, c.bytes), platform::kOk);
+    auto r = runRender({dir / c.name, "-o", dir / "out.kov", "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err.find(c.warning) != std::string::npos, true) << r.err;
+    const std::string file = test::readFile(dir / "out.kov");
+    for (const char control : {'\0', '\a', '\x1b'}) {
+      EXPECT_EQ(file.find(control), std::string::npos);
+    }
+    song::Song back;
+    ASSERT_TRUE(song::LoadSong(back, dir / "out.kov").ok());
+    EXPECT_EQ(back.settings.title, c.title);
+    r = runRender({dir / c.name, "--chart", "--patterns", test::factoryBank()});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find(c.title.substr(0, 10)), std::string::npos);
+  }
+
+  // A chord name of a megabyte is quoted in a line of readable length.
+  const std::string huge = "Title: Huge\n| C Xq" + std::string(1'000'000, 'q') + " |\n";
+  ASSERT_EQ(platform::writeFileAtomic(dir / "huge.txt", huge), platform::kOk);
+  const auto r =
+      runRender({dir / "huge.txt", "-o", dir / "out.kov", "--patterns", test::factoryBank()});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("\"Xqqq"), std::string::npos) << r.err.substr(0, 300);
+  for (size_t start = 0, end; start < r.err.size(); start = end + 1) {
+    end = r.err.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(end - start, 300u) << r.err.substr(start, 300);
+  }
+}
+
 TEST(SongFileNames, AreSafeAndUnique) {
   struct Row {
     const char* title;
