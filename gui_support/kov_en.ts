@@ -1701,6 +1701,10 @@ text, told apart by content and extension.
         <source>バンドの変更</source>
         <translation>Band change</translation>
     </message>
+    <message>
+        <source>移調</source>
+        <translation>Transpose</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::Practice</name>
@@ -1869,6 +1873,18 @@ text, told apart by content and extension.
     <message>
         <source>移調表示</source>
         <translation>Transposed view</translation>
+    </message>
+    <message>
+        <source>曲を移調</source>
+        <translation>Transpose the song</translation>
+    </message>
+    <message>
+        <source>半音 %1 上げる</source>
+        <translation>Up %1 semitones</translation>
+    </message>
+    <message>
+        <source>半音 %1 下げる</source>
+        <translation>Down %1 semitones</translation>
     </message>
 </context>
 </TS>

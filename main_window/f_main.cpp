@@ -34,6 +34,7 @@
 #include "platform/catalogue.h"
 #include "song/markers.h"
 #include "song/song_file.h"
+#include "song/transpose.h"
 
 namespace kov::gui {
 namespace {
@@ -159,6 +160,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
     redrawCurrentPage();
     RefreshEntryChord();
   });
+  connect(viewMenu_, &ViewMenu::transposeWanted, this, &FMain::transposeSong);
 }
 
 FMain::~FMain() {
@@ -509,7 +511,21 @@ void FMain::onRelativeToggled(bool relative) {
 void FMain::showLoadedValues() {
   markers_->showMarkers(song_.settings);
   bandPanel_->show(song_.band);
-  RecomputeBarShading();
+  // A song read starts on its first page, wherever the last one (or its
+  // performance) left the chart.
+  shading_ = computeBarShading(song_.settings);
+  ShowPage(0);
+}
+
+void FMain::transposeSong(int semitones) {
+  if (performance_->playing()) return;
+  // One step, whatever the key list records on the way.
+  const SongHistory::Batch step(*history_, tr("移調"));
+  song::transposeSong(song_, semitones);
+  // A relative song moves its key: the key list shows it, as a choice there would.
+  if (song_.settings.relative) entry_->keyList()->selectRow(song_.settings.key);
+  redrawCurrentPage();
+  RefreshEntryChord();
 }
 
 void FMain::clearSong() {

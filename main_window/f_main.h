@@ -122,6 +122,9 @@ class FMain : public QWidget {
   void clickStart();
   void clickPause();
   void clearSong();
+  // The whole song up (or down) by `semitones`: the chords of an absolute
+  // song, the key of a relative one. One step of undo.
+  void transposeSong(int semitones);
   void readSong();
   // Reads the song file at `path` as the read button does after its dialog;
   // a path that is no .kov file is read as a chart.

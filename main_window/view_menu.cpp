@@ -55,6 +55,16 @@ ViewMenu::ViewMenu(QWidget& form, ChartView& chart) : QObject(&form), chart_(cha
     connect(action, &QAction::triggered, this, [this, view] { choose(view); });
     actions_[i] = action;
   }
+  // Moving the song itself, up or down by up to a tritone.
+  menu_->addSeparator();
+  QMenu* transpose = menu_->addMenu(tr("曲を移調"));
+  transpose->setObjectName(QStringLiteral("mntranspose"));
+  for (int n : {6, 5, 4, 3, 2, 1, -1, -2, -3, -4, -5, -6}) {
+    QAction* action =
+        transpose->addAction(n > 0 ? tr("半音 %1 上げる").arg(n) : tr("半音 %1 下げる").arg(-n));
+    action->setObjectName(QStringLiteral("mntranspose_%1").arg(n));
+    connect(action, &QAction::triggered, this, [this, n] { Q_EMIT transposeWanted(n); });
+  }
 
   // On the band's left end, where the centred chord names leave room; the
   // mouse goes through to the strip below it.

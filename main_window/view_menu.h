@@ -19,7 +19,8 @@ class ChartView;
 // a B-flat, E-flat or F instrument reads them, and a note on the strip's
 // band says which transposed view is on. Only names change: the lists, the
 // sound and the song stay at concert pitch. The view is the window's, like
-// the flats and sharps toggle, and is not saved with the song.
+// the flats and sharps toggle, and is not saved with the song. The same
+// menu also transposes the song itself, which does change it.
 class ViewMenu : public QObject {
   Q_OBJECT
  public:
@@ -33,6 +34,8 @@ class ViewMenu : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // "曲を移調": the song moved by that many semitones.
+  void transposeWanted(int semitones);
 
  private:
   void popUp(QWidget* from, const QPoint& at);

@@ -439,6 +439,67 @@ TEST(SoundMissing, TheStartButtonsMenuOpensTheSoundAgain) {
   EXPECT_FALSE(withSound.find<QMenu>(QStringLiteral("mnsound"))->isVisible());
 }
 
+// A song read after a performance that turned the pages starts on page 1.
+TEST(SongRead, StartsOnTheFirstPage) {
+  WindowHarness h;
+  const harmony::ChordCell c{1, 0, 0, 0, 0, 0, 0, 0};
+  for (int bar = 0; bar < 30; ++bar) h.put(bar * 4, c);
+  song::setMarkers(h.window->song().settings, song::Markers{28, 0, 0, 25, 28, 1});
+  h.press(QStringLiteral("Cmd_start"));
+  h.playToEnd();
+  ASSERT_EQ(h.window->currentPage(), 1);
+  h.prompter.saveAnswers.push_back(SaveChoice::Discard);
+  h.prompter.openPaths.push_back(KOV_SOURCE_DIR "/data/examples/jazz_aaba.kov");
+  h.press(QStringLiteral("Cmd_read"));
+  EXPECT_EQ(h.window->currentPage(), 0);
+  EXPECT_EQ(h.text(QStringLiteral("Lbl_sho_0")), "1");
+  EXPECT_EQ(h.cellText(0), "EbM7(9)");
+}
+
+// The band's menu moves the whole song, absolute or relative, as one step.
+TEST(Transpose, TheBandMenuMovesTheSongAsOneStep) {
+  WindowHarness h;
+  auto* menu = h.find<QMenu>(QStringLiteral("mntranspose"));
+  ASSERT_NE(menu, nullptr);
+  const auto choose = [&](int n) {
+    QAction* action = h.find<QAction>(QStringLiteral("mntranspose_%1").arg(n));
+    ASSERT_NE(action, nullptr) << n;
+    action->trigger();
+  };
+  // Absolute: Dm7 G7/B C becomes Ebm7 Ab7/C Db, the big label keeps the entry chord.
+  h.put(0, {3, 1, 0, 1, 0, 0, 0, 0});
+  h.put(1, {8, 0, 0, 1, 0, 0, 0, 12});
+  h.put(4, {1, 0, 0, 0, 0, 0, 0, 0});
+  h.window->history().adopt();
+  const song::Song before = h.window->song();
+  choose(1);
+  EXPECT_EQ(h.cellText(0), "Ebm7");
+  EXPECT_EQ(h.cellText(1), "Ab7/C");
+  EXPECT_EQ(h.cellText(4), "Db");
+  EXPECT_EQ(h.bigLabel(), "C");
+  choose(-3);
+  EXPECT_EQ(h.cellText(0), "Cm7");
+  EXPECT_EQ(h.cellText(1), "F7/A");
+  QTest::keySequence(h.window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(h.cellText(0), "Ebm7");
+  QTest::keySequence(h.window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(h.window->song(), before);
+
+  // Relative: the degrees stay, the key moves and its list follows.
+  h.prompter.saveAnswers.push_back(SaveChoice::Discard);
+  h.prompter.openPaths.push_back(KOV_TEST_DATA_DIR "/main_window/relative_in_d.kov");
+  h.press(QStringLiteral("Cmd_read"));
+  ASSERT_TRUE(h.window->song().settings.relative);
+  const song::ChordChart chart = h.window->song().chart;
+  const int key = h.window->song().settings.key;
+  const int steps = h.window->history().steps();
+  choose(2);
+  EXPECT_EQ(h.window->song().settings.key, (key + 2) % 12);
+  EXPECT_EQ(h.list(QStringLiteral("L_key"))->selectedRow(), (key + 2) % 12);
+  EXPECT_EQ(h.window->song().chart, chart);
+  EXPECT_EQ(h.window->history().steps(), steps + 1);
+}
+
 TEST(FileText, CharactersTheFilesCannotHold) {
   const struct {
     const char* text;
