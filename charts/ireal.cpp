@@ -372,19 +372,6 @@ class MusicParser {
     return i + 3;
   }
 
-  // "al 3rd Ending", "al 2nd ending": the number of the ending named.
-  static int namedEnding(std::string_view lowered) {
-    const size_t al = lowered.find(" al ");
-    if (al == std::string_view::npos || lowered.find("ending", al) == std::string_view::npos) {
-      return 0;
-    }
-    for (size_t i = al + 4; i < lowered.size(); ++i) {
-      if (lowered[i] >= '1' && lowered[i] <= '9') return lowered[i] - '0';
-      if (lowered[i] != ' ') break;
-    }
-    return 0;
-  }
-
   void comment(std::string_view text) {
     // "<*72Solos>": the digits after "*" only raise the text on the page.
     if (text.starts_with("*")) {
@@ -400,7 +387,7 @@ class MusicParser {
     const bool ds = lowered.find("d.s.") != std::string::npos;
     if (dc || ds) {
       current_.jump = ds ? Jump::DalSegno : Jump::DaCapo;
-      const int ending = namedEnding(lowered);
+      const int ending = namedEndingOf(lowered);
       current_.jumpTarget = ending != 0                                 ? JumpTarget::Ending
                             : lowered.find("coda") != std::string::npos ? JumpTarget::Coda
                             : lowered.find("fine") != std::string::npos ? JumpTarget::Fine

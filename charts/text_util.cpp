@@ -233,4 +233,16 @@ std::string barList(const std::vector<int>& bars) {
   return text;
 }
 
+int namedEndingOf(std::string_view lowered) {
+  const size_t al = lowered.find(" al ");
+  if (al == std::string_view::npos || lowered.find("ending", al) == std::string_view::npos) {
+    return 0;
+  }
+  for (size_t i = al + 4; i < lowered.size(); ++i) {
+    if (lowered[i] >= '1' && lowered[i] <= '9') return lowered[i] - '0';
+    if (lowered[i] != ' ') break;
+  }
+  return 0;
+}
+
 }  // namespace kov::charts

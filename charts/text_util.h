@@ -16,6 +16,10 @@ std::string_view trim(std::string_view text);
 // without a leading byte order mark.
 std::vector<std::string_view> splitLines(std::string_view text);
 
+// The ending a jump's words name, in lower case ("d.c. al 3rd ending",
+// "d.s. al 2nd ending"): 3, 2; 0 when they name none.
+int namedEndingOf(std::string_view lowered);
+
 // "3, 7, 12": bar numbers each once, the first dozen, then "…".
 std::string barList(const std::vector<int>& bars);
 

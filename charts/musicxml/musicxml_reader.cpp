@@ -134,6 +134,7 @@ struct Converter {
   }
 
   JumpTarget targetOf(const XmlBar& xbar) const {
+    if (namedEndingOf(xbar.jumpWords) != 0) return JumpTarget::Ending;
     if (xbar.jumpWords.find("al coda") != std::string::npos) return JumpTarget::Coda;
     if (xbar.jumpWords.find("al fine") != std::string::npos) return JumpTarget::Fine;
     // Words that name no end: the jump plays on to the end of the chart.
@@ -200,6 +201,7 @@ struct Converter {
       if (x.daCapo || x.dalSegno) {
         bar.jump = x.dalSegno ? Jump::DalSegno : Jump::DaCapo;
         bar.jumpTarget = targetOf(x);
+        bar.jumpEnding = namedEndingOf(x.jumpWords);
       }
       if (x.tempo > 0) {
         const int bpm = static_cast<int>(std::lround(x.tempo));

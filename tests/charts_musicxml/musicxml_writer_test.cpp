@@ -6,6 +6,7 @@
 #include <random>
 
 #include "charts/chord_name.h"
+#include "charts/fitter.h"
 #include "charts/musicxml/musicxml_reader.h"
 
 namespace kov::charts {
@@ -219,6 +220,38 @@ TEST(MusicXmlWriter, ThePartHasAnInstrumentAndTheSlashesFollowTheKey) {
     }
     EXPECT_GT(notes, 0);
   }
+}
+
+// "D.C. al 3rd Ending" goes out in the words of its jump and comes back as
+// the same jump: from the first ending on straight to the third, and the end.
+TEST(MusicXmlWriter, AJumpToANamedEndingComesBack) {
+  const ChordCell chords[] = {{1, 0, 0, 0, 0, 0, 0, 0},  {3, 0, 0, 0, 0, 0, 0, 0},
+                              {5, 0, 0, 0, 0, 0, 0, 0},  {8, 0, 0, 0, 0, 0, 0, 0},
+                              {10, 0, 0, 0, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0, 0, 0}};
+  LeadSheet s;
+  for (const ChordCell& c : chords) {
+    Bar bar;
+    bar.chords = {{c, 0, ""}};
+    s.bars.push_back(bar);
+  }
+  s.bars[0].repeatStart = true;
+  s.bars[1].endings = {1};
+  s.bars[1].repeatEnd = 2;
+  s.bars[2].endings = {2};
+  s.bars[4].jump = Jump::DaCapo;
+  s.bars[4].jumpTarget = JumpTarget::Ending;
+  s.bars[4].jumpEnding = 3;
+  s.bars[5].endings = {3};
+  const std::string xml = writeMusicXml(s);
+  EXPECT_NE(xml.find("D.C. al 3rd Ending"), std::string::npos) << xml;
+  const ReadResult back = readMusicXml(xml);
+  ASSERT_TRUE(back.ok()) << back.error;
+  const Bar& jump = back.songs.at(0).bars.at(4);
+  EXPECT_EQ(jump.jump, Jump::DaCapo);
+  EXPECT_EQ(jump.jumpTarget, JumpTarget::Ending);
+  EXPECT_EQ(jump.jumpEnding, 3);
+  Warnings warnings;
+  EXPECT_EQ(unrollBars(back.songs[0], warnings), (std::vector<int>{0, 1, 0, 2, 3, 4, 0, 5}));
 }
 
 // A score marks degrees for the whole song, so a sheet that mixes degrees
