@@ -127,7 +127,15 @@ const OptionRow kOptions[] = {
                        ".html、.cho、.txt、.musicxml、.xml、.mxl のどれかで終えてください"),
              {path});
        }
-       if (kind == OutputKind::kAudio) o.audio.format = *render::audioFormatOf(path);
+       if (kind == OutputKind::kAudio) {
+         o.audio.format = *render::audioFormatOf(path);
+         if (!render::formatInBuild(o.audio.format)) {
+           return fillIn(translate("kov-render",
+                                   "-o %1: このビルドにはこの音声の書き出しがありません。"
+                                   "書き出せる音声: %2"),
+                         {path, render::audioExtensionsInBuild()});
+         }
+       }
        o.outPath = path;
        return chooseOutput(o, kind);
      }},

@@ -18,6 +18,40 @@ pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile>=1.1)
 if(NOT SNDFILE_FOUND)
   message(FATAL_ERROR "libsndfile 1.1 or later not found: apt-get install libsndfile1-dev")
 endif()
+# Each audio export that is asked for must be one the installed libsndfile codes.
+include(CheckCSourceRuns)
+set(CMAKE_REQUIRED_INCLUDES ${SNDFILE_INCLUDE_DIRS})
+set(CMAKE_REQUIRED_LIBRARIES ${SNDFILE_LINK_LIBRARIES})
+set(CMAKE_REQUIRED_QUIET ON)
+foreach(coder IN ITEMS "FLAC;FLAC;SF_FORMAT_FLAC | SF_FORMAT_PCM_16;44100"
+                       "VORBIS;Ogg Vorbis;SF_FORMAT_OGG | SF_FORMAT_VORBIS;44100"
+                       "MP3;MP3;SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;44100"
+                       "OPUS;Opus;SF_FORMAT_OGG | SF_FORMAT_OPUS;48000")
+  list(GET coder 0 option)
+  list(GET coder 1 label)
+  list(GET coder 2 format)
+  list(GET coder 3 rate)
+  if(NOT KOV_WITH_${option})
+    continue()
+  endif()
+  check_c_source_runs("
+#include <sndfile.h>
+int main(void) {
+  SF_INFO info = {0};
+  info.samplerate = ${rate};
+  info.channels = 2;
+  info.format = ${format};
+  return sf_format_check(&info) ? 0 : 1;
+}" KOV_SNDFILE_CODES_${option})
+  if(NOT KOV_SNDFILE_CODES_${option})
+    message(FATAL_ERROR "libsndfile ${SNDFILE_VERSION} cannot code ${label}: apt-get install "
+                        "libsndfile1-dev (Debian's codes every export), or configure with "
+                        "-DKOV_WITH_${option}=OFF")
+  endif()
+endforeach()
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
+unset(CMAKE_REQUIRED_QUIET)
 pkg_check_modules(EBUR128 IMPORTED_TARGET libebur128)
 if(NOT EBUR128_FOUND)
   message(FATAL_ERROR "libebur128 not found: apt-get install libebur128-dev")

@@ -1564,6 +1564,10 @@ text, told apart by content and extension.
         <source>--humanise %1: on か off を指定してください</source>
         <translation>--humanise %1: give on or off</translation>
     </message>
+    <message>
+        <source>-o %1: このビルドにはこの音声の書き出しがありません。書き出せる音声: %2</source>
+        <translation>-o %1: this build was configured without that audio export; it writes: %2</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::BandPanel</name>

@@ -37,21 +37,22 @@ int sndfileFormat(const AudioEncoding& encoding) {
   return 0;
 }
 
+struct AudioName {
+  std::string_view extension;
+  AudioFormat format;
+};
+constexpr AudioName kAudioNames[] = {{".wav", AudioFormat::kWav},
+                                     {".flac", AudioFormat::kFlac},
+                                     {".ogg", AudioFormat::kOgg},
+                                     {".mp3", AudioFormat::kMp3},
+                                     {".opus", AudioFormat::kOpus}};
+
 }  // namespace
 
 std::optional<AudioFormat> audioFormatOf(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  struct Name {
-    std::string_view extension;
-    AudioFormat format;
-  };
-  static constexpr Name kNames[] = {{".wav", AudioFormat::kWav},
-                                    {".flac", AudioFormat::kFlac},
-                                    {".ogg", AudioFormat::kOgg},
-                                    {".mp3", AudioFormat::kMp3},
-                                    {".opus", AudioFormat::kOpus}};
-  for (const Name& n : kNames) {
+  for (const AudioName& n : kAudioNames) {
     // A bare extension names no file.
     if (base.size() > n.extension.size() && endsWithNoCase(base, n.extension)) return n.format;
   }
@@ -75,6 +76,31 @@ bool takesSampleFormat(AudioFormat format, SampleFormat samples) {
 
 int requiredSampleRate(AudioFormat format) {
   return format == AudioFormat::kOpus ? 48000 : 0;
+}
+
+bool formatInBuild(AudioFormat format) {
+  switch (format) {
+    case AudioFormat::kWav:
+      return true;
+    case AudioFormat::kFlac:
+      return KOV_WITH_FLAC;
+    case AudioFormat::kOgg:
+      return KOV_WITH_VORBIS;
+    case AudioFormat::kMp3:
+      return KOV_WITH_MP3;
+    case AudioFormat::kOpus:
+      return KOV_WITH_OPUS;
+  }
+  return false;
+}
+
+std::string audioExtensionsInBuild() {
+  std::string out;
+  for (const auto& [extension, format] : kAudioNames) {
+    if (!formatInBuild(format)) continue;
+    out += (out.empty() ? "" : " ") + std::string(extension);
+  }
+  return out;
 }
 
 struct AudioFileWriter::Impl {

@@ -33,6 +33,11 @@ bool isLossy(AudioFormat format);
 bool takesSampleFormat(AudioFormat format, SampleFormat samples);
 // The one rate the format takes, 0 when it takes any: Opus codes 48 kHz.
 int requiredSampleRate(AudioFormat format);
+// False for a format this build was configured without (KOV_WITH_FLAC,
+// KOV_WITH_VORBIS, KOV_WITH_MP3, KOV_WITH_OPUS); .wav is always there.
+bool formatInBuild(AudioFormat format);
+// The extensions of the audio exports this build has, ".wav" first.
+std::string audioExtensionsInBuild();
 
 // An audio file written through libsndfile, streamed under a temporary
 // name beside the target and renamed into place by finish(); until then an
