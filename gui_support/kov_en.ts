@@ -706,6 +706,22 @@
 
 %1</translation>
     </message>
+    <message>
+        <source>曲集(*.html *.htm *.txt *.cho *.chopro *.chordpro *.pro *.crd *.mma *.musicxml *.xml *.mxl)</source>
+        <translation>Songbooks (*.html *.htm *.txt *.cho *.chopro *.chordpro *.pro *.crd *.mma *.musicxml *.xml *.mxl)</translation>
+    </message>
+    <message>
+        <source>曲集を開く</source>
+        <translation>Open a songbook</translation>
+    </message>
+    <message>
+        <source>曲集にする .kov のフォルダ</source>
+        <translation>A folder of .kov songs to open as a songbook</translation>
+    </message>
+    <message>
+        <source>曲集を開けませんでした: %1</source>
+        <translation>Could not open the songbook: %1</translation>
+    </message>
 </context>
 <context>
     <name>F_make_rhythm</name>
@@ -1082,6 +1098,13 @@ soundfont: %4</translation>
     <message>
         <source>調 %1 は一覧にありません(%2..%3)</source>
         <translation>key %1 is not in the list (%2..%3)</translation>
+    </message>
+</context>
+<context>
+    <name>Songbook</name>
+    <message>
+        <source>%1 には .kov ファイルがありません</source>
+        <translation>%1 holds no .kov files</translation>
     </message>
 </context>
 <context>
@@ -1854,6 +1877,69 @@ text, told apart by content and extension.
     <message>
         <source>%1〜%2小節</source>
         <translation>Bars %1-%2</translation>
+    </message>
+</context>
+<context>
+    <name>kov::gui::SongbookWindow</name>
+    <message>
+        <source>曲名</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>作曲者</source>
+        <translation>Composer</translation>
+    </message>
+    <message>
+        <source>スタイル</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>テンポ</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>曲集</source>
+        <translation>Songbook</translation>
+    </message>
+    <message>
+        <source>曲名、作曲者、スタイル</source>
+        <translation>title, composer, style</translation>
+    </message>
+    <message>
+        <source>絞り込み(&amp;F)</source>
+        <translation>&amp;Filter</translation>
+    </message>
+    <message>
+        <source>曲(&amp;S)</source>
+        <translation>&amp;Songs</translation>
+    </message>
+    <message>
+        <source>曲集を開く(&amp;O)…</source>
+        <translation>&amp;Open songbook…</translation>
+    </message>
+    <message>
+        <source>フォルダを開く(&amp;D)…</source>
+        <translation>Open fol&amp;der…</translation>
+    </message>
+    <message>
+        <source>読み込む(&amp;L)</source>
+        <translation>&amp;Load</translation>
+    </message>
+    <message>
+        <source>最近の曲集(&amp;R)</source>
+        <translation>&amp;Recent songbooks</translation>
+    </message>
+    <message>
+        <source>曲集 - %1</source>
+        <translation>Songbook - %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2 曲</source>
+        <translation>%1 of %2 songs</translation>
     </message>
 </context>
 <context>

@@ -52,6 +52,10 @@ std::string QtPrompter::askOpenPath(const std::string& title, const std::string&
       .toStdString();
 }
 
+std::string QtPrompter::askFolderPath(const std::string& title) {
+  return QFileDialog::getExistingDirectory(owner_, QString::fromStdString(title)).toStdString();
+}
+
 std::string QtPrompter::askSavePath(const std::string& title, const std::string& filter,
                                     const std::string& initialPath) {
   // getSaveFileName asks before an existing file is replaced and adds no

@@ -18,6 +18,7 @@ class QtPrompter final : public platform::Prompter {
   bool askYesNo(const std::string& text) override;
   SaveChoice askSaveChanges(const std::string& text) override;
   std::string askOpenPath(const std::string& title, const std::string& filter) override;
+  std::string askFolderPath(const std::string& title) override;
   std::string askSavePath(const std::string& title, const std::string& filter,
                           const std::string& initialPath) override;
 

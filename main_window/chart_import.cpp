@@ -20,6 +20,37 @@ constexpr size_t kShownWarnings = 20;
 
 }  // namespace
 
+song::SongFileContent songFileContentOf(const song::Song& s) {
+  song::SongFileContent content;
+  content.title = s.settings.title;
+  content.countModeDigit = s.settings.countMode;
+  content.instrument = s.settings.instrument;
+  content.patternSlot = s.settings.pattern;
+  content.tempoIndex = s.settings.tempoIndex;
+  content.relative = s.settings.relative;
+  content.key = s.settings.key;
+  content.cells = s.chart.cells;
+  content.markers = song::markersOf(s.settings);
+  return content;
+}
+
+std::string describeWarnings(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  std::string text = shown(QT_TRANSLATE_NOOP("F_main", "読み込んだコード譜で変わった点:"));
+  for (size_t i = 0; i < lines.size() && i < kShownWarnings; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShownWarnings) {
+    text += "\n" + platform::fillIn(shown(QT_TRANSLATE_NOOP("F_main", "ほか%1件")),
+                                    {std::to_string(lines.size() - kShownWarnings)});
+  }
+  return text;
+}
+
+std::string describeWarnings(const charts::Warnings& warnings) {
+  std::vector<std::string> lines;
+  for (const charts::Warning& w : warnings) lines.push_back(charts::describe(w));
+  return describeWarnings(lines);
+}
+
 bool isSongFilePath(const std::string& path) {
   return platform::endsWithNoCase(path, ".kov");
 }
@@ -53,29 +84,10 @@ WindowChartImport importChartFile(const std::string& path) {
                                       "(kov-render --split で全曲を .kov にできます)")),
                                   {std::to_string(imported.songs.size())}));
   }
-  if (!lines.empty()) {
-    std::string text = shown(QT_TRANSLATE_NOOP("F_main", "読み込んだコード譜で変わった点:"));
-    for (size_t i = 0; i < lines.size() && i < kShownWarnings; ++i) text += "\n" + lines[i];
-    if (lines.size() > kShownWarnings) {
-      text += "\n" + platform::fillIn(shown(QT_TRANSLATE_NOOP("F_main", "ほか%1件")),
-                                      {std::to_string(lines.size() - kShownWarnings)});
-    }
-    result.warnings = text;
-  }
+  result.warnings = describeWarnings(lines);
 
-  // The song as a file would hand it over: a new song, so no file path.
-  const song::Song& s = imported.songs.front();
-  song::SongFileContent content;
-  content.title = s.settings.title;
-  content.countModeDigit = s.settings.countMode;
-  content.instrument = s.settings.instrument;
-  content.patternSlot = s.settings.pattern;
-  content.tempoIndex = s.settings.tempoIndex;
-  content.relative = s.settings.relative;
-  content.key = s.settings.key;
-  content.cells = s.chart.cells;
-  content.markers = song::markersOf(s.settings);
-  result.content = content;
+  result.content = songFileContentOf(imported.songs.front());
+  result.songs = imported.songs.size();
   return result;
 }
 

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "charts/lead_sheet.h"
 #include "song/song_file.h"
 
 namespace kov::gui {
@@ -14,11 +16,18 @@ struct WindowChartImport {
   std::optional<song::SongFileContent> content;
   std::string failure;
   std::string warnings;  // empty when the chart came over exactly
+  size_t songs = 0;      // in the file: a playlist holds more than one
 };
 
 // True for a path the song file reader takes (".kov" in any case); any
 // other file goes to the chart readers.
 bool isSongFilePath(const std::string& path);
+
+// A fitted song as a song file would hand it over: a new song, no file path.
+song::SongFileContent songFileContentOf(const song::Song& song);
+// The approximations of an import as one text for one message box; "" for none.
+std::string describeWarnings(const std::vector<std::string>& lines);
+std::string describeWarnings(const charts::Warnings& warnings);
 
 // Reads a chart file (iReal Pro page, MusicXML, ChordPro, plain text) and
 // fits its first song; a playlist's other songs are left, and said so.

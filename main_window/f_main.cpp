@@ -28,6 +28,7 @@
 #include "main_window/practice.h"
 #include "main_window/settings_panel.h"
 #include "main_window/song_history.h"
+#include "main_window/songbook.h"
 #include "main_window/transport_panel.h"
 #include "main_window/view_menu.h"
 #include "patterns/pattern_file.h"
@@ -153,6 +154,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   bindKeys();
   bindPractice();
   bindBand();
+  bindSongbook();
   bindRecentSongs();
   bindSoundMenu();
   viewMenu_ = new ViewMenu(*this, *chart_);
@@ -540,7 +542,20 @@ void FMain::readSong() {
   readSongFile(path);
 }
 
+void FMain::applyChartSong(const song::SongFileContent& content, const std::string& savePath) {
+  const SongHistory::Batch read(*history_, tr("読込"));
+  LoadTarget target(*this);
+  song::applySongFile(content, "", target);
+  showLoadedValues();
+  // Kept in its playlist: nothing is lost by moving on to the next one, and
+  // saving offers a .kov file beside the playlist.
+  savedSong_ = song_;
+  suggestedSavePath_ = savePath;
+  updateCaption();
+}
+
 void FMain::readChartFile(const std::string& path) {
+  suggestedSavePath_.clear();
   const WindowChartImport imported = importChartFile(path);
   if (!imported.content) {
     services_.prompter->message(imported.failure);
@@ -556,6 +571,8 @@ void FMain::readChartFile(const std::string& path) {
   updateCaption();
   if (!imported.warnings.empty()) services_.prompter->message(imported.warnings);
   rememberSong(path);
+  // The other songs of a playlist are offered beside the window.
+  if (imported.songs > 1) openSongbook(path);
 }
 
 void FMain::readSongFile(const std::string& path) {
@@ -563,6 +580,7 @@ void FMain::readSongFile(const std::string& path) {
     readChartFile(path);
     return;
   }
+  suggestedSavePath_.clear();
   // Values applied before a failure stay, so a failed read is a step too.
   const SongHistory::Batch read(*history_, tr("読込"));
   LoadTarget target(*this);
@@ -580,7 +598,8 @@ void FMain::readSongFile(const std::string& path) {
 
 void FMain::saveSong() {
   const std::string path =
-      services_.prompter->askSavePath(shown(kSaveTitle), songFilter(), song_.filePath);
+      services_.prompter->askSavePath(shown(kSaveTitle), songFilter(),
+                                      song_.filePath.empty() ? suggestedSavePath_ : song_.filePath);
   if (path.empty()) return;
   const std::optional<std::string> name = song::checkSaveName(path);
   if (!name) {

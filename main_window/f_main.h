@@ -18,6 +18,7 @@
 #include "platform/prompter.h"
 #include "song/block_edits.h"
 #include "song/song.h"
+#include "song/song_file.h"
 
 namespace kov::midi {
 class MidiOutPort;
@@ -31,6 +32,8 @@ class ControlLock;
 class Performance;
 class BandPanel;
 class Practice;
+class Songbook;
+class SongbookWindow;
 class SettingsPanel;
 class TransportPanel;
 class ViewMenu;
@@ -131,6 +134,18 @@ class FMain : public QWidget {
   void readSongFile(const std::string& path);
   // Reads a chart file into a new song, its approximations told in one message.
   void readChartFile(const std::string& path);
+  // A song of a playlist, fitted: a new song that saving offers to keep at
+  // `savePath`.
+  void applyChartSong(const song::SongFileContent& content, const std::string& savePath);
+  // The songbook (f_main_songbook.cpp): a playlist or a folder of songs
+  // beside the window. Opening says why it cannot; loading a song asks
+  // first about unsaved changes.
+  void openSongbook(const std::string& path);
+  void loadSongbookEntry(int entry);
+  // The song before or after the one loaded last, in the list's order.
+  void stepSongbook(int by);
+  Songbook* songbook() const { return songbook_.get(); }
+  SongbookWindow& songbookWindow() const { return *songbookWindow_; }
   void saveSong();
   void quitWithConfirmation();
   // Whether the song differs from the one last read, saved or started with.
@@ -192,6 +207,7 @@ class FMain : public QWidget {
   // The practice settings, the loop and their keys (f_main_practice.cpp).
   void bindPractice();
   void bindBand();
+  void bindSongbook();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
 
@@ -217,6 +233,11 @@ class FMain : public QWidget {
   ViewMenu* viewMenu_ = nullptr;
   Practice* practice_ = nullptr;
   BandPanel* bandPanel_ = nullptr;
+  std::unique_ptr<Songbook> songbook_;
+  SongbookWindow* songbookWindow_ = nullptr;
+  int songbookEntry_ = -1;  // the entry loaded last
+  // Where saving a song of a playlist offers to keep it.
+  std::string suggestedSavePath_;
   song::RowClipboard clipboard_;
   // The song as last read, saved or started with.
   song::Song savedSong_;

@@ -34,6 +34,11 @@ class Prompter {
   // replacing it), or "" when cancelled.
   virtual std::string askSavePath(const std::string& title, const std::string& filter,
                                   const std::string& initialPath) = 0;
+  // An existing folder, or "" when cancelled (and where no one can choose).
+  virtual std::string askFolderPath(const std::string& title) {
+    (void)title;
+    return {};
+  }
 };
 
 }  // namespace kov::platform

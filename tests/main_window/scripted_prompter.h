@@ -55,7 +55,14 @@ class ScriptedPrompter final : public platform::Prompter {
     return next(savePaths, "save");
   }
 
+  std::string askFolderPath(const std::string& title) override {
+    folderDialogs.push_back(title);
+    return next(folderPaths, "folder");
+  }
+
   std::deque<bool> answers;
+  std::deque<std::string> folderPaths;
+  std::vector<std::string> folderDialogs;
   std::deque<SaveChoice> saveAnswers;
   std::vector<std::string> saveQuestions;
   std::deque<std::string> openPaths;
