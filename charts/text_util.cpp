@@ -235,7 +235,8 @@ std::string barList(const std::vector<int>& bars) {
 
 int namedEndingOf(std::string_view lowered) {
   const size_t al = lowered.find(" al ");
-  if (al == std::string_view::npos || lowered.find("ending", al) == std::string_view::npos) {
+  // "ending", or "end." as charts shorten it.
+  if (al == std::string_view::npos || lowered.find("end", al) == std::string_view::npos) {
     return 0;
   }
   for (size_t i = al + 4; i < lowered.size(); ++i) {

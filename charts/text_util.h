@@ -17,7 +17,7 @@ std::string_view trim(std::string_view text);
 std::vector<std::string_view> splitLines(std::string_view text);
 
 // The ending a jump's words name, in lower case ("d.c. al 3rd ending",
-// "d.s. al 2nd ending"): 3, 2; 0 when they name none.
+// "d.s. al 2nd end."): 3, 2; 0 when they name none ("d.c. al end").
 int namedEndingOf(std::string_view lowered);
 
 // "3, 7, 12": bar numbers each once, the first dozen, then "…".
