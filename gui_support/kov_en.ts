@@ -1033,6 +1033,70 @@ soundfont: %4</translation>
         <source>バッキングなし</source>
         <translation>No backing</translation>
     </message>
+    <message>
+        <source>全音符</source>
+        <translation>Whole notes</translation>
+    </message>
+    <message>
+        <source>2分音符</source>
+        <translation>Half notes</translation>
+    </message>
+    <message>
+        <source>4分打ち</source>
+        <translation>Quarter notes</translation>
+    </message>
+    <message>
+        <source>8ビート</source>
+        <translation>8 beat</translation>
+    </message>
+    <message>
+        <source>16ビート</source>
+        <translation>16 beat</translation>
+    </message>
+    <message>
+        <source>裏打ち</source>
+        <translation>Offbeats</translation>
+    </message>
+    <message>
+        <source>ロック</source>
+        <translation>Rock</translation>
+    </message>
+    <message>
+        <source>バラード</source>
+        <translation>Ballad</translation>
+    </message>
+    <message>
+        <source>シャッフル</source>
+        <translation>Shuffle</translation>
+    </message>
+    <message>
+        <source>スローロック</source>
+        <translation>Slow rock</translation>
+    </message>
+    <message>
+        <source>4ビート</source>
+        <translation>4 beat</translation>
+    </message>
+    <message>
+        <source>ワルツ</source>
+        <translation>Waltz</translation>
+    </message>
+    <message>
+        <source>ボサノバ</source>
+        <translation>Bossa nova</translation>
+    </message>
+    <message>
+        <source>サンバ</source>
+        <translation>Samba</translation>
+    </message>
+    <message>
+        <source>レゲエ</source>
+        <translation>Reggae</translation>
+    </message>
+    <message>
+        <source>8ビート(食い)</source>
+        <translation>8 beat (pushed)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsPanel</name>

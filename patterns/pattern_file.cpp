@@ -86,9 +86,37 @@ platform::ErrorCode readPatternBank(std::string bytes, PatternBank& bank, int& s
   return platform::kOk;
 }
 
+namespace {
+
+// The factory bank's names, by slot. Shown in the catalogue's language while
+// a slot still holds its factory name; a name the user gave is shown as given.
+constexpr std::pair<int, const char*> kFactoryNames[] = {
+    {0, kNoBackingName},
+    {1, KOV_TR_NOOP("PatternFile", "全音符")},
+    {2, KOV_TR_NOOP("PatternFile", "2分音符")},
+    {3, KOV_TR_NOOP("PatternFile", "4分打ち")},
+    {4, KOV_TR_NOOP("PatternFile", "8ビート")},
+    {5, KOV_TR_NOOP("PatternFile", "16ビート")},
+    {6, KOV_TR_NOOP("PatternFile", "裏打ち")},
+    {7, KOV_TR_NOOP("PatternFile", "ロック")},
+    {8, KOV_TR_NOOP("PatternFile", "バラード")},
+    {9, KOV_TR_NOOP("PatternFile", "シャッフル")},
+    {10, KOV_TR_NOOP("PatternFile", "スローロック")},
+    {11, KOV_TR_NOOP("PatternFile", "4ビート")},
+    {12, KOV_TR_NOOP("PatternFile", "ワルツ")},
+    {14, KOV_TR_NOOP("PatternFile", "ボサノバ")},
+    {15, KOV_TR_NOOP("PatternFile", "サンバ")},
+    {16, KOV_TR_NOOP("PatternFile", "レゲエ")},
+    {17, KOV_TR_NOOP("PatternFile", "8ビート(食い)")},
+};
+
+}  // namespace
+
 std::string shownName(int slot, const std::string& name) {
-  if (slot == 0 && name == kNoBackingName)
-    return platform::translate("PatternFile", kNoBackingName);
+  for (const auto& [factorySlot, factoryName] : kFactoryNames) {
+    if (slot == factorySlot && name == factoryName)
+      return platform::translate("PatternFile", factoryName);
+  }
   return name;
 }
 

@@ -16,7 +16,8 @@ inline constexpr const char* kPatternFileName = "rhythmp";
 // Slot 0 always carries this name after a load, whatever the file says.
 inline constexpr const char* kNoBackingName = KOV_TR_NOOP("PatternFile", "バッキングなし");
 
-// The name the windows show for a slot: slot 0's fixed name in the
+// The name the windows show for a slot: slot 0's fixed name and the factory
+// bank's names (while a slot still holds its factory name) in the
 // catalogue's language, every other name as the bank holds it (those are the
 // user's). The bank and its file keep the names themselves.
 std::string shownName(int slot, const std::string& name);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -282,6 +283,35 @@ TEST_P(InterfaceLanguage, PatternEditorCaptionsAreInTheLanguageAndFitTheirContro
   // The user's pattern name is shown as it is, in either language.
   EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_2"))->text(), "8 beat");
   keepPicture(editor.get(), QStringLiteral("pattern_editor_%1.png").arg(languageName(GetParam())));
+}
+
+// The factory patterns are named in the language on show; a slot the user
+// renamed shows its own name, and the bank keeps the factory's.
+TEST_P(InterfaceLanguage, FactoryPatternNamesFollowTheLanguage) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KOV_SOURCE_DIR "/data/rhythmp"),
+                          QString::fromStdString(inFolder("rhythmp"))));
+  openWindow();
+  auto* list = window->findChild<QListWidget*>(QStringLiteral("L_rhythm"));
+  ASSERT_NE(list, nullptr);
+  QStringList rows;
+  for (int row = 0; row < list->count(); ++row) rows << list->item(row)->text();
+  EXPECT_TRUE(rows.contains(QString::fromUtf8(pick("8ビート(食い)", "8 beat (pushed)"))))
+      << rows.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(rows.contains(QString::fromUtf8(pick("ボサノバ", "Bossa nova"))));
+  EXPECT_TRUE(rows.contains(QStringLiteral("6/8")));
+  EXPECT_EQ(bank.slots[14].name, "ボサノバ");
+  expectCaptionsInLanguage(window.get(), GetParam());
+
+  bank.slots[7].name = "ロック";  // as the factory has it
+  bank.slots[9].name = "シャッフル 2";
+  bank.slots[20].name = "ロック";  // the user's, in another slot
+  openEditor();
+  EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_7"))->text().toStdString(),
+            pick("ロック", "Rock"));
+  EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_9"))->text().toStdString(),
+            "シャッフル 2");
+  EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_20"))->text().toStdString(),
+            "ロック");
 }
 
 // The captions beside the tempo and count boxes keep their words off the boxes.
