@@ -1723,6 +1723,33 @@ text, told apart by content and extension.
     </message>
 </context>
 <context>
+    <name>kov::gui::ComingChordsWindow</name>
+    <message>
+        <source>次のコード</source>
+        <translation>Coming chords</translation>
+    </message>
+    <message>
+        <source>演奏していません</source>
+        <translation>Not playing</translation>
+    </message>
+    <message>
+        <source>カウント</source>
+        <translation>Count-in</translation>
+    </message>
+    <message>
+        <source>次 %1  (%2拍後)</source>
+        <translation>Next %1  (in %2 beats)</translation>
+    </message>
+    <message>
+        <source>コーラス %1</source>
+        <translation>Chorus %1</translation>
+    </message>
+    <message>
+        <source>%1小節目  コーラス %2</source>
+        <translation>Bar %1  Chorus %2</translation>
+    </message>
+</context>
+<context>
     <name>kov::gui::FMain</name>
     <message>
         <source>読込</source>

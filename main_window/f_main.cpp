@@ -155,6 +155,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   bindPractice();
   bindBand();
   bindSongbook();
+  bindComingChords();
   bindRecentSongs();
   bindSoundMenu();
   viewMenu_ = new ViewMenu(*this, *chart_);

@@ -34,6 +34,7 @@ class BandPanel;
 class Practice;
 class Songbook;
 class SongbookWindow;
+class ComingChordsWindow;
 class SettingsPanel;
 class TransportPanel;
 class ViewMenu;
@@ -146,6 +147,7 @@ class FMain : public QWidget {
   void stepSongbook(int by);
   Songbook* songbook() const { return songbook_.get(); }
   SongbookWindow& songbookWindow() const { return *songbookWindow_; }
+  ComingChordsWindow& comingChordsWindow() const { return *comingWindow_; }
   void saveSong();
   void quitWithConfirmation();
   // Whether the song differs from the one last read, saved or started with.
@@ -208,6 +210,9 @@ class FMain : public QWidget {
   void bindPractice();
   void bindBand();
   void bindSongbook();
+  // The coming-chords window (F9), following every tick.
+  void bindComingChords();
+  void showComingChords();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
 
@@ -235,6 +240,7 @@ class FMain : public QWidget {
   BandPanel* bandPanel_ = nullptr;
   std::unique_ptr<Songbook> songbook_;
   SongbookWindow* songbookWindow_ = nullptr;
+  ComingChordsWindow* comingWindow_ = nullptr;
   int songbookEntry_ = -1;  // the entry loaded last
   // Where saving a song of a playlist offers to keep it.
   std::string suggestedSavePath_;

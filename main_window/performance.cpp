@@ -58,6 +58,7 @@ bool Performance::ProbedLoop::poll(uint32_t now) {
       probe_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   const bool ran = inner_.poll(now);
   if (ran && probe_) probe_(began);
+  if (ran && afterTick_) afterTick_();
   if (!inner_.running()) priority_.reset();
   return ran;
 }

@@ -59,6 +59,8 @@ class Performance {
   // The Click of Cmd_pause.
   void clickPause();
   void setProgram(int program) { transport_.setProgram(program); }
+  // Runs after every tick of a performance (the coming-chords window).
+  void setAfterTick(std::function<void()> afterTick) { loop_.setAfterTick(std::move(afterTick)); }
   // The practice options of the next performance.
   void setOptions(const playback::PerformanceOptions& options) { transport_.setOptions(options); }
   // The parts muted for practice, and the song's band levels taken up
@@ -71,6 +73,7 @@ class Performance {
 
   bool playing() const { return transport_.playing(); }
   const playback::Transport& transport() const { return transport_; }
+  playback::Transport& transport() { return transport_; }
   QtTickDriver& driver() { return driver_; }
 
  private:
@@ -83,11 +86,13 @@ class Performance {
     bool running() const override { return inner_.running(); }
     bool poll(uint32_t now) override;
     uint32_t nextWakeMs() const override { return inner_.nextWakeMs(); }
+    void setAfterTick(std::function<void()> afterTick) { afterTick_ = std::move(afterTick); }
 
    private:
     playback::TickLoop& inner_;
     TickProbe probe_;
     std::optional<playback::TimingPriority>& priority_;
+    std::function<void()> afterTick_;
   };
 
   FMain& window_;

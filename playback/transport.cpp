@@ -325,6 +325,47 @@ void Transport::ScrollChordStrip() {
   setStripRow(0, "");
 }
 
+ComingChords Transport::comingChords() {
+  ComingChords c;
+  c.chorus = chorus_;
+  if (!playing_) return c;
+  const int beat = tick_ / kTicksPerBeat;
+  // The name of the chord at `beat` of the entry at `pos`, the last one
+  // written before it when its cell is empty; "" where none is.
+  const auto nameAt = [this](int pos, int beat, bool carry) -> std::string {
+    const uint8_t e = order_.at(pos);
+    if (!isBar(e)) return {};
+    const int key = keyAt(pos);
+    voicedIn(key);
+    const song::Song& s = *songIn(key);
+    for (int cell = e * 4 + beat; cell >= 0; --cell) {
+      const harmony::ChordCell& chord = s.chart.cells[static_cast<size_t>(cell)];
+      if (!chord.empty()) return harmony::ChordSymbol(chord, notationIn(key));
+      if (!carry) break;
+    }
+    return {};
+  };
+  if (isBar(entry_)) {
+    c.bar = entry_ + 1;
+    c.now = nameAt(orderPos_, beat, true);
+  }
+  // The next change within this bar and the next.
+  int ahead = 0;
+  for (int pos = orderPos_; pos <= orderPos_ + 1; ++pos) {
+    if (order_.at(pos) == kEndMark) break;
+    for (int b = pos == orderPos_ ? beat + 1 : 0; b < 4; ++b) {
+      ++ahead;
+      const std::string name = nameAt(pos, b, false);
+      if (!name.empty() && name != c.now) {
+        c.next = name;
+        c.beatsToNext = ahead;
+        return c;
+      }
+    }
+  }
+  return c;
+}
+
 StartClick playToEnd(Transport& transport, platform::Clock& clock) {
   const StartClick result = transport.clickStart(clock.nowMs());
   if (result == StartClick::kStarted) runTickLoop(transport, clock);

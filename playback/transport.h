@@ -51,6 +51,17 @@ struct PerformanceOptions {
   bool loops() const { return loopFrom >= 0 && loopTo >= loopFrom; }
 };
 
+// What a player reads from across the room: the chord sounding now, the
+// next different one and the beats until it comes, the bar and the chorus.
+struct ComingChords {
+  std::string now;
+  std::string next;     // "" when no change comes within this bar and the next
+  int beatsToNext = 0;  // from the beat now playing
+  int bar = 0;          // 1-based; 0 in a count bar
+  int chorus = 0;
+  friend bool operator==(const ComingChords&, const ComingChords&) = default;
+};
+
 enum class StartClick {
   kStarted,        // a performance began: drive the loop until !running()
   kStopRequested,  // a performance was running: it stops at the next beat
@@ -125,6 +136,8 @@ class Transport final : public TickLoop {
   // The notation of the chord names in the chorus now playing.
   harmony::Notation playedNotation() const { return notationIn(keyOffset_); }
   const PerformanceOptions& options() const { return options_; }
+  // The chords around the beat now playing, named in the key it is played in.
+  ComingChords comingChords();
   int tick() const { return tick_; }
   int orderPos() const { return orderPos_; }
   uint8_t entry() const { return entry_; }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "main_window/cell_cursor.h"
+#include "main_window/coming_chords.h"
 #include "main_window/practice.h"
 #include "main_window/practice_bars.h"
 #include "main_window/practice_panel.h"
@@ -282,6 +283,29 @@ TEST_F(PracticeWindowTest, TheWindowSendsThePlayersStreamAndShowsTheKeyItPlays) 
   ASSERT_EQ(alone.clickStart(0), playback::StartClick::kStarted);
   while (alone.running()) alone.PlayTick();
   EXPECT_EQ(h->port.words, port.words);
+}
+
+TEST_F(PracticeWindowTest, TheComingChordsFollowThePerformanceInLargeTypeAndSpaceStopsIt) {
+  fillBars(4);  // C, D, E, F# on the first beats
+  key(Qt::Key_F9);
+  gui::ComingChordsWindow& coming = h->window->comingChordsWindow();
+  ASSERT_TRUE(coming.isVisible());
+  for (int i = 0; i < 100 && QApplication::activeWindow() != &coming; ++i) QTest::qWait(5);
+  ASSERT_EQ(QApplication::activeWindow(), &coming);
+  EXPECT_EQ(coming.nowLabel()->text().toStdString(), "—");
+  QTest::keyClick(&coming, Qt::Key_Space);
+  ASSERT_TRUE(h->transport().playing());
+  for (int t = 0; t < 48 + 12; ++t) ASSERT_TRUE(h->playTick());
+  EXPECT_EQ(coming.nowLabel()->text().toStdString(), "C");
+  EXPECT_EQ(coming.nextLabel()->text().toStdString(), "次 D  (3拍後)");
+  EXPECT_EQ(coming.infoLabel()->text().toStdString(), "1小節目  コーラス 1");
+  // Read from across the room: the chord far larger than the window's own type.
+  EXPECT_GT(coming.nowLabel()->font().pixelSize(), 100);
+  QTest::keyClick(&coming, Qt::Key_Space);
+  while (h->playTick()) {
+  }
+  EXPECT_FALSE(h->transport().playing());
+  EXPECT_EQ(coming.infoLabel()->text().toStdString(), "演奏していません");
 }
 
 }  // namespace

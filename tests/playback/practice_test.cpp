@@ -353,3 +353,51 @@ TEST(Transport, TempoStepsStopAtTheTopTempo) {
 
 }  // namespace
 }  // namespace kov::playback
+
+namespace kov::playback {
+namespace {
+
+TEST(Transport, ComingChordsNameTheChordNowTheNextChangeTheBarAndTheChorus) {
+  // Bars 1-2 twice with a count bar before each: C, then G7 on beat 3.
+  KeyFixture f = keyFixture(false, false);
+  f.song = test::songWithMarkers(4, 1, 2, 0, 0, 2);
+  f.song.settings.pattern = 3;
+  f.song.chart.cells[0] = test::chord(1);
+  f.song.chart.cells[2] = test::chord(8, 0, 0, 1);
+  struct Case {
+    int ticks;  // played before the look
+    ComingChords coming;
+  };
+  // A fourth up in the second chorus, from its count bar on.
+  const Case cases[] = {
+      {0, {"", "C", 4, 0, 0}},
+      {48, {"C", "G7", 2, 1, 1}},
+      {48 + 12, {"C", "G7", 1, 1, 1}},
+      {48 + 24, {"G7", "", 0, 1, 1}},  // nothing more in this bar and the next
+      {96 + 36, {"G7", "", 0, 2, 1}},  // the last chord carries on
+      {144, {"", "F", 4, 0, 1}},       // the count bar of the next chorus
+      {192, {"F", "C7", 2, 1, 2}},
+      {240 + 36, {"C7", "", 0, 2, 2}},  // the end comes next
+  };
+  WordsPort port;
+  StoredTransportView view;
+  Transport transport(f.song, f.bank, port, view);
+  transport.setOptions({.keyStepSemitones = 5});
+  ASSERT_EQ(transport.clickStart(0), StartClick::kStarted);
+  int played = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    for (; played < c.ticks; ++played) transport.PlayTick();
+    const ComingChords got = transport.comingChords();
+    EXPECT_EQ(got.now, c.coming.now);
+    EXPECT_EQ(got.next, c.coming.next);
+    EXPECT_EQ(got.beatsToNext, c.coming.beatsToNext);
+    EXPECT_EQ(got.bar, c.coming.bar);
+    EXPECT_EQ(got.chorus, c.coming.chorus);
+  }
+  while (transport.running()) transport.PlayTick();
+  EXPECT_EQ(transport.comingChords(), (ComingChords{"", "", 0, 0, 2}));
+}
+
+}  // namespace
+}  // namespace kov::playback
