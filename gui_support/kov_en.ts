@@ -1186,6 +1186,17 @@ soundfont: %4</translation>
     </message>
 </context>
 <context>
+    <name>UserSettings</name>
+    <message>
+        <source>設定ファイル %1 は通常のファイルではないので読みません: 既定の設定で続けます</source>
+        <translation>the settings file %1 is no regular file, so it is not read: the default settings are used</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 は%2 MiBより大きいので読みません: 既定の設定で続けます</source>
+        <translation>the settings file %1 is larger than %2 MiB, so it is not read: the default settings are used</translation>
+    </message>
+</context>
+<context>
     <name>kov</name>
     <message>
         <source>MIDIデバイスオープンに失敗しました(%1)</source>

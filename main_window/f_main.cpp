@@ -30,6 +30,7 @@
 #include "main_window/song_history.h"
 #include "main_window/songbook.h"
 #include "main_window/transport_panel.h"
+#include "main_window/user_settings.h"
 #include "main_window/view_menu.h"
 #include "patterns/pattern_file.h"
 #include "platform/catalogue.h"
@@ -277,6 +278,10 @@ void FMain::startUp() {
   const patterns::PatternFileResult bank = patterns::LoadPatternBank(
       *services_.bank, settings_->patternListBox(), services_.patternFilePath);
   if (!bank.ok()) services_.prompter->message(bank.message);
+  // The window goes on without the user's settings file when it cannot be used.
+  if (const QString problem = userSettingsProblem(); !problem.isEmpty()) {
+    services_.prompter->message(problem.toStdString());
+  }
 
   entry_->keyList()->selectRow(0);
   for (int f = 0; f < EntryPanel::Bass; ++f) {

@@ -1,16 +1,13 @@
 #include "main_window/practice_settings.h"
 
+#include "main_window/user_settings.h"
+
 #include <QSettings>
 #include <algorithm>
+#include <memory>
 
 namespace kov::gui {
 namespace {
-
-// ~/.config/kov/kov.conf, where the recent songs are kept too.
-QSettings userSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kov"),
-                   QStringLiteral("kov"));
-}
 
 int readInt(const QSettings& s, const char* key, int fallback, int lo, int hi) {
   bool ok = false;
@@ -21,9 +18,12 @@ int readInt(const QSettings& s, const char* key, int fallback, int lo, int hi) {
 }  // namespace
 
 PracticeSettings loadPracticeSettings() {
-  QSettings s = userSettings();
-  s.beginGroup(QStringLiteral("practice"));
   PracticeSettings p;
+  // A settings file that cannot be used leaves the defaults.
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  if (!settings) return p;
+  QSettings& s = *settings;
+  s.beginGroup(QStringLiteral("practice"));
   p.keyStep = static_cast<KeyStep>(readInt(s, "keyStep", 0, 0, kKeySteps - 1));
   p.tempoStepRows = readInt(s, "tempoStepRows", 0, 0, kMaxTempoStepRows);
   p.topTempoRow = readInt(s, "topTempoRow", song::kTempoRows - 1, 0, song::kTempoRows - 1);
@@ -33,7 +33,9 @@ PracticeSettings loadPracticeSettings() {
 }
 
 void storePracticeSettings(const PracticeSettings& p) {
-  QSettings s = userSettings();
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  if (!settings) return;
+  QSettings& s = *settings;
   s.beginGroup(QStringLiteral("practice"));
   s.setValue(QStringLiteral("keyStep"), static_cast<int>(p.keyStep));
   s.setValue(QStringLiteral("tempoStepRows"), p.tempoStepRows);

@@ -2,16 +2,26 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <memory>
+
+#include "main_window/user_settings.h"
 
 namespace kov::gui {
 namespace {
 
 constexpr const char* kKey = "recentSongs";
 
-// ~/.config/kov/kov.conf (or under $XDG_CONFIG_HOME).
-QSettings userSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kov"),
-                   QStringLiteral("kov"));
+// A settings file that cannot be used gives nothing and takes nothing.
+QVariant setting(const QString& key) {
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  return settings ? settings->value(key) : QVariant();
+}
+
+void keep(const QString& key, const QVariant& value) {
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  if (!settings) return;
+  settings->setValue(key, value);
+  settings->sync();
 }
 
 QString absolute(const QString& path) {
@@ -21,7 +31,7 @@ QString absolute(const QString& path) {
 }  // namespace
 
 QStringList RecentSongs::paths() const {
-  QStringList paths = userSettings().value(QString::fromUtf8(kKey)).toStringList();
+  QStringList paths = setting(QString::fromUtf8(kKey)).toStringList();
   paths.removeAll(QString());
   if (paths.size() > kKept) paths.resize(kKept);
   return paths;
@@ -43,20 +53,17 @@ void RecentSongs::remove(const QString& path) {
 }
 
 void RecentSongs::store(const QStringList& paths) {
-  QSettings settings = userSettings();
-  settings.setValue(QString::fromUtf8(kKey), paths);
-  settings.sync();
+  keep(QString::fromUtf8(kKey), paths);
 }
 
 std::optional<harmony::InstrumentView> rememberedView() {
-  const QString name = userSettings().value(QStringLiteral("view")).toString();
+  const QString name = setting(QStringLiteral("view")).toString();
   if (name.isEmpty()) return std::nullopt;
   return harmony::instrumentViewNamed(name.toStdString());
 }
 
 void rememberView(harmony::InstrumentView view) {
-  userSettings().setValue(QStringLiteral("view"),
-                          QString::fromUtf8(harmony::instrumentViewName(view).data()));
+  keep(QStringLiteral("view"), QString::fromUtf8(harmony::instrumentViewName(view).data()));
 }
 
 }  // namespace kov::gui

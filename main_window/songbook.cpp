@@ -6,11 +6,13 @@
 #include <QSettings>
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "charts/chart_formats.h"
 #include "charts/chart_import.h"
 #include "charts/fitter.h"
 #include "main_window/chart_import.h"
+#include "main_window/user_settings.h"
 #include "platform/file_messages.h"
 #include "platform/text_file.h"
 #include "song/song.h"
@@ -36,11 +38,6 @@ void fold(SongbookEntry& e) {
   e.foldedTitle = foldForFilter(e.title);
   e.foldedComposer = foldForFilter(e.composer);
   e.foldedStyle = foldForFilter(e.style);
-}
-
-QSettings userSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kov"),
-                   QStringLiteral("kov"));
 }
 
 // A file name from a title, for the save dialog: characters a file name
@@ -218,7 +215,10 @@ SongbookSong Songbook::song(int entry) const {
 }
 
 QStringList RecentSongbooks::paths() const {
-  QStringList paths = userSettings().value(QStringLiteral("recentSongbooks")).toStringList();
+  // A settings file that cannot be used keeps no songbooks.
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  QStringList paths =
+      settings ? settings->value(QStringLiteral("recentSongbooks")).toStringList() : QStringList();
   paths.removeAll(QString());
   if (paths.size() > kKept) paths.resize(kKept);
   return paths;
@@ -230,9 +230,10 @@ void RecentSongbooks::add(const QString& path) {
   paths.removeAll(entry);
   paths.prepend(entry);
   if (paths.size() > kKept) paths.resize(kKept);
-  QSettings s = userSettings();
-  s.setValue(QStringLiteral("recentSongbooks"), paths);
-  s.sync();
+  const std::unique_ptr<QSettings> settings = openUserSettings();
+  if (!settings) return;
+  settings->setValue(QStringLiteral("recentSongbooks"), paths);
+  settings->sync();
 }
 
 }  // namespace kov::gui

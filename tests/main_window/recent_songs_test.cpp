@@ -1,7 +1,10 @@
 // The songs last read or saved: kept between runs in the config folder the
 // tests point at a temporary one, and offered by the read button's menu.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <QTest>
 
 #include "main_window/recent_songs.h"
+#include "main_window/user_settings.h"
 #include "window_harness.h"
 
 namespace kov::test {
@@ -64,6 +68,59 @@ TEST_F(RecentSongsTest, TheConfigFolderIsTheTestsOwn) {
                            QStringLiteral("kov"));
   EXPECT_FALSE(settings.fileName().startsWith(QDir::homePath() + QStringLiteral("/.config")))
       << settings.fileName().toStdString();
+}
+
+// A settings file that is a FIFO would block the window for ever when Qt
+// opens it, and one far too large is none of ours: the window says so once
+// and goes on with the defaults, and the menu of recent songs still opens.
+TEST(UserSettingsFile, ASettingsFileThatCannotBeUsedLeavesTheDefaults) {
+  const QString path = gui::userSettingsPath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  struct Case {
+    const char* what;
+    bool (*make)(const QString& path);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FIFO",
+       [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+       "は通常のファイルではないので読みません: 既定の設定で続けます"},
+      {"folder", [](const QString& p) { return QDir().mkdir(p); },
+       "は通常のファイルではないので読みません"},
+      {"large file",
+       [](const QString& p) {
+         QFile file(p);
+         return file.open(QIODevice::WriteOnly) &&
+                file.write(QByteArray((1 << 20) + 1, '#')) == (1 << 20) + 1;
+       },
+       "は1 MiBより大きいので読みません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    QDir().rmdir(path);
+    ASSERT_TRUE(c.make(path));
+    {
+      WindowHarness h;
+      ASSERT_EQ(h.prompter.messages.size(), 1u);
+      EXPECT_NE(h.prompter.messages[0].find(path.toStdString() + " " + c.message),
+                std::string::npos)
+          << h.prompter.messages[0];
+      QPushButton* read = h.find<QPushButton>("Cmd_read");
+      Q_EMIT read->customContextMenuRequested(read->rect().center());
+      auto* menu = h.find<QMenu>("mnrecent");
+      ASSERT_EQ(menu->actions().size(), 1);
+      EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("最近の曲はありません"));
+      menu->close();
+      // Nothing is written over it either.
+      gui::RecentSongs().add(h.inFolder(QStringLiteral("a.kov")));
+      gui::rememberView(harmony::InstrumentView::Bb);
+    }
+    EXPECT_FALSE(QFileInfo(path).isFile() && QFileInfo(path).size() < 1000) << c.what;
+    EXPECT_EQ(gui::rememberedView(), std::nullopt);
+  }
+  QFile::remove(path);
+  QDir().rmdir(path);
 }
 
 TEST_F(RecentSongsTest, ReadsAndSavesComeFirstOnceEachAndTenAreKept) {
