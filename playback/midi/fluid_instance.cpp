@@ -2,12 +2,20 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/catalogue.h"
+#include "platform/text_file.h"
+#include "playback/midi/program_levels.h"
 #include "playback/midi/synth_port.h"
 
 namespace kov::midi {
@@ -73,17 +81,96 @@ bool isFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// Channel volume (controller 7) of each instrument of the list on the chord
-// channel. Instruments differ by 12 dB in a General MIDI font; these levels,
-// measured on the example songs with TimGM6mb at the gain above, put every
-// example's peak between -6 and -1 dBFS on each of them (a song's own chords
-// spread its peaks over up to 4.6 dB). The volume scales by (value / 127)^2,
-// so 100, the default, is -4.2 dB.
-constexpr std::array<uint8_t, 31> kProgramVolume = {
-    120, 112, 112, 96,  92, 97, 124, 109, 124, 102, 99, 88, 110, 84,  87, 115,
-    101, 94,  85,  115, 93, 96, 97,  102, 101, 117, 93, 74, 93,  104, 102};
+// The reference strikes that measure a soundfont's instruments: four
+// five-note chords in the register the player voices in, at velocity 110,
+// the factory patterns' loudest strike, each held half a second and
+// measured with the reverb and chorus it sets going.
+constexpr std::array<std::array<int, 5>, 4> kReferenceChords = {{
+    {60, 64, 67, 70, 74},
+    {53, 65, 69, 72, 75},
+    {55, 67, 71, 74, 77},
+    {57, 69, 72, 76, 79},
+}};
+constexpr int kReferenceVelocity = 110;
 constexpr int kChordChannel = 0;
 constexpr int kVolumeController = 7;
+
+// The loudest sample each program of the list reaches on the reference
+// strikes, at volume 127 and gain 1, on a synthesizer of its own (the
+// effects of one that has played sweep from another place than a new one's,
+// which the export matches); zeros when the soundfont does not load.
+std::array<double, kListedPrograms> measurePeaks(const std::string& soundfont, double sampleRate) {
+  std::array<double, kListedPrograms> peaks{};
+  FluidInstance fluid;
+  fluid.settings = new_fluid_settings();
+  if (!fluid.settings) return peaks;
+  fluid_settings_setnum(fluid.settings, "synth.sample-rate", sampleRate);
+  fluid_settings_setnum(fluid.settings, "synth.gain", 1.0);
+  fluid.synth = new_fluid_synth(fluid.settings);
+  if (!fluid.synth || !loadSoundfont(fluid.synth, soundfont).empty()) return peaks;
+  fluid_synth_t* synth = fluid.synth;
+  const int frames = static_cast<int>(sampleRate / 2);
+  std::vector<float> left(static_cast<size_t>(frames)), right(left.size());
+  for (int p = 0; p < kListedPrograms; ++p) {
+    for (const auto& chord : kReferenceChords) {
+      fluid_synth_system_reset(synth);
+      fluid_synth_program_change(synth, kChordChannel, p);
+      fluid_synth_cc(synth, kChordChannel, kVolumeController, 127);
+      for (int key : chord) fluid_synth_noteon(synth, kChordChannel, key, kReferenceVelocity);
+      fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+      for (int i = 0; i < frames; ++i) {
+        const auto at = static_cast<size_t>(i);
+        peaks[static_cast<size_t>(p)] =
+            std::max({peaks[static_cast<size_t>(p)], static_cast<double>(std::fabs(left[at])),
+                      static_cast<double>(std::fabs(right[at]))});
+      }
+      for (int key : chord) fluid_synth_noteoff(synth, kChordChannel, key);
+      fluid_synth_all_sounds_off(synth, -1);
+      fluid_synth_write_float(synth, 4096, left.data(), 0, 1, right.data(), 0, 1);
+    }
+  }
+  return peaks;
+}
+
+// The levels of every soundfont a synthesizer of this process has loaded,
+// by its path; the audio thread reads them at each program change.
+std::mutex levelsLock;
+std::map<std::string, ProgramLevels>& knownLevels() {
+  static std::map<std::string, ProgramLevels> known;
+  return known;
+}
+
+// The levels of `soundfont`: from the user's cache when the file there is
+// the same, else measured and put into the cache.
+ProgramLevels levelsFor(const std::string& soundfont, double sampleRate) {
+  const std::lock_guard<std::mutex> hold(levelsLock);
+  const std::optional<SoundfontKey> key = soundfontKey(soundfont);
+  const std::string cachePath = levelCachePath();
+  std::string cache;
+  if (key && !cachePath.empty()) {
+    if (platform::readWholeFile(cachePath, cache) != platform::kOk) cache.clear();
+    if (const auto cached = findLevels(cache, *key)) return knownLevels()[soundfont] = *cached;
+  }
+  const ProgramLevels measured = levelsFromPeaks(measurePeaks(soundfont, sampleRate));
+  if (key && !cachePath.empty()) {
+    // A cache that cannot be written costs a measurement next time, no more.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(cachePath).parent_path(), ec);
+    (void)platform::writeFileAtomic(cachePath, withLevels(cache, *key, measured));
+  }
+  return knownLevels()[soundfont] = measured;
+}
+
+// The levels of the soundfont `synth` plays, as levelsFor() found them.
+std::optional<ProgramLevels> levelsOf(fluid_synth_t* synth) {
+  fluid_sfont_t* font = fluid_synth_get_sfont(synth, 0);
+  const char* name = font ? fluid_sfont_get_name(font) : nullptr;
+  if (!name) return std::nullopt;
+  const std::lock_guard<std::mutex> hold(levelsLock);
+  const auto it = knownLevels().find(name);
+  if (it == knownLevels().end()) return std::nullopt;
+  return it->second;
+}
 
 }  // namespace
 
@@ -156,18 +243,24 @@ std::unique_ptr<FluidInstance> newFluidInstance(
     error = {kSoundfontLoad, std::move(why)};
     return nullptr;
   }
+  const ProgramLevels levels = levelsFor(soundfont, sampleRate);
+  fluid_synth_set_gain(fluid->synth, static_cast<float>(kSynthGain * levels.gain));
   error = {};
   return fluid;
 }
 
 void selectProgram(fluid_synth_t* synth, int channel, int program) {
   fluid_synth_program_change(synth, channel, program);
-  // Programs past the list (only from outside the player) keep the default.
-  if (channel == kChordChannel) {
-    const bool listed = program >= 0 && program < static_cast<int>(kProgramVolume.size());
-    fluid_synth_cc(synth, channel, kVolumeController,
-                   listed ? kProgramVolume[static_cast<size_t>(program)] : 100);
-  }
+  const ProgramLevels levels = levelsOf(synth).value_or(ProgramLevels{});
+  // Programs past the list (only from outside the player) keep the volume
+  // of the other channels.
+  const bool listed = channel == kChordChannel && program >= 0 && program < kListedPrograms;
+  fluid_synth_cc(synth, channel, kVolumeController,
+                 listed ? levels.volume[static_cast<size_t>(program)] : levels.otherVolume);
+}
+
+std::optional<ProgramLevels> soundfontLevels(fluid_synth_t* synth) {
+  return levelsOf(synth);
 }
 
 void playShortMessage(fluid_synth_t* synth, const ShortMessage& m) {
