@@ -740,6 +740,14 @@ ReadResult readIReal(std::string_view bytes, const SongSink& sink) {
   // A link that cannot be read costs only its own songs; each is named.
   std::string firstError;
   for (size_t k = 0; k < links.size(); ++k) {
+    if (result.songs.size() >= kMaxPlaylistSongs) {
+      // The rest would be read only to be left out.
+      result.warnings.push_back(
+          {0, platform::fillIn(
+                  platform::translate("Charts", "%1曲を読みました: 残りの%2個のリンクは除きました"),
+                  {std::to_string(result.songs.size()), std::to_string(links.size() - k)})});
+      break;
+    }
     const Link& link = links[k];
     std::string body;
     size_t bad = 0;

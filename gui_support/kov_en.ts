@@ -541,6 +541,10 @@
         <source>曲名が長すぎるので最初の%1文字にしました</source>
         <translation>the title is too long: its first %1 characters are kept</translation>
     </message>
+    <message>
+        <source>%1曲を読みました: 残りの%2個のリンクは除きました</source>
+        <translation>%1 songs read: the other %2 links are left out</translation>
+    </message>
 </context>
 <context>
     <name>EntryPanel</name>

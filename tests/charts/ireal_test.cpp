@@ -244,6 +244,18 @@ TEST(IRealTest, ATextOfManyLinksReadsEveryLinkOnce) {
   EXPECT_EQ(read.songs[99].title, "S99");
   EXPECT_EQ(read.songs[2999].title, "S2999");
   EXPECT_EQ(read.songs[1500].title, "S1500");
+
+  // Past the playlist's limit the links are left out, and said so.
+  std::string more;
+  for (size_t i = 0; i < kMaxPlaylistSongs + 10; ++i) {
+    more += "irealbook://T" + std::to_string(i) + "=Me=Rock=C=n=[C Z\n";
+  }
+  const auto capped = readIReal(more);
+  ASSERT_TRUE(capped.ok()) << capped.error;
+  EXPECT_EQ(capped.songs.size(), kMaxPlaylistSongs);
+  EXPECT_EQ(capped.songs.back().title, "T" + std::to_string(kMaxPlaylistSongs - 1));
+  EXPECT_TRUE(hasWarning(capped.warnings, "the other 10 links are left out"))
+      << allWarnings(capped.warnings);
 }
 
 TEST(IRealTest, HostileInputEndsInAnErrorOrAWarning) {
