@@ -69,6 +69,7 @@ ImportResult importChart(std::string_view path, std::string_view bytes) {
     sayNotKept(fit.notes, number, result.notKept);
     result.songs.push_back(std::move(fit.song));
     result.notes.push_back(std::move(fit.notes));
+    result.styles.push_back(sheet.style);
   };
   auto take = [&](LeadSheet&& sheet) {
     ++count;

@@ -16,6 +16,8 @@ struct ImportResult {
   ChartFormat format = ChartFormat::PlainText;
   std::vector<song::Song> songs;  // in the file's order; new songs without a file path
   std::vector<ChartNotes> notes;  // one for each song
+  // The style each song's chart names, as written; "" where it names none.
+  std::vector<std::string> styles;
   // What each song itself cannot keep (its composer, its section names):
   // said where only the song is kept, not where a chart written from it
   // carries them.

@@ -726,6 +726,14 @@
         <source>曲集を開けませんでした: %1</source>
         <translation>Could not open the songbook: %1</translation>
     </message>
+    <message>
+        <source>スタイル&quot;%1&quot;: パターン「%2」にはバンドのスタイルがありません</source>
+        <translation>Style &quot;%1&quot;: the pattern &quot;%2&quot; has no band style</translation>
+    </message>
+    <message>
+        <source>スタイル&quot;%1&quot;: バンドはパターン「%2」のスタイル「%3」で演奏します</source>
+        <translation>Style &quot;%1&quot;: the band plays &quot;%3&quot;, the style of the pattern &quot;%2&quot;</translation>
+    </message>
 </context>
 <context>
     <name>F_make_rhythm</name>

@@ -7,6 +7,7 @@
 #include "platform/error_codes.h"
 #include "platform/file_messages.h"
 #include "platform/text_file.h"
+#include "playback/band_style.h"
 
 namespace kov::gui {
 namespace {
@@ -51,6 +52,28 @@ std::string describeWarnings(const charts::Warnings& warnings) {
   return describeWarnings(lines);
 }
 
+// The chart's style picked the pattern, and the pattern picks the band's
+// style: said, so that the band, once turned on, plays what the user expects.
+std::string bandStyleLine(const std::string& chartStyle, int slot,
+                          const patterns::PatternBank& bank) {
+  const bool listed = slot >= 0 && slot < patterns::kSlots;
+  const std::string pattern = listed ? bank.slots[slot].name : std::string();
+  const playback::BandStyle* style =
+      playback::bandStyleForPattern(slot, listed ? bank.slots[slot].count : 4);
+  if (style == nullptr) {
+    return platform::fillIn(
+        shown(QT_TRANSLATE_NOOP("F_main",
+                                "スタイル\"%1\": パターン「%2」にはバンドのスタイルがありません")),
+        {chartStyle, pattern});
+  }
+  const std::string caption =
+      QCoreApplication::translate("BandStyle", std::string(style->caption).c_str()).toStdString();
+  return platform::fillIn(
+      shown(QT_TRANSLATE_NOOP(
+          "F_main", "スタイル\"%1\": バンドはパターン「%2」のスタイル「%3」で演奏します")),
+      {chartStyle, pattern, caption});
+}
+
 bool isSongFilePath(const std::string& path) {
   return platform::endsWithNoCase(path, ".kov");
 }
@@ -70,7 +93,7 @@ WindowChartImport importChartFile(const std::string& path) {
     return result;
   }
 
-  std::vector<std::string> lines;
+  std::vector<std::string>& lines = result.warnings;
   for (const charts::Warning& w : imported.warnings) lines.push_back(charts::describe(w));
   // The window keeps only the song: its composer and section names are lost.
   for (const charts::Warning& w : imported.notKept) {
@@ -84,7 +107,7 @@ WindowChartImport importChartFile(const std::string& path) {
                                       "(kov-render --split で全曲を .kov にできます)")),
                                   {std::to_string(imported.songs.size())}));
   }
-  result.warnings = describeWarnings(lines);
+  result.style = imported.styles.front();
 
   result.content = songFileContentOf(imported.songs.front());
   result.songs = imported.songs.size();

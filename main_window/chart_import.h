@@ -5,18 +5,20 @@
 #include <vector>
 
 #include "charts/lead_sheet.h"
+#include "patterns/pattern_bank.h"
 #include "song/song_file.h"
 
 namespace kov::gui {
 
 // A chart file read for the read button: the song to apply as a file's
 // values are applied, or the message that says why there is none, and the
-// approximations of the import as one text for one message box.
+// approximations of the import, a line each, for one message box.
 struct WindowChartImport {
   std::optional<song::SongFileContent> content;
   std::string failure;
-  std::string warnings;  // empty when the chart came over exactly
-  size_t songs = 0;      // in the file: a playlist holds more than one
+  std::vector<std::string> warnings;  // empty when the chart came over exactly
+  std::string style;                  // as the chart names it; "" for none
+  size_t songs = 0;                   // in the file: a playlist holds more than one
 };
 
 // True for a path the song file reader takes (".kov" in any case); any
@@ -28,6 +30,10 @@ song::SongFileContent songFileContentOf(const song::Song& song);
 // The approximations of an import as one text for one message box; "" for none.
 std::string describeWarnings(const std::vector<std::string>& lines);
 std::string describeWarnings(const charts::Warnings& warnings);
+// What the band plays for a chart whose style `chartStyle` picked pattern
+// `slot` of `bank`: the pattern's band style, or that it has none.
+std::string bandStyleLine(const std::string& chartStyle, int slot,
+                          const patterns::PatternBank& bank);
 
 // Reads a chart file (iReal Pro page, MusicXML, ChordPro, plain text) and
 // fits its first song; a playlist's other songs are left, and said so.

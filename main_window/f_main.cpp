@@ -575,7 +575,14 @@ void FMain::readChartFile(const std::string& path) {
   showLoadedValues();
   // Not kept anywhere yet: the caption marks it unsaved.
   updateCaption();
-  if (!imported.warnings.empty()) services_.prompter->message(imported.warnings);
+  // Said of the pattern the window chose, which may not be the one the chart
+  // named; first (after a playlist's count), so that no cut of a long list hides it.
+  std::vector<std::string> lines = imported.warnings;
+  if (!imported.style.empty()) {
+    lines.insert(lines.begin() + (imported.songs > 1 ? 1 : 0),
+                 bandStyleLine(imported.style, song_.settings.pattern, *services_.bank));
+  }
+  if (!lines.empty()) services_.prompter->message(describeWarnings(lines));
   rememberSong(path);
   // The other songs of a playlist are offered beside the window.
   if (imported.songs > 1) openSongbook(path);

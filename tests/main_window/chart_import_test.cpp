@@ -11,6 +11,8 @@ namespace {
 
 class ChartImportTest : public ::testing::Test {
  protected:
+  explicit ChartImportTest(const std::string& bank = KOV_TEST_DATA_DIR "/main_window/rhythmp")
+      : h(bank) {}
   std::string writeChart(const char* name, const std::string& bytes) {
     const std::string path = h.pathInFolder(name);
     EXPECT_EQ(platform::writeFileAtomic(path, bytes), platform::kOk);
@@ -95,6 +97,94 @@ TEST_F(ChartImportTest, APlaylistGivesItsFirstSongAndSaysSo) {
   EXPECT_NE(h.prompter.messages[0].find("--split"), std::string::npos);
   EXPECT_EQ(h.window->song().settings.title, "Blues for Tests");
   EXPECT_EQ(h.cellText(0), "F7");
+}
+
+// The bank a user starts with, which has a pattern for every style.
+class FactoryBankChartImportTest : public ChartImportTest {
+ protected:
+  FactoryBankChartImportTest() : ChartImportTest(KOV_SOURCE_DIR "/data/rhythmp") {}
+};
+
+TEST_F(FactoryBankChartImportTest, AChartsStyleSaysWhichBandStylePlays) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    int slot;           // the pattern the style picks
+    const char* shown;  // the band style's caption, "" for a pattern with none
+  } cases[] = {
+      {"bossa.cho", "{title: B}\n{meta: style Bossa Nova}\n[C] [Am] [Dm] [G7]\n", 14, "ボサノバ"},
+      {"waltz.txt", "Style: Jazz Waltz\nTime: 3/4\n| C . . | G7 . . |\n", 12, "ワルツ"},
+      {"rock.musicxml",
+       "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"/></part-list>"
+       "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>"
+       "<direction><direction-type><words>Hard Rock</words></direction-type></direction>"
+       "<harmony><root><root-step>E</root-step></root><kind>major</kind></harmony>"
+       "<note><rest/><duration>4</duration></note></measure></part></score-partwise>",
+       7, "ロック"},
+      // No keyword matches: the meter's pattern plays, and its band style.
+      {"polka.cho", "{meta: style Polka}\n[C] [G7]\n", 4, "8ビート"},
+      {"none.cho", "{meta: style No Backing}\n[C] [G7]\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    h.prompter.messages.clear();
+    read(writeChart(c.file, c.bytes));
+    ASSERT_EQ(h.window->song().settings.pattern, c.slot);
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    const std::string& message = h.prompter.messages[0];
+    const std::string pattern = h.pattern().name;
+    ASSERT_FALSE(pattern.empty());
+    if (*c.shown != '\0') {
+      EXPECT_NE(message.find("バンドはパターン「" + pattern + "」のスタイル「" + c.shown +
+                             "」で演奏します"),
+                std::string::npos)
+          << message;
+    } else {
+      EXPECT_NE(message.find("パターン「" + pattern + "」にはバンドのスタイルがありません"),
+                std::string::npos)
+          << message;
+    }
+  }
+
+  // A playlist's count stays first; the band line speaks of its first song.
+  h.prompter.messages.clear();
+  read(KOV_TEST_DATA_DIR "/charts/ireal_playlist.html");
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  const std::string& message = h.prompter.messages[0];
+  const size_t count = message.find("--split");
+  const size_t band = message.find("スタイル\"Medium Swing\": バンドはパターン「");
+  ASSERT_NE(band, std::string::npos) << message;
+  EXPECT_LT(count, band) << message;
+  EXPECT_NE(message.find("のスタイル「4ビート」で演奏します"), std::string::npos) << message;
+}
+
+// The bank lists no pattern of the style: the window plays its first
+// pattern, and speaks of that one.
+TEST_F(ChartImportTest, TheBandStyleIsThatOfThePatternTheWindowChose) {
+  read(writeChart("bossa.cho", "{meta: style Bossa Nova}\n[C] [Am] [Dm] [G7]\n"));
+  ASSERT_EQ(h.window->song().settings.pattern, 0);
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  const std::string& message = h.prompter.messages[0];
+  EXPECT_NE(message.find("スタイル\"Bossa Nova\": パターン「" + h.pattern().name +
+                         "」にはバンドのスタイルがありません"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("ボサノバ"), std::string::npos) << message;
+}
+
+TEST_F(FactoryBankChartImportTest, AChartWithoutAStyleSaysNothingOfTheBand) {
+  // Exact: no message at all.
+  read(
+      writeChart("plain.cho",
+                 "{start_of_grid}\n| C . . . | Am . . . | Dm . . . | G7 . . . |\n{end_of_grid}\n"));
+  EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
+  // Approximated: the approximations only.
+  read(writeChart(
+      "sus.cho",
+      "{start_of_grid}\n| Csus2 . . . | Am . . . | Dm . . . | G7 . . . |\n{end_of_grid}\n"));
+  ASSERT_EQ(h.prompter.messages.size(), 1u);
+  EXPECT_NE(h.prompter.messages[0].find("Csus4(9)"), std::string::npos) << h.prompter.messages[0];
+  EXPECT_EQ(h.prompter.messages[0].find("バンド"), std::string::npos) << h.prompter.messages[0];
 }
 
 TEST_F(ChartImportTest, AChartThatCannotBeReadChangesNothing) {
