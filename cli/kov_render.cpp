@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -384,7 +388,9 @@ class Run {
     if (const platform::ErrorCode code = file.open(o.outPath, encoding); code != platform::kOk) {
       return audioFailure(o.outPath, code, file);
     }
-    if (!o.loudness) {
+    const bool lossy = render::isLossy(encoding.format);
+    if (!o.loudness && encoding.samples == render::SampleFormat::kFloat32 && !lossy) {
+      // Float samples hold what passes full scale: the file keeps it all.
       renderAudio(
           song, bank, *synth, [&file](std::span<const float> frames) { file.write(frames); },
           performance, o.band.muted);
@@ -395,19 +401,28 @@ class Run {
       if (const platform::ErrorCode code = spool.open(o.outPath); code != platform::kOk) {
         return writeFailure(o.outPath, code);
       }
-      render::LoudnessMeter meter(encoding.sampleRate,
-                                  render::Jobs{static_cast<unsigned>(o.jobs)}.peakThreads());
-      if (!meter.ok())
-        return fail(translate("kov-render", "ラウドネスメーターを用意できませんでした"));
+      std::optional<render::LoudnessMeter> meter;
+      if (o.loudness) {
+        meter.emplace(encoding.sampleRate,
+                      render::Jobs{static_cast<unsigned>(o.jobs)}.peakThreads());
+        if (!meter->ok())
+          return fail(translate("kov-render", "ラウドネスメーターを用意できませんでした"));
+      }
+      float samplePeak = 0;
       renderAudio(
           song, bank, *synth,
           [&](std::span<const float> frames) {
-            meter.add(frames);
+            if (meter) meter->add(frames);
+            for (float x : frames) samplePeak = std::max(samplePeak, std::fabs(x));
             spool.append(frames);
           },
           performance, o.band.muted);
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
-      const auto gain = static_cast<float>(render::normalisingGain(meter.result(), *o.loudness));
+      const render::LevelPlan plan =
+          o.loudness ? render::normalisedLevel(meter->result(), *o.loudness, lossy)
+                     : render::unclippedLevel(samplePeak, lossy);
+      sayWhatTheLevelGave(o, plan);
+      const auto gain = static_cast<float>(plan.gain);
       std::vector<float> part(2 * 16384);
       for (size_t n; (n = spool.read(part)) > 0;) {
         for (size_t i = 0; i < n; ++i) part[i] *= gain;
@@ -417,6 +432,29 @@ class Run {
     }
     const platform::ErrorCode code = file.finish();
     return code == platform::kOk ? kExitOk : audioFailure(o.outPath, code, file);
+  }
+
+  // Tells where a level did not go as asked: a loudness the true-peak
+  // ceiling held lower, a level lowered so that no sample clips.
+  void sayWhatTheLevelGave(const RenderOptions& o, const render::LevelPlan& plan) {
+    const auto figure = [](double db) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%.1f", db);
+      return std::string(text);
+    };
+    if (plan.heldByCeiling) {
+      err_ << "kov-render: "
+           << fillIn(translate("kov-render", "-1 dBTP の上限で %1 LUFS にとどめました"),
+                     {figure(plan.loudnessLufs)})
+           << "\n";
+    }
+    if (!o.loudness && plan.gain < 1) {
+      err_ << "kov-render: "
+           << fillIn(translate("kov-render",
+                               "音が割れないよう音量を %1 dB 下げました(ピークは %2 dBFS でした)"),
+                     {figure(-20 * std::log10(plan.gain)), figure(20 * std::log10(plan.peak))})
+           << "\n";
+    }
   }
 
   int audioFailure(const std::string& path, platform::ErrorCode code,

@@ -1678,6 +1678,14 @@ text, told apart by content and extension.
         <source>-o %1: このビルドにはこの音声の書き出しがありません。書き出せる音声: %2</source>
         <translation>-o %1: this build was configured without that audio export; it writes: %2</translation>
     </message>
+    <message>
+        <source>-1 dBTP の上限で %1 LUFS にとどめました</source>
+        <translation>held at %1 LUFS by the -1 dBTP ceiling</translation>
+    </message>
+    <message>
+        <source>音が割れないよう音量を %1 dB 下げました(ピークは %2 dBFS でした)</source>
+        <translation>the level is lowered by %1 dB so that no sample clips (the peak was %2 dBFS)</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::BandPanel</name>

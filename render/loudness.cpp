@@ -244,4 +244,27 @@ double normalisingGain(const Loudness& measured, double targetLufs, double ceili
   return std::min(gain, ceiling / measured.truePeak);
 }
 
+LevelPlan normalisedLevel(const Loudness& measured, double targetLufs, bool lossy) {
+  const double ceiling = kTruePeakCeilingDbtp - (lossy ? kLossyHeadroomDb : 0);
+  LevelPlan plan;
+  plan.gain = normalisingGain(measured, targetLufs, ceiling);
+  plan.peak = measured.truePeak;
+  if (std::isfinite(measured.integratedLufs)) {
+    plan.loudnessLufs = measured.integratedLufs + 20 * std::log10(plan.gain);
+    plan.heldByCeiling = plan.loudnessLufs < targetLufs - 0.05;
+  } else {
+    plan.loudnessLufs = measured.integratedLufs;
+  }
+  return plan;
+}
+
+LevelPlan unclippedLevel(double samplePeak, bool lossy) {
+  const double ceilingDbfs = lossy ? kTruePeakCeilingDbtp - kLossyHeadroomDb : kSampleCeilingDbfs;
+  const double ceiling = std::pow(10.0, ceilingDbfs / 20);
+  LevelPlan plan;
+  plan.peak = samplePeak;
+  if (samplePeak > ceiling) plan.gain = ceiling / samplePeak;
+  return plan;
+}
+
 }  // namespace kov::render

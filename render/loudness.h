@@ -43,4 +43,30 @@ class LoudnessMeter {
 double normalisingGain(const Loudness& measured, double targetLufs,
                        double ceilingDbtp = kTruePeakCeilingDbtp);
 
+// The highest sample a PCM export at the synthesizer's own level may hold:
+// just under full scale, where 16 and 24-bit samples (with their dither of
+// one step) would clip.
+inline constexpr double kSampleCeilingDbfs = -0.1;
+// A lossy coder puts the decoded file's peaks above those it was given (up
+// to 0.33 dB on the example songs at the default quality): a lossy export
+// aims this much under its ceiling, so that the decoded file meets it.
+inline constexpr double kLossyHeadroomDb = 0.6;
+
+// The gain of an export and what it gives.
+struct LevelPlan {
+  double gain = 1;
+  double loudnessLufs = 0;     // the integrated loudness the gain gives
+  bool heldByCeiling = false;  // the target would pass the true-peak ceiling
+  double peak = 0;             // the sample peak measured, linear
+};
+
+// The loudness an export is brought to: `targetLufs`, or lower where the
+// true peak would pass -1 dBTP (a lossy file aiming kLossyHeadroomDb
+// lower still); heldByCeiling when that leaves it more than 0.05 LU short.
+LevelPlan normalisedLevel(const Loudness& measured, double targetLufs, bool lossy);
+// The synthesizer's own level, lowered only where the sample peak would
+// pass kSampleCeilingDbfs (a lossy file's, -1 dBFS less its headroom), and
+// then to it.
+LevelPlan unclippedLevel(double samplePeak, bool lossy);
+
 }  // namespace kov::render

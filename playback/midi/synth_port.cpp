@@ -1,13 +1,16 @@
 #include "playback/midi/synth_port.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
 
 #include "platform/catalogue.h"
+#include "playback/midi/clip_guard.h"
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/frame_scheduler.h"
 #if KOV_WITH_PULSEAUDIO
@@ -154,6 +157,7 @@ struct Timed {
 
 struct SynthPort::Engine {
   std::unique_ptr<FluidInstance> fluid;
+  ClipGuard guard;
   fluid_audio_driver_t* driver = nullptr;
   double sampleRate = 0;
   std::string soundfont;
@@ -247,6 +251,7 @@ struct SynthPort::Engine {
       self->pendingHead = 0;
     }
     if (done < len) fluid_synth_write_float(synth, len - done, out[0], done, 1, out[1], done, 1);
+    self->guard.apply(out[0], out[1], len);
     scheduler.endBlock();
     return FLUID_OK;
   }
@@ -336,6 +341,10 @@ void SynthPort::send(uint32_t word) {
 void SynthPort::renderFrames(int frames, int16_t* interleaved) {
   if (hasAudioDevice() || frames <= 0) return;
   fluid_synth_write_s16(engine_->fluid->synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+double SynthPort::loweredDb() const {
+  return -20 * std::log10(static_cast<double>(engine_->guard.gain()));
 }
 
 double SynthPort::sampleRate() const {

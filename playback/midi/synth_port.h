@@ -36,6 +36,7 @@ struct SynthOptions {
 // so the period does not move the beat.
 inline constexpr int kDefaultPeriodFrames = 2048;
 inline constexpr int kMinPeriodFrames = 64;
+
 inline constexpr int kMaxPeriodFrames = 8192;
 
 // The audio drivers this FluidSynth was built with.
@@ -63,6 +64,11 @@ class SynthPort final : public MidiOutPort {
   // Renders `frames` stereo frames into `interleaved` (2 * frames samples,
   // left first). Only for a port opened without an audio device.
   void renderFrames(int frames, int16_t* interleaved);
+
+  // How far live play through the audio device has lowered its level so
+  // that no sample reached kLiveCeilingDbfs (see ClipGuard), in dB; 0 while
+  // nothing would have. renderFrames() gives the synthesizer's own samples.
+  double loweredDb() const;
 
   double sampleRate() const;
   const std::string& soundfont() const;

@@ -14,6 +14,7 @@
 
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
+#include "render/loudness.h"
 #include "render/mixer.h"
 #include "render/offline_synth.h"
 
@@ -312,6 +313,7 @@ struct LevelCase {
   const char* song;
   std::vector<std::string> options;
   double target;
+  const char* file = "level.wav";
 };
 
 class ExampleLoudness : public ::testing::TestWithParam<LevelCase> {
@@ -328,7 +330,7 @@ class ExampleLoudness : public ::testing::TestWithParam<LevelCase> {
 
 TEST_P(ExampleLoudness, MeetsItsTargetOrTheTruePeakCeilingAndNeverClips) {
   const LevelCase& c = GetParam();
-  const std::string out = dir_ / "level.wav";
+  const std::string out = dir_ / c.file;
   std::vector<std::string> args = {std::string(KOV_SOURCE_DIR) + "/data/examples/" + c.song,
                                    "-o",
                                    out,
@@ -354,30 +356,114 @@ TEST_P(ExampleLoudness, MeetsItsTargetOrTheTruePeakCeilingAndNeverClips) {
   ebur128_destroy(&meter);
   const double truePeakDb = 20 * std::log10(std::max(left, right));
 
-  EXPECT_LE(truePeakDb, -1.0 + 0.05);
+  // A lossy file meets the ceiling as it decodes, its coder's overshoot
+  // included.
+  const bool lossy = test::fs::path(c.file).extension() != ".wav";
+  EXPECT_LE(truePeakDb, lossy ? -1.0 : -1.0 + 0.05);
   // A gain alone cannot bring a song whose peaks stand more than 15 dB above
-  // its loudness to -16 LUFS under the ceiling: it stops at the ceiling.
-  const bool atCeiling = truePeakDb > -1.1;
-  if (!atCeiling || lufs > c.target) {
+  // its loudness to -16 LUFS under the ceiling: it stops at the ceiling, and
+  // says where.
+  const size_t held = r.err.find("-1 dBTP の上限で ");
+  if (held == std::string::npos) {
     EXPECT_NEAR(lufs, c.target, 0.5) << "true peak " << truePeakDb << " dBTP";
+    EXPECT_GT(truePeakDb, -20.0);
   } else {
-    EXPECT_LT(lufs, c.target);
+    EXPECT_LT(lufs, c.target - 0.05);
+    EXPECT_GT(truePeakDb, lossy ? -2.5 : -1.1) << "held by the ceiling, far under it";
+    // The figure said is the file's loudness.
+    const double said = std::stod(r.err.substr(held + std::string("-1 dBTP の上限で ").size()));
+    EXPECT_NEAR(said, lufs, lossy ? 0.3 : 0.1) << r.err;
   }
   EXPECT_LT(d.peak(0, d.frames()), 32767.0f / 32768) << "clipped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleLoudness,
-    ::testing::Values(LevelCase{"blues_in_f.kov", {}, -16}, LevelCase{"jazz_aaba.kov", {}, -16},
-                      LevelCase{"pop_on_chords.kov", {}, -16},
-                      LevelCase{"two_five_one.kov", {}, -16}, LevelCase{"waltz_in_c.kov", {}, -16},
-                      LevelCase{"waltz_in_c.kov", {"--loudness", "-23"}, -23},
-                      LevelCase{"waltz_in_c.kov", {"--loudness=-20", "--bits", "32f"}, -20}),
+    ::testing::Values(
+        LevelCase{"blues_in_f.kov", {}, -16}, LevelCase{"jazz_aaba.kov", {}, -16},
+        LevelCase{"pop_on_chords.kov", {}, -16}, LevelCase{"two_five_one.kov", {}, -16},
+        LevelCase{"waltz_in_c.kov", {}, -16},
+        LevelCase{"waltz_in_c.kov", {"--loudness", "-23"}, -23},
+        LevelCase{"waltz_in_c.kov", {"--loudness=-20", "--bits", "32f"}, -20},
+        LevelCase{"waltz_in_c.kov", {"--loudness", "-5"}, -5},
+        LevelCase{"blues_in_f.kov", {}, -16, "level.mp3"},
+        LevelCase{"pop_on_chords.kov", {}, -16, "level.ogg"},
+        LevelCase{"jazz_aaba.kov", {}, -16, "level.opus"},
+        LevelCase{"waltz_in_c.kov", {"--loudness", "-5"}, -5, "level.mp3"},
+        LevelCase{"two_five_one.kov", {"--loudness", "-8", "--quality", "0"}, -8, "level.ogg"},
+        LevelCase{"blues_in_f.kov", {"--loudness", "-6", "--quality", "10"}, -6, "level.opus"}),
     [](const ::testing::TestParamInfo<LevelCase>& info) {
       std::string name = info.param.song;
       name = name.substr(0, name.find('.'));
-      return name + "_" + std::to_string(static_cast<int>(-info.param.target));
+      std::string file = info.param.file;
+      return name + "_" + std::to_string(static_cast<int>(-info.param.target)) + "_" +
+             file.substr(file.find('.') + 1);
     });
+
+// At the synthesizer's own level a song whose chords pile up past full
+// scale is lowered just under it, and the user told by how much; a float
+// file keeps every sample as it was.
+TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
+  patterns::PatternBank bank;
+  bank.slots[1].name = "loud";
+  bank.slots[1].count = 4;
+  for (int i = 0; i < patterns::kSteps; i += 6) bank.slots[1].steps[static_cast<size_t>(i)] = 127;
+  song::Song s;
+  s.settings.pattern = 1;
+  s.settings.instrument = 0;
+  s.settings.endBar = 4;
+  s.settings.playTo = 4;
+  s.settings.choruses = 1;
+  // Every tension and a bass: eight notes a strike, on the loudest velocity.
+  for (int bar = 0; bar < 4; ++bar) {
+    harmony::ChordCell& cell = s.chart.cells[static_cast<size_t>(4 * bar)];
+    cell = chord(static_cast<uint8_t>(1 + 5 * bar), 0, 1);
+    cell.ninth = 1;
+    cell.eleventh = 1;
+    cell.thirteenth = 1;
+    cell.bass = cell.root;
+  }
+  const std::string song = test::writeSong(dir_, "loud.kov", s);
+  const std::string patterns = test::writeBank(dir_, "bank", bank);
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    bool lowered;
+  };
+  const Case cases[] = {
+      {"loud.wav", {}, true},
+      {"loud24.flac", {"--bits", "24"}, true},
+      {"loud.mp3", {}, true},
+      {"loud.wav", {"--bits", "32f"}, false},
+  };
+  double floatPeak = 0, lowered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options.back()));
+    const std::string out = dir_ / c.file;
+    std::vector<std::string> args = {song,          "-o",  out,          "--patterns", patterns,
+                                     "--soundfont", font_, "--loudness", "off"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const test::RunResult r = test::runRender(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Decoded d = decode(out);
+    const double peak = 20 * std::log10(d.peak(0, d.frames()));
+    const size_t said = r.err.find("音が割れないよう音量を ");
+    EXPECT_EQ(said != std::string::npos, c.lowered) << r.err;
+    if (c.lowered) {
+      EXPECT_LT(peak, -0.05) << "at full scale";
+      EXPECT_GT(peak, -2.0) << "lowered further than it needed";
+      if (c.options.empty() && out.ends_with(".wav")) {
+        lowered = std::stod(r.err.substr(said + std::string("音が割れないよう音量を ").size()));
+      }
+    } else {
+      floatPeak = peak;
+    }
+  }
+  // The float file holds the samples past full scale, by what the 16-bit
+  // one was lowered.
+  EXPECT_GT(floatPeak, 0.0);
+  EXPECT_NEAR(floatPeak - lowered, render::kSampleCeilingDbfs, 0.15);
+}
 
 TEST_F(WavExport, APracticeTrackPlaysItsRangeAndItsFasterChorus) {
   // Bars 2-3 twice with no count-in: bar 2, bar 3, the count bar before the
