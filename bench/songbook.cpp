@@ -3,6 +3,8 @@
 // open (the median and the slowest of several) and of each keystroke's
 // filter, and of a sort by each column. Run from the build folder:
 //   bench/songbook [songs]
+// or writes the generated page, to try the window with:
+//   bench/songbook --write FILE.html [songs]
 #include <unistd.h>
 
 #include <QString>
@@ -65,7 +67,9 @@ kov::song::Song songNumber(int n, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 1460;
+  const bool writeOnly = argc > 2 && std::string(argv[1]) == "--write";
+  const int countArg = writeOnly ? 3 : 1;
+  const int count = argc > countArg ? std::atoi(argv[countArg]) : 1460;
   std::mt19937 rng(1460);
   std::vector<kov::charts::LeadSheet> sheets;
   kov::charts::Warnings warnings;
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
     sheets.push_back(std::move(sheet));
   }
   const std::string page = kov::charts::writeIRealHtml(sheets, "Bench", warnings);
+  if (writeOnly) {
+    std::ofstream(argv[2], std::ios::binary) << page;
+    return 0;
+  }
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("kov-bench-songbook-" + std::to_string(getpid()) + ".html");
   std::ofstream(file, std::ios::binary) << page;

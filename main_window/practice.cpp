@@ -21,13 +21,14 @@ Practice::Practice(QWidget& form, ChartView& chart, CellCursor& cursor, platform
       settings_(loadPracticeSettings()),
       panel_(new PracticePanel(&form)),
       bars_(new PracticeBars(form, chart, cursor)) {
-  // At the band's lower right, where the centred chord names leave room;
-  // the mouse goes through to the band.
+  // At the band's right end, beside the centred chord names, in as many
+  // lines as it takes; the mouse goes through to the band.
   note_ = new QLabel(&form);
   note_->setObjectName(QStringLiteral("Lbl_practice"));
-  note_->setGeometry(240, 243, 445, 13);
-  note_->setFont(gothicFont(9));
-  note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  note_->setGeometry(490, 210, 196, 46);
+  note_->setFont(gothicFont(8));
+  note_->setWordWrap(true);
+  note_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   note_->setAttribute(Qt::WA_TransparentForMouseEvents);
   note_->hide();
 
