@@ -40,7 +40,11 @@ void sayNotKept(const ChartNotes& notes, int number, Warnings& out) {
 
 ImportResult importChart(std::string_view path, std::string_view bytes) {
   ImportResult result;
-  result.format = detectFormat(path, bytes);
+  // A text chart saved as UTF-16 is read as the UTF-8 it holds; a score
+  // keeps its bytes, as the XML reader reads the mark itself.
+  const std::optional<std::string> utf8 = utf8FromUtf16(bytes);
+  result.format = detectFormat(path, utf8 ? std::string_view(*utf8) : bytes);
+  if (utf8 && result.format != ChartFormat::MusicXml) bytes = *utf8;
   // Each song of a playlist is fitted as soon as it is read, so that only
   // the fitted songs are kept. Whether a file holds many is known with its
   // second song: the first waits for it.

@@ -36,6 +36,11 @@ size_t utf8SequenceAt(std::string_view s, size_t i);
 // character. `cut` tells whether anything was left off.
 std::string cleanText(std::string_view text, size_t maxUnits, bool* cut = nullptr);
 
+// UTF-16 text after its byte-order mark (FF FE little-endian, FE FF
+// big-endian) as UTF-8, a broken surrogate as U+FFFD; nullopt for bytes
+// with no such mark.
+std::optional<std::string> utf8FromUtf16(std::string_view bytes);
+
 // A piece of input as a message quotes it: cleaned, and cut to a length a
 // line can show, with "…" where it was cut.
 std::string excerpt(std::string_view text);

@@ -434,10 +434,6 @@
         <translation>damaged entry in the archive: %1</translation>
     </message>
     <message>
-        <source>アーカイブの項目を展開すると%1 MiBを超えます</source>
-        <translation>an entry of the archive unpacks to more than %1 MiB</translation>
-    </message>
-    <message>
         <source>META-INF/container.xmlに楽譜の指定がありません</source>
         <translation>META-INF/container.xml names no score</translation>
     </message>
@@ -544,6 +540,10 @@
     <message>
         <source>%1曲を読みました: 残りの%2個のリンクは除きました</source>
         <translation>%1 songs read: the other %2 links are left out</translation>
+    </message>
+    <message>
+        <source>アーカイブの項目を展開すると%1を超えます</source>
+        <translation>an entry of the archive unpacks to more than %1</translation>
     </message>
 </context>
 <context>
@@ -1174,6 +1174,14 @@ soundfont: %4</translation>
     <message>
         <source>調 %1 は一覧にありません(%2..%3)</source>
         <translation>key %1 is not in the list (%2..%3)</translation>
+    </message>
+    <message>
+        <source>フォルダなので曲として読めません</source>
+        <translation>this is a folder, not a song file</translation>
+    </message>
+    <message>
+        <source>通常のファイルではない(FIFOやデバイスなど)ので曲として読めません</source>
+        <translation>this is no regular file (a FIFO, a device ...), not a song file</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "song/song_file.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -290,6 +292,18 @@ SongFileResult LoadSong(const std::string& path, SongLoadTarget& target) {
     return {code, fileFailureMessage({.operation = platform::FileOperation::kLoadSong,
                                       .code = code,
                                       .description = why})};
+  }
+  if (code == platform::kAccessDenied) {
+    // readWholeFile refuses what is no regular file as access denied; the
+    // user is told what it is rather than that it is read-only.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return {code, S_ISDIR(info.st_mode)
+                        ? platform::translate("SongFile", "フォルダなので曲として読めません")
+                        : platform::translate("SongFile",
+                                              "通常のファイルではない(FIFOやデバイスなど)ので"
+                                              "曲として読めません")};
+    }
   }
   if (code != kOk) return {code, fileFailureMessage({platform::FileOperation::kLoadSong, code})};
   applySongFile(content, path, target);

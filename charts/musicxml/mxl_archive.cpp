@@ -55,9 +55,12 @@ bool readEntry(zip_t* za, zip_uint64_t index, size_t limit, std::string& out,
     }
     if (n == 0) break;
     if (out.size() + static_cast<size_t>(n) > limit) {
+      // The container's limit is 64 KiB, the score's 16 MiB: each in its unit.
+      const std::string size = limit % (size_t{1} << 20) == 0
+                                   ? std::to_string(limit >> 20) + " MiB"
+                                   : std::to_string(limit >> 10) + " KiB";
       message = platform::fillIn(
-          platform::translate("Charts", "アーカイブの項目を展開すると%1 MiBを超えます"),
-          {std::to_string(limit >> 20)});
+          platform::translate("Charts", "アーカイブの項目を展開すると%1を超えます"), {size});
       ok = false;
       break;
     }
@@ -136,7 +139,9 @@ bool extractMxlScore(std::string_view archive, size_t maxEntryBytes, std::string
     zip_error_fini(&error);
     return false;
   }
-  Archive za(zip_open_from_source(source.get(), ZIP_RDONLY, &error));
+  // The stricter checks compare every entry's own header with the archive's
+  // directory, so a wrong checksum in either is found.
+  Archive za(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!za) {
     message =
         platform::fillIn(platform::translate("Charts", "使えるzipアーカイブではありません: %1"),

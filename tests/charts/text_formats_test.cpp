@@ -5,6 +5,7 @@
 
 #include "chart_test_support.h"
 #include "charts/chart_formats.h"
+#include "charts/chart_import.h"
 #include "charts/chord_name.h"
 #include "charts/chordpro.h"
 #include "charts/fitter.h"
@@ -198,6 +199,44 @@ TEST(WarningsTest, ASongSaysItsFirstWarningsAndCountsTheRest) {
   EXPECT_EQ(read.warnings.back().more, 100000 - kWarningsPerSong);
   EXPECT_NE(describe(read.warnings.back()).find(std::to_string(100000 - kWarningsPerSong)),
             std::string::npos);
+}
+
+// A text chart saved as UTF-16, either way round, reads as the same chart
+// in UTF-8.
+TEST(PlainTextTest, UtfSixteenWithItsMarkReadsAsTheSameChart) {
+  const std::string text = "Title: Caf\u00e9 \U0001D11E\n| Dm7 G7 | C |\n";
+  // The text's characters as UTF-16 units, from its UTF-8.
+  std::u16string units;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t code = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k)
+      code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (code >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(code);
+    }
+    i += n;
+  }
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (const char16_t u : units) {
+    little += static_cast<char>(u & 0xFF);
+    little += static_cast<char>(u >> 8);
+    big += static_cast<char>(u >> 8);
+    big += static_cast<char>(u & 0xFF);
+  }
+  const ImportResult plain = importChart("song.txt", text);
+  ASSERT_TRUE(plain.ok()) << plain.error;
+  for (const std::string& bytes : {little, big}) {
+    const ImportResult read = importChart("song.txt", bytes);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.songs.size(), 1u);
+    EXPECT_EQ(read.songs[0].settings.title, "Caf\u00e9 \U0001D11E");
+    EXPECT_EQ(chartText(read.songs[0], 2), chartText(plain.songs[0], 2));
+  }
 }
 
 TEST(PlainTextTest, ReadsBarsSectionsAndHeaders) {

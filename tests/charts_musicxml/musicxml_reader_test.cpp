@@ -268,6 +268,12 @@ TEST(MusicXmlReader, BadInputEndsWithAClearError) {
   ASSERT_TRUE(packMxlScore(std::string(17u << 20, ' '), bombArchive, message));
   ASSERT_LT(bombArchive.size(), 100000u);
 
+  // An entry whose own header gives another checksum than the archive's
+  // directory: the byte at 14 is the first of the checksum in the header.
+  std::string wrongSum =
+      zipOf({{"song.musicxml", score("<measure>" + harmony("C", "major") + "</measure>")}});
+  wrongSum[14] = static_cast<char>(wrongSum[14] ^ 0x5A);
+
   struct Case {
     const char* what;
     std::string bytes;
@@ -289,6 +295,10 @@ TEST(MusicXmlReader, BadInputEndsWithAClearError) {
       {"score missing", zipOf({{"META-INF/container.xml", container}}), "gone.xml"},
       {"no score in zip", zipOf({{"a.txt", "text"}}), "holds no MusicXML score"},
       {"zip bomb", bombArchive, "unpacks to more than 16 MiB"},
+      {"large container",
+       zipOf({{"META-INF/container.xml", std::string(70000, ' ')}, {"a.musicxml", "<x/>"}}),
+       "unpacks to more than 64 KiB"},
+      {"wrong checksum", wrongSum, "not a usable zip archive"},
   };
   for (const Case& c : cases) {
     const ReadResult r = readMusicXml(c.bytes);

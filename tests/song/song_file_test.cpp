@@ -590,7 +590,15 @@ TEST(SongFileFailure, UnopenableFilesFailAndChangeNothing) {
   TempDir dir;
   expectFailedLoad(dir.file("missing.kov"), platform::kFileNotFound,
                    "エラーが発生しました(53)" + platform::describeError(platform::kFileNotFound));
-  expectFailedLoad(dir.file(""), platform::kAccessDenied, "読み取り専用です");  // a folder
+  // A folder or a FIFO of that name is said to be what it is.
+  const std::string folder = dir.file("folder.kov");
+  const std::string fifo = dir.file("fifo.kov");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  expectFailedLoad(folder, platform::kAccessDenied, "フォルダなので曲として読めません");
+  expectFailedLoad(dir.file(""), platform::kAccessDenied, "フォルダなので曲として読めません");
+  expectFailedLoad(fifo, platform::kAccessDenied,
+                   "通常のファイルではない(FIFOやデバイスなど)ので曲として読めません");
 }
 
 TEST(SongFileFailure, UnreadableFileIsReadOnly) {
