@@ -439,9 +439,8 @@ class MusicParser {
         }
         if (k > 0) list += ", ";
         const std::string& c = lost_.comments[k].second;
-        list += platform::fillIn(
-            platform::translate("Charts", "\"%1\"(%2小節目)"),
-            {c.size() > 40 ? c.substr(0, 40) + "…" : c, std::to_string(lost_.comments[k].first)});
+        list += platform::fillIn(platform::translate("Charts", "\"%1\"(%2小節目)"),
+                                 {excerpt(c), std::to_string(lost_.comments[k].first)});
       }
       warnings_.push_back(
           {lost_.comments.front().first,

@@ -172,6 +172,22 @@ TEST(IRealTest, ReadsEachSpellingAsItIsPlayed) {
   }
 }
 
+// A comment is quoted as any piece of input is: no control character reaches
+// the message, and a long one is cut on a character boundary.
+TEST(IRealTest, ACommentIsQuotedCleanedAndCut) {
+  std::string comment = "\x1b[31m";
+  for (int i = 0; i < 100; ++i) comment += "é";
+  const auto read = readIReal("irealbook://Case=Me=Rock=C=n=[T44<" + comment + ">C |D Z");
+  ASSERT_TRUE(read.ok()) << read.error;
+  const std::string all = allWarnings(read.warnings);
+  EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+  EXPECT_NE(all.find("é…"), std::string::npos) << all;
+  size_t accents = 0;
+  for (size_t at = all.find("é"); at != std::string::npos; at = all.find("é", at + 1)) ++accents;
+  EXPECT_LT(accents, 60u) << all;
+  EXPECT_GT(accents, 30u) << all;
+}
+
 TEST(IRealTest, TheIntroMarkSurvivesAQualityBetweenAsterisks) {
   const auto read = readIReal("irealbook://Case=Me=Rock=C=n=[*iT44C*-^* |G7 ][*AC |D Z");
   ASSERT_TRUE(read.ok()) << read.error;
