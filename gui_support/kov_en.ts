@@ -637,6 +637,29 @@
     </message>
 </context>
 <context>
+    <name>ExampleSong</name>
+    <message>
+        <source>ブルース F</source>
+        <translation>Blues in F</translation>
+    </message>
+    <message>
+        <source>ジャズ スタンダード風</source>
+        <translation>Jazz standard style</translation>
+    </message>
+    <message>
+        <source>オンコード ポップ</source>
+        <translation>On-chord pop</translation>
+    </message>
+    <message>
+        <source>ツーファイブ練習</source>
+        <translation>Two-five practice</translation>
+    </message>
+    <message>
+        <source>ワルツ</source>
+        <translation>Waltz</translation>
+    </message>
+</context>
+<context>
     <name>F_main</name>
     <message>
         <source>            終了しますか？</source>

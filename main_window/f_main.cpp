@@ -241,8 +241,8 @@ void FMain::bindSettingsPanel() {
     song_.settings.pattern = static_cast<int16_t>(settings_->patternList()->rowData(row));
     songChanged(tr("バッキングパターンの選択"));
   });
-  connect(settings_->titleBox(), &QLineEdit::textChanged, this, [this](const QString& text) {
-    song_.settings.title = text.toStdString();
+  connect(settings_->titleBox(), &QLineEdit::textChanged, this, [this] {
+    song_.settings.title = settings_->title();
     songChanged(tr("タイトルの変更"), SongHistory::Join::Title);
   });
   connect(settings_->readButton(), &QPushButton::clicked, this, &FMain::readSong);
@@ -620,7 +620,7 @@ void FMain::saveSong() {
     return;
   }
   // The file's text writes what it cannot hold as "?": the user decides.
-  const QString lost = charactersLostInFiles(settings_->titleBox()->text());
+  const QString lost = charactersLostInFiles(QString::fromStdString(song_.settings.title));
   if (!lost.isEmpty() &&
       !services_.prompter->askYesNo(
           QCoreApplication::translate("F_main", kLostCharactersQuestion).arg(lost).toStdString())) {

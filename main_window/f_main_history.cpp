@@ -40,7 +40,7 @@ void FMain::restoreSong(const song::Song& snapshot) {
   const int patternRow = song::patternRowForSlot(platform::rowDataOf(patterns), s.pattern);
   if (patternRow >= 0) patterns.select(patternRow);
   const bool patternListed = patternRow >= 0 && patterns.rowData(patternRow) == s.pattern;
-  if (settings_->titleBox()->text().toStdString() != s.title) settings_->showTitle(s.title);
+  if (settings_->title() != s.title) settings_->showTitle(s.title);
 
   const int16_t shownPattern = song_.settings.pattern;
   song_ = snapshot;

@@ -11,6 +11,7 @@
 #include "gui_support/qt_list_box.h"
 #include "main_window/controls.h"
 #include "patterns/pattern_file.h"
+#include "platform/catalogue.h"
 #include "song/song_lists.h"
 #include "song/tempo_table.h"
 
@@ -47,6 +48,23 @@ QStringList instrumentItems() {
 
 namespace {
 
+// The titles of the example songs shipped with the program, shown in the
+// catalogue's language; the files keep them as they are.
+constexpr const char* kExampleTitles[] = {
+    KOV_TR_NOOP("ExampleSong", "ブルース F"),
+    KOV_TR_NOOP("ExampleSong", "ジャズ スタンダード風"),
+    KOV_TR_NOOP("ExampleSong", "オンコード ポップ"),
+    KOV_TR_NOOP("ExampleSong", "ツーファイブ練習"),
+    KOV_TR_NOOP("ExampleSong", "ワルツ"),
+};
+
+QString shownTitleText(const std::string& title) {
+  for (const char* example : kExampleTitles) {
+    if (title == example) return QCoreApplication::translate("ExampleSong", example);
+  }
+  return QString::fromStdString(title);
+}
+
 QPushButton* placeButton(QWidget* form, const char* name, const QString& caption,
                          const QRect& rect) {
   auto* button = place<QPushButton>(form, name, rect);
@@ -79,6 +97,8 @@ SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
   title_->setMaxLength(static_cast<int>(song::kMaxTitleUnits));
   titleValidator_ = new TitleValidator(title_);
   title_->setValidator(titleValidator_);
+  // The box's own undo back to where it was shown is no typing.
+  connect(title_, &QLineEdit::textEdited, this, [this] { typed_ = title_->isUndoAvailable(); });
 
   read_ = placeButton(form, "Cmd_read", QCoreApplication::translate("SettingsPanel", "読込"),
                       QRect(128, 136, 65, 33));
@@ -100,9 +120,18 @@ SettingsPanel::SettingsPanel(QWidget* form) : QObject(form) {
 SettingsPanel::~SettingsPanel() = default;
 
 void SettingsPanel::showTitle(const std::string& title) {
-  const QString text = QString::fromStdString(title);
-  titleValidator_->allow(text.size());
-  title_->setText(text);
+  // Set before the text, which tells the window at once.
+  shownTitle_ = title;
+  shownText_ = shownTitleText(title);
+  typed_ = false;
+  titleValidator_->allow(shownText_.size());
+  title_->setText(shownText_);
+}
+
+std::string SettingsPanel::title() const {
+  const QString text = title_->text();
+  if (typed_ || text != shownText_) return text.toStdString();
+  return shownTitle_;
 }
 
 void SettingsPanel::showFileName(const std::string& path) {

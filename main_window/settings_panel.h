@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -34,8 +36,12 @@ class SettingsPanel : public QObject {
   QPushButton* endButton() const { return end_; }
 
   // Shows a title set by the program; it may be longer than the 20
-  // characters the box takes when typed.
+  // characters the box takes when typed. An example song's title shows in
+  // the interface's language while the box is left as it was shown.
   void showTitle(const std::string& title);
+  // The song's title the box stands for: the one last shown until the user
+  // types in the box, from then on what the box holds.
+  std::string title() const;
   void showFileName(const std::string& path);
 
  private:
@@ -45,6 +51,9 @@ class SettingsPanel : public QObject {
   std::unique_ptr<QtListBox> patternBox_;
   QLineEdit* title_ = nullptr;
   TitleValidator* titleValidator_ = nullptr;
+  std::string shownTitle_;
+  QString shownText_;
+  bool typed_ = false;
   QPushButton* read_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* clear_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -312,6 +313,92 @@ TEST_P(InterfaceLanguage, FactoryPatternNamesFollowTheLanguage) {
             "シャッフル 2");
   EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Lbl_ptnm_20"))->text().toStdString(),
             "ロック");
+}
+
+// The example songs' titles show in the language on show; the song keeps the
+// title its file holds until the user types one, and the box's own words
+// are no change to save.
+TEST_P(InterfaceLanguage, ExampleSongTitlesFollowTheLanguage) {
+  const struct {
+    const char* file;
+    const char* japanese;
+    const char* english;
+  } examples[] = {
+      {"blues_in_f.kov", "ブルース F", "Blues in F"},
+      {"jazz_aaba.kov", "ジャズ スタンダード風", "Jazz standard style"},
+      {"pop_on_chords.kov", "オンコード ポップ", "On-chord pop"},
+      {"two_five_one.kov", "ツーファイブ練習", "Two-five practice"},
+      {"waltz_in_c.kov", "ワルツ", "Waltz"},
+  };
+  // The factory bank, so that every song's pattern is there to keep.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KOV_SOURCE_DIR "/data/rhythmp"),
+                          QString::fromStdString(inFolder("rhythmp"))));
+  QLineEdit* title = nullptr;
+  // Each song is read into a window of its own, so that nothing of another
+  // song is left in it.
+  const auto openWith = [&](const std::string& song) {
+    openWindow();
+    title = window->findChild<QLineEdit*>(QStringLiteral("Tx_title"));
+    ASSERT_NE(title, nullptr);
+    prompter.paths.push_back(song);
+    press(window.get(), "Cmd_read");
+  };
+  const auto saveAs = [&](const std::string& path) {
+    prompter.paths.push_back(path);
+    press(window.get(), "Cmd_save");
+    std::string bytes;
+    EXPECT_EQ(platform::readWholeFile(path, bytes), platform::kOk) << path;
+    return bytes;
+  };
+  const auto titleLine = [](const std::string& bytes) {
+    return platform::cp932ToUtf8(bytes.substr(0, bytes.find(',')));
+  };
+  for (const auto& e : examples) {
+    SCOPED_TRACE(e.file);
+    const std::string source = std::string(KOV_SOURCE_DIR "/data/examples/") + e.file;
+    std::string original;
+    ASSERT_EQ(platform::readWholeFile(source, original), platform::kOk);
+    openWith(source);
+    EXPECT_EQ(title->text().toStdString(), pick(e.japanese, e.english));
+    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")))
+        << window->windowTitle().toStdString();
+    EXPECT_EQ(saveAs(inFolder("unedited.kov")), original);
+
+    // Typed, the box's text is the title, even where it is the shown name.
+    const std::string typed[] = {"My song", e.english};
+    for (const std::string& words : typed) {
+      title->selectAll();
+      QTest::keyClicks(title, QString::fromStdString(words));
+      EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+      EXPECT_EQ(titleLine(saveAs(inFolder("typed.kov"))), words);
+    }
+    prompter.take();
+  }
+
+  // Undone back to the file's title, by the box's own keys or the window's,
+  // the box shows the shown name again and the song is as read.
+  openWith(KOV_SOURCE_DIR "/data/examples/waltz_in_c.kov");
+  const std::function<void()> undoBy[] = {
+      [&] {
+        while (title->isUndoAvailable()) QTest::keySequence(title, QKeySequence::Undo);
+      },
+      [&] {
+        window->setFocus();
+        QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+      },
+  };
+  for (const auto& undo : undoBy) {
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Mine"));
+    ASSERT_EQ(window->song().settings.title, "Mine");
+    undo();
+    EXPECT_EQ(title->text().toStdString(), pick("ワルツ", "Waltz"));
+    EXPECT_EQ(window->song().settings.title, "ワルツ");
+    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" *")))
+        << window->windowTitle().toStdString();
+  }
+  EXPECT_EQ(titleLine(saveAs(inFolder("undone.kov"))), "ワルツ");
 }
 
 // The captions beside the tempo and count boxes keep their words off the boxes.

@@ -110,6 +110,10 @@ TEST_P(FirstMinutes, AKeyboardOnlySession) {
   key(Qt::Key_O, Qt::ControlModifier);
   ASSERT_TRUE(h->prompter.messages.empty()) << h->prompter.messages[0];
   EXPECT_EQ(caption(), "KOV1.04 - jazz_aaba.kov");
+  // The example's title, in the box as the language shows it.
+  const QString shownTitle = h->find<QLineEdit>(QStringLiteral("Tx_title"))->text();
+  EXPECT_EQ(shownTitle.toStdString(), english() ? "Jazz standard style" : "ジャズ スタンダード風");
+  EXPECT_EQ(h->window->song().settings.title, "ジャズ スタンダード風");
   expectChartKeys("after reading");
   song::setMarkers(h->window->song().settings, song::Markers{8, 0, 0, 1, 8, 1});
 
@@ -138,8 +142,8 @@ TEST_P(FirstMinutes, AKeyboardOnlySession) {
     EXPECT_EQ(caption(), "KOV1.04 - jazz_aaba.kov *");
     EXPECT_FALSE(h->find<QPushButton>(QStringLiteral("Cmd_pause"))->isChecked());
     expectChartKeys("stopped");
-    EXPECT_EQ(h->find<QLineEdit>(QStringLiteral("Tx_title"))->text().toStdString(),
-              h->window->song().settings.title);
+    EXPECT_EQ(h->find<QLineEdit>(QStringLiteral("Tx_title"))->text(), shownTitle);
+    EXPECT_EQ(h->window->song().settings.title, "ジャズ スタンダード風");
   }
 
   // The arrows move the selection; a chord typed and Tab writes it and
