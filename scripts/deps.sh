@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
   libfluidsynth-dev libglib2.0-dev libasound2-dev libpulse-dev libsndfile1-dev libebur128-dev libgtest-dev libgmock-dev
   libbenchmark-dev timgm6mb-soundfont fonts-ipafont-gothic desktop-file-utils appstream
-  groff-base lintian shared-mime-info libxml2-utils xvfb xdotool imagemagick qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  groff-base lintian shared-mime-info libxml2-utils qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libpugixml-dev libzip-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
