@@ -148,11 +148,8 @@ std::optional<Chord> BarTextReader::cellChord(std::string_view token, bool& repe
   }
   if (!parsed->approximation.empty()) {
     warnings_.push_back(
-        {barNumber(),
-         platform::fillIn(
-             platform::translate("Charts", "%1は%2にしました(%3)"),
-             {excerpt(name), chordName(parsed->cell, ChordSpelling::Symbol, parsed->roman),
-              parsed->approximation})});
+        becameWarning(barNumber(), platform::translate("Charts", "%1は%2にしました(%3)"),
+                      {excerpt(name), {}, parsed->approximation}, 1, parsed->cell, parsed->roman));
   }
   return Chord{parsed->cell, 0, excerpt(name), parsed->roman};
 }

@@ -462,9 +462,9 @@ class MusicParser {
       addBarCell(cells_, std::nullopt, surplus_);
     } else {
       if (!parsed->approximation.empty()) {
-        warn(platform::fillIn(
-            platform::translate("Charts", "%1は%2にしました(%3)"),
-            {text, chordName(parsed->cell, ChordSpelling::Symbol), parsed->approximation}));
+        warnings_.push_back(becameWarning(
+            barNumber(), platform::translate("Charts", "%1は%2にしました(%3)"),
+            {std::string(text), {}, parsed->approximation}, 1, parsed->cell, false, song_));
       }
       addBarCell(cells_, Chord{parsed->cell, 0, std::string(text), false}, surplus_);
     }

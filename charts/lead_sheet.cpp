@@ -1,4 +1,5 @@
 #include "charts/lead_sheet.h"
+#include "charts/chord_name.h"
 #include "platform/catalogue.h"
 
 namespace kov::charts {
@@ -28,7 +29,36 @@ void Warnings::push_back(Warning w) {
   }
 }
 
-std::string describe(const Warning& warning) {
+namespace {
+
+// The chord warnings fill at most three places.
+std::string fillInAll(std::string_view pattern, const std::vector<std::string>& args) {
+  switch (args.size()) {
+    case 0:
+      return platform::fillIn(pattern, {});
+    case 1:
+      return platform::fillIn(pattern, {args[0]});
+    case 2:
+      return platform::fillIn(pattern, {args[0], args[1]});
+    default:
+      return platform::fillIn(pattern, {args[0], args[1], args[2]});
+  }
+}
+
+}  // namespace
+
+Warning becameWarning(int bar, std::string pattern, std::vector<std::string> args, size_t at,
+                      const harmony::ChordCell& cell, bool roman, int song) {
+  Warning w;
+  w.bar = bar;
+  w.song = song;
+  if (at < args.size()) args[at] = chordName(cell, ChordSpelling::Symbol, roman);
+  w.text = fillInAll(pattern, args);
+  w.became = Warning::Became{std::move(pattern), std::move(args), at, cell, roman};
+  return w;
+}
+
+std::string describe(const Warning& warning, const ChordNamer& name) {
   if (warning.more != 0) {
     const std::string more =
         platform::fillIn(platform::translate("Charts", "ほかに%1件の注意は省きました"),
@@ -45,6 +75,11 @@ std::string describe(const Warning& warning) {
   if (warning.bar > 0)
     text += platform::fillIn(platform::translate("Charts", "%1小節目: "),
                              {std::to_string(warning.bar)});
+  if (name && warning.became && warning.became->at < warning.became->args.size()) {
+    std::vector<std::string> args = warning.became->args;
+    args[warning.became->at] = name(warning.became->cell, warning.became->roman);
+    return text + fillInAll(warning.became->pattern, args);
+  }
   return text + warning.text;
 }
 

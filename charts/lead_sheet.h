@@ -27,8 +27,29 @@ struct Warning {
   int song = 0;  // the song's number in a playlist, 1-based; 0 for a file of one song
   // Not 0: this one stands for so many warnings of the song left out.
   size_t more = 0;
+  // What a chord became, kept as a chord beside the text, so that a view
+  // that names chords its own way (another instrument, Roman degrees) can
+  // say it as its chart shows it: the text is `pattern` filled with `args`,
+  // the chord's name at `args[at]`.
+  struct Became {
+    std::string pattern;
+    std::vector<std::string> args;
+    size_t at = 0;
+    harmony::ChordCell cell;
+    bool roman = false;  // the cell counts degrees from the song's key
+    friend bool operator==(const Became&, const Became&) = default;
+  };
+  std::optional<Became> became = std::nullopt;
   friend bool operator==(const Warning&, const Warning&) = default;
 };
+
+// Names a warning's chord: the cell and whether it counts degrees.
+using ChordNamer = std::function<std::string(const harmony::ChordCell&, bool roman)>;
+
+// A warning about a chord that became `cell`: its text names the chord at
+// concert pitch, as the command line says it.
+Warning becameWarning(int bar, std::string pattern, std::vector<std::string> args, size_t at,
+                      const harmony::ChordCell& cell, bool roman, int song = 0);
 
 // A song says at most this many warnings; the rest are counted in one more.
 inline constexpr size_t kWarningsPerSong = 20;
@@ -69,8 +90,9 @@ class Warnings {
 };
 
 // "bar 5: Cdim7 became Cdim", "song 2: bar 5: ..." in a playlist, or the
-// text alone; "and N more" for a count of the rest.
-std::string describe(const Warning& warning);
+// text alone; "and N more" for a count of the rest. With `name`, a chord the
+// warning carries is named by it instead of as the text has it.
+std::string describe(const Warning& warning, const ChordNamer& name = {});
 
 struct TimeSignature {
   int beats = 4;     // numerator

@@ -78,6 +78,14 @@ bool isSongFilePath(const std::string& path) {
   return platform::endsWithNoCase(path, ".kov");
 }
 
+std::vector<std::string> warningLines(const WindowChartImport& imported,
+                                      const charts::ChordNamer& name) {
+  std::vector<std::string> lines;
+  if (!imported.playlist.empty()) lines.push_back(imported.playlist);
+  for (const charts::Warning& w : imported.warnings) lines.push_back(charts::describe(w, name));
+  return lines;
+}
+
 WindowChartImport importChartFile(const std::string& path) {
   WindowChartImport result;
   std::string bytes;
@@ -93,19 +101,17 @@ WindowChartImport importChartFile(const std::string& path) {
     return result;
   }
 
-  std::vector<std::string>& lines = result.warnings;
-  for (const charts::Warning& w : imported.warnings) lines.push_back(charts::describe(w));
+  for (const charts::Warning& w : imported.warnings) result.warnings.push_back(w);
   // The window keeps only the song: its composer and section names are lost.
   for (const charts::Warning& w : imported.notKept) {
-    if (w.song <= 1) lines.push_back(charts::describe(w));
+    if (w.song <= 1) result.warnings.push_back(w);
   }
   if (imported.songs.size() > 1) {
-    lines.insert(lines.begin(),
-                 platform::fillIn(shown(QT_TRANSLATE_NOOP(
-                                      "F_main",
-                                      "このファイルには%1曲あります。最初の曲を読み込みました"
-                                      "(kov-render --split で全曲を .kov にできます)")),
-                                  {std::to_string(imported.songs.size())}));
+    result.playlist = platform::fillIn(
+        shown(QT_TRANSLATE_NOOP("F_main",
+                                "このファイルには%1曲あります。最初の曲を読み込みました"
+                                "(kov-render --split で全曲を .kov にできます)")),
+        {std::to_string(imported.songs.size())});
   }
   result.style = imported.styles.front();
 

@@ -16,9 +16,10 @@ namespace kov::gui {
 struct WindowChartImport {
   std::optional<song::SongFileContent> content;
   std::string failure;
-  std::vector<std::string> warnings;  // empty when the chart came over exactly
-  std::string style;                  // as the chart names it; "" for none
-  size_t songs = 0;                   // in the file: a playlist holds more than one
+  std::vector<charts::Warning> warnings;  // empty when the chart came over exactly
+  std::string playlist;                   // said of a file of more songs; "" for one
+  std::string style;                      // as the chart names it; "" for none
+  size_t songs = 0;                       // in the file: a playlist holds more than one
 };
 
 // True for a path the song file reader takes (".kov" in any case); any
@@ -34,6 +35,11 @@ std::string describeWarnings(const charts::Warnings& warnings);
 // `slot` of `bank`: the pattern's band style, or that it has none.
 std::string bandStyleLine(const std::string& chartStyle, int slot,
                           const patterns::PatternBank& bank);
+
+// The import's approximations, a line each, a playlist's count first; the
+// chords they name are named by `name` when given (the window's view).
+std::vector<std::string> warningLines(const WindowChartImport& imported,
+                                      const charts::ChordNamer& name);
 
 // Reads a chart file (iReal Pro page, MusicXML, ChordPro, plain text) and
 // fits its first song; a playlist's other songs are left, and said so.

@@ -575,9 +575,21 @@ void FMain::readChartFile(const std::string& path) {
   showLoadedValues();
   // Not kept anywhere yet: the caption marks it unsaved.
   updateCaption();
+  // Named as the chart now shows them: the view in force, the song's key.
+  const harmony::Notation shownIn = notation();
+  std::vector<std::string> lines =
+      warningLines(imported, [&shownIn](const harmony::ChordCell& cell, bool roman) {
+        harmony::ChordCell shown = cell;
+        // Degrees of a song shown in letters count from its key, as the fitter placed them.
+        if (roman && !shownIn.relative) {
+          shown.root = static_cast<uint8_t>((shown.root - 1 + shownIn.key) % 12 + 1);
+          if (shown.bass != 0)
+            shown.bass = static_cast<uint8_t>((shown.bass - 1 + shownIn.key) % 12 + 1);
+        }
+        return harmony::ChordSymbol(shown, shownIn);
+      });
   // Said of the pattern the window chose, which may not be the one the chart
   // named; first (after a playlist's count), so that no cut of a long list hides it.
-  std::vector<std::string> lines = imported.warnings;
   if (!imported.style.empty()) {
     lines.insert(lines.begin() + (imported.songs > 1 ? 1 : 0),
                  bandStyleLine(imported.style, song_.settings.pattern, *services_.bank));

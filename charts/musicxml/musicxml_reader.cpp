@@ -116,9 +116,9 @@ struct Converter {
       chord.at = static_cast<int>(at);
       chord.text = text;
       if (!mapped.exact && !mapped.unknownKind) {
-        warn(barNo,
-             platform::fillIn(platform::translate("Charts", "%1は%2にしました"),
-                              {text, chordName(chord.cell, ChordSpelling::Symbol, chord.roman)}));
+        result.warnings.push_back(becameWarning(barNo,
+                                                platform::translate("Charts", "%1は%2にしました"),
+                                                {text, {}}, 1, chord.cell, chord.roman));
       }
       if (!bar.chords.empty() && bar.chords.back().at == chord.at) {
         if (canonicalCell(bar.chords.back().cell) != canonicalCell(chord.cell)) {

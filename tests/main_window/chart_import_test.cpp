@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "charts/musicxml/mxl_archive.h"
+#include "main_window/view_menu.h"
 #include "platform/text_file.h"
 #include "window_harness.h"
 
@@ -201,6 +202,43 @@ TEST_F(ChartImportTest, AChartThatCannotBeReadChangesNothing) {
   ASSERT_EQ(h.prompter.messages.size(), 2u);
   EXPECT_EQ(h.prompter.messages[1].rfind("エラーが発生しました(53)", 0), 0u)
       << h.prompter.messages[1];
+}
+
+// The warnings name what a chord became as the chart on show names it: the
+// written chord stays as the author typed it.
+TEST_F(ChartImportTest, ApproximationsNameTheChordAsTheViewShowsIt) {
+  const std::string letters = writeChart("alt.cho",
+                                         "{title: Alt}\n{key: A}\n{start_of_grid}\n"
+                                         "| E7alt . . . | A . . . |\n{end_of_grid}\n");
+  // Degrees read the same in every view.
+  const std::string degrees = writeChart("degrees.cho",
+                                         "{title: Degrees}\n{key: A}\n{start_of_grid}\n"
+                                         "| V7alt . . . | I . . . |\n{end_of_grid}\n");
+  struct Case {
+    const std::string& chart;
+    harmony::InstrumentView view;
+    const char* shown;    // the first cell as the chart shows it
+    const char* warning;  // the line that names it
+  };
+  const Case cases[] = {
+      {letters, harmony::InstrumentView::Concert, "E7(+9)(-13)",
+       "1小節目: E7altはE7(+9)(-13)にしました"},
+      {letters, harmony::InstrumentView::Eb, "Db7(+9)(-13)",
+       "1小節目: E7altはDb7(+9)(-13)にしました"},
+      {letters, harmony::InstrumentView::Bb, "Gb7(+9)(-13)",
+       "1小節目: E7altはGb7(+9)(-13)にしました"},
+      {degrees, harmony::InstrumentView::Eb, "Ⅴ7(+9)(-13)",
+       "1小節目: V7altはⅤ7(+9)(-13)にしました"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    h.window->viewMenu().choose(c.view);
+    h.prompter.messages.clear();
+    read(c.chart);
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_EQ(h.cellText(0), c.shown);
+    EXPECT_NE(h.prompter.messages[0].find(c.warning), std::string::npos) << h.prompter.messages[0];
+  }
 }
 
 }  // namespace
