@@ -96,7 +96,7 @@ class Level : public ::testing::TestWithParam<std::tuple<const char*, int, const
   song::Song song_;
 };
 
-TEST_P(Level, ExamplePeaksBetweenMinusSixAndMinusOneDbfsLiveAndExported) {
+TEST_P(Level, ExamplePeaksStayNearTheMinusSixToMinusOneWindowLiveAsExported) {
   midi::OpenError error;
   auto synth = render::OfflineSynth::open({.soundfont = font_}, error);
   ASSERT_TRUE(synth) << error.detail;
