@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui_support/caption_room.h"
 #include "playback/band_style.h"
 
 namespace kov::gui {
@@ -18,11 +19,6 @@ namespace {
 
 constexpr std::array<const char*, playback::kParts> kPartKeys = {"chords", "bass", "drums",
                                                                  "count"};
-
-// Room for the whole caption, its "&" too, which the layout would not count.
-void giveRoom(QWidget* w, const QString& text, int extra) {
-  w->setMinimumWidth(QFontMetrics(w->font()).horizontalAdvance(text) + extra);
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ BandPanel::BandPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid->addWidget(muteHead, 0, 2);
   for (int i = 0; i < playback::kParts; ++i) {
     auto* label = new QLabel(captions[static_cast<size_t>(i)], this);
-    giveRoom(label, label->text(), 2);
+    giveRoom(label);
     auto* level = new QSpinBox(this);
     level->setObjectName(QStringLiteral("Tx_level_") + QString::fromLatin1(kPartKeys[i]));
     level->setRange(0, playback::kFullLevel);
@@ -69,17 +65,14 @@ BandPanel::BandPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* styleLabel = new QLabel(tr("スタイル(&S)"), this);
   styleLabel->setBuddy(style_);
-  giveRoom(styleLabel, styleLabel->text(), 2);
+  giveRoom(styleLabel);
   auto* styleRow = new QHBoxLayout;
   styleRow->addWidget(styleLabel);
   styleRow->addWidget(style_, 1);
 
   auto* close = new QPushButton(tr("閉じる"), this);
   close->setObjectName(QStringLiteral("Cmd_bandclose"));
-  const QStyle* st = close->style();
-  giveRoom(close, close->text(),
-           2 * st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, close) +
-               2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, close) + 2);
+  giveRoom(close);
   for (QCheckBox* box : {band_, humanise_}) giveRoom(box, box->text(), 32);
 
   auto* bottom = new QHBoxLayout;

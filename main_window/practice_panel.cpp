@@ -9,26 +9,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui_support/caption_room.h"
 #include "song/tempo_table.h"
 
 namespace kov::gui {
-namespace {
-
-// Room for the whole caption, its "&" too, which the layout would not count.
-void giveRoom(QLabel* label) {
-  label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2);
-}
-
-void giveRoom(QPushButton* button) {
-  const QStyle* style = button->style();
-  button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) +
-                          2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) +
-                          2);
-}
-
-}  // namespace
-
 PracticePanel::PracticePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_practice"));
   setWindowTitle(tr("練習"));

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "gui_support/caption_room.h"
 #include "main_window/songbook.h"
 
 namespace kov::gui {
@@ -111,22 +112,6 @@ class SongbookModel final : public QAbstractTableModel {
   Songbook* book_ = nullptr;
   int loaded_ = -1;
 };
-
-namespace {
-
-void giveRoom(QPushButton* button) {
-  const QStyle* style = button->style();
-  button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) +
-                          2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) +
-                          2);
-}
-
-void giveRoom(QLabel* label) {
-  label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2);
-}
-
-}  // namespace
 
 SongbookWindow::SongbookWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_songbook"));
