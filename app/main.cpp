@@ -124,6 +124,9 @@ class ReplaceablePort final : public kov::midi::MidiOutPort {
   void send(uint32_t word) override {
     if (inner_) inner_->send(word);
   }
+  void sendDelayed(uint32_t word, uint32_t delayUs) override {
+    if (inner_) inner_->sendDelayed(word, delayUs);
+  }
   void replace(std::unique_ptr<kov::midi::MidiOutPort> inner) { inner_ = std::move(inner); }
   void close() { inner_.reset(); }
 

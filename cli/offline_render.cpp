@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "playback/midi/key_order.h"
 #include "playback/midi/midi_file_writer.h"
 #include "playback/transport.h"
 #include "playback/transport_view.h"
@@ -108,9 +109,9 @@ void setUp(midi::MidiFileWriter& writer, const FileMeter& meter, std::string nam
 // The parts of a performance into their own writers.
 class PartTracks final : public midi::MidiOutPort {
  public:
-  void send(uint32_t word) override { sendPart(midi::Part::kChords, word); }
-  void sendPart(midi::Part part, uint32_t word) override {
-    tracks[static_cast<size_t>(part)].send(word);
+  void send(uint32_t word) override { sendPart(midi::Part::kChords, word, 0); }
+  void sendPart(midi::Part part, uint32_t word, uint32_t delayUs) override {
+    tracks[static_cast<size_t>(part)].sendDelayed(word, delayUs);
   }
   std::array<midi::MidiFileWriter, midi::kParts> tracks;
 };
@@ -122,16 +123,20 @@ constexpr std::array<const char*, midi::kParts> kTrackNames = {"Chords", "Bass",
 std::optional<std::string> renderMidiFile(const song::Song& song, const patterns::PatternBank& bank,
                                           const playback::PerformanceOptions& options,
                                           const std::array<bool, midi::kParts>& muted) {
-  const FileMeter meter = fileMeterOf(patternCount(song, bank));
-  // With the band a track for each part, all in the same meter and tempo;
-  // without it the one track of before.
+  // With the band a track for each part, all in the same meter and tempo,
+  // kBandSubTicks file ticks to a performance tick so that a humanised note
+  // is written where it sounds; without it the one track of before.
   const bool band = song.band.on;
+  const FileMeter meter = fileMeterOf(patternCount(song, bank));
+  const uint32_t scale = band ? kBandSubTicks : 1;
+  FileMeter fileMeter = meter;
+  fileMeter.division = static_cast<uint16_t>(meter.division * scale);
   midi::MidiFileWriter single;
   PartTracks parts;
   std::vector<midi::MidiFileWriter*> writers;
   if (band) {
     for (size_t i = 0; i < parts.tracks.size(); ++i) {
-      setUp(parts.tracks[i], meter, kTrackNames[i]);
+      setUp(parts.tracks[i], fileMeter, kTrackNames[i]);
       writers.push_back(&parts.tracks[i]);
     }
   } else {
@@ -145,7 +150,7 @@ std::optional<std::string> renderMidiFile(const song::Song& song, const patterns
       [&](int tick, const TickRate& r) {
         const uint32_t t = r.microsecondsPerQuarter(meter.division);
         for (midi::MidiFileWriter* w : writers) {
-          w->setTick(static_cast<uint32_t>(tick));
+          w->setTick(static_cast<uint32_t>(tick) * scale);
           if (t != tempo) w->setTempo(t);
         }
         tempo = t;
@@ -157,7 +162,7 @@ std::optional<std::string> renderMidiFile(const song::Song& song, const patterns
   const uint64_t tailUs = 1000000ull * kReleaseTailSeconds * meter.division;
   const auto tailTicks = static_cast<uint32_t>((tailUs + tempo - 1) / tempo);
   for (midi::MidiFileWriter* w : writers) {
-    w->setEndOfTrack(static_cast<uint32_t>(*ticks - 1) + tailTicks);
+    w->setEndOfTrack((static_cast<uint32_t>(*ticks - 1) + tailTicks) * scale);
   }
   if (!band) return single.bytes();
 
@@ -166,8 +171,8 @@ std::optional<std::string> renderMidiFile(const song::Song& song, const patterns
   std::string file = "MThd";
   file += std::string("\0\0\0\6\0\1\0", 7);
   file += static_cast<char>(writers.size());
-  file += static_cast<char>(meter.division >> 8);
-  file += static_cast<char>(meter.division & 0xFF);
+  file += static_cast<char>(fileMeter.division >> 8);
+  file += static_cast<char>(fileMeter.division & 0xFF);
   for (midi::MidiFileWriter* w : writers) file += w->bytes().substr(kHeaderBytes);
   return file;
 }
@@ -176,14 +181,26 @@ std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::Patt
                                     render::OfflineSynth& synth, const FrameSink& sink,
                                     const playback::PerformanceOptions& options,
                                     const std::array<bool, midi::kParts>& muted) {
-  // Every message with the first frame of the tick in which it is sent.
+  const int sampleRate = static_cast<int>(synth.sampleRate());
+  // Every message with the first frame of the tick in which it is sent, a
+  // delayed one as many frames later as its delay lasts.
   class Timed final : public midi::MidiOutPort {
    public:
-    void send(uint32_t word) override { messages.push_back({frame, word}); }
+    explicit Timed(int rate) : rate_(static_cast<uint64_t>(rate)) {}
+    void send(uint32_t word) override { sendDelayed(word, 0); }
+    void sendDelayed(uint32_t word, uint32_t delayUs) override {
+      const uint64_t later = (static_cast<uint64_t>(delayUs) * rate_ + 500000) / 1000000;
+      const auto at =
+          static_cast<uint64_t>(order_.place(word, static_cast<int64_t>(frame + later)));
+      messages.push_back({at, word});
+    }
     std::vector<render::TimedMessage> messages;
     uint64_t frame = 0;
-  } timed;
-  const int sampleRate = static_cast<int>(synth.sampleRate());
+
+   private:
+    uint64_t rate_;
+    midi::KeyOrder order_;
+  } timed(sampleRate);
   TickTimeline timeline(sampleRate);
   const auto ticks = performOffline(
       song, bank, options, timed,
@@ -192,6 +209,12 @@ std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::Patt
       },
       muted);
   if (!ticks) return std::nullopt;
+  // The synthesizer takes them in the order of their frames; those of one
+  // frame stay in the order sent.
+  std::stable_sort(timed.messages.begin(), timed.messages.end(),
+                   [](const render::TimedMessage& a, const render::TimedMessage& b) {
+                     return a.frame < b.frame;
+                   });
   // The release came in the last tick, at its first frame.
   const uint64_t frames =
       timed.frame + static_cast<uint64_t>(kReleaseTailSeconds) * static_cast<uint64_t>(sampleRate);

@@ -21,6 +21,10 @@ namespace kov::cli {
 
 inline constexpr int kWavSampleRate = 44100;
 inline constexpr int kReleaseTailSeconds = 2;
+// File ticks to a performance tick in the MIDI file of a song with its band:
+// 960 to the quarter in 4/4, a step of half a millisecond at 120 beats a
+// minute, fine enough for a humanised note's few milliseconds.
+inline constexpr uint32_t kBandSubTicks = 80;
 
 // The length of a tick as the ratio K / T ms, the period live play keeps on
 // average.
@@ -86,11 +90,11 @@ std::optional<int> performOffline(
 
 // The Standard MIDI File of the performance. With the song's band on: format
 // 1, a track for each part named Chords, Bass, Drums and Count, each with
-// the meter and the tempo. Otherwise: format 0, one track named by
-// the song's title, the meter of fileMeterOf so that a file tick is a
-// performance tick, the tempo of each tick's rate (a change where a faster
-// chorus begins), every message stamped with its tick, the Note Offs that
-// release nothing and the Program Changes that repeat the program in force
+// the meter and the tempo, kBandSubTicks file ticks to a performance tick
+// and each humanised note as late after its tick as it sounds. Otherwise: format 0, one track named
+// by the song's title, the meter of fileMeterOf so that a file tick is a performance tick, the
+// tempo of each tick's rate (a change where a faster chorus begins), every message stamped with its
+// tick, the Note Offs that release nothing and the Program Changes that repeat the program in force
 // left out, each count click released a sixteenth after it sounds (live play
 // never releases it), and the end of the track kReleaseTailSeconds
 // after the release at the end mark. nullopt when the play range holds no
@@ -104,7 +108,8 @@ std::optional<std::string> renderMidiFile(const song::Song& song, const patterns
 using FrameSink = std::function<void(std::span<const float> interleaved)>;
 
 // The performance rendered by `synth` at its sample rate: each tick lasts
-// exactly K / T ms, its messages sent at its first frame, and the audio runs
+// exactly K / T ms, its messages sent at its first frame (a humanised note
+// its delay later), and the audio runs
 // on for kReleaseTailSeconds after the chord's release at the end mark.
 // Returns the number of frames, nullopt when the play range holds no chord.
 std::optional<uint64_t> renderAudio(const song::Song& song, const patterns::PatternBank& bank,

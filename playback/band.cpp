@@ -166,7 +166,28 @@ uint64_t seedOf(const song::Song& song) {
   return h;
 }
 
+// A lateness 0..254, most often near the middle: two draws added, as a
+// player's timing scatters around a centre rather than evenly.
+uint8_t drawLate(uint64_t& state) {
+  return static_cast<uint8_t>(randomBelow(state, 128) + randomBelow(state, 128));
+}
+
 }  // namespace
+
+uint32_t mostLateUs(TickPeriod period) {
+  const uint64_t tickUs = 1000ull * period.numerator / std::max<uint32_t>(period.denominator, 1);
+  return static_cast<uint32_t>(std::min<uint64_t>(kMostLateUs, tickUs / 4));
+}
+
+uint32_t lateUs(uint8_t late, uint32_t mostLate) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(late) * mostLate / 255);
+}
+
+uint32_t Band::chordDelayUs(int tick, uint32_t mostLate) const {
+  if (style_ == nullptr || !humanise_) return 0;
+  uint64_t state = timingSeed_ ^ (static_cast<uint64_t>(tick) * 0x9FB21C651E98DF25ull);
+  return lateUs(drawLate(state), mostLate);
+}
 
 void Band::start(const BandStyle* style, bool humanise, const song::Song& song) {
   style_ = style;
@@ -187,7 +208,7 @@ void Band::start(const BandStyle* style, bool humanise, const song::Song& song) 
 
 void Band::add(uint8_t tick, uint8_t key, uint8_t velocity, uint8_t length, Part part) {
   if (planCount_ >= static_cast<int>(plan_.size())) return;
-  plan_[static_cast<size_t>(planCount_++)] = {tick, key, velocity, length, part};
+  plan_[static_cast<size_t>(planCount_++)] = {tick, key, velocity, length, part, 0};
 }
 
 void Band::prepareBar(const PlayOrder& order, int orderPos, const VoicedChart& here,
@@ -197,6 +218,10 @@ void Band::prepareBar(const PlayOrder& order, int orderPos, const VoicedChart& h
   planCount_ = 0;
   nextNote_ = 0;
   const uint8_t e = order.at(orderPos);
+  // The timing is drawn apart from the notes and their velocities, so that
+  // humanising in time leaves what the band plays as it was.
+  timingSeed_ =
+      seed_ ^ 0x5851F42D4C957F2Dull ^ (static_cast<uint64_t>(orderPos) * 0x8CB92BA72F3D8DD7ull);
   if (!isBar(e)) lastChord_ = {};
   if (style_ == nullptr || !isBar(e)) return;
   uint64_t rng = seed_ ^ (static_cast<uint64_t>(orderPos) * 0xD1B54A32D192ED03ull);
@@ -206,10 +231,12 @@ void Band::prepareBar(const PlayOrder& order, int orderPos, const VoicedChart& h
   lastChord_ = here.chords[static_cast<size_t>(e * 4 + 3)];
 
   if (humanise_) {
+    uint64_t timing = timingSeed_ ^ 0xD6E8FEB86659FD93ull;
     for (int i = 0; i < planCount_; ++i) {
       BandNote& n = plan_[static_cast<size_t>(i)];
       const int v = n.velocity + randomBelow(rng, 13) - 6;
       n.velocity = static_cast<uint8_t>(std::clamp(v, 1, 127));
+      n.late = drawLate(timing);
     }
   }
   // In tick order, the bass before the drums within a tick; few notes, so
@@ -437,29 +464,30 @@ void Band::planDrums(const PlayOrder& order, int orderPos, bool lastBar, uint64_
   }
 }
 
-void Band::noteOff(Part part, Sounding& s) {
+void Band::noteOff(Part part, Sounding& s, uint32_t delayUs) {
   const uint8_t channel = part == Part::kBass ? kBassChannel : kDrumChannel;
-  out_.send(part, midi::shortMessage(0x80 | channel, s.key, 0));
+  out_.send(part, midi::shortMessage(0x80 | channel, s.key, 0), delayUs);
   s.on = false;
 }
 
-void Band::playTick(int tick) {
-  if (bass_.on && bass_.offAt == now_) noteOff(Part::kBass, bass_);
+void Band::playTick(int tick, uint32_t mostLate) {
+  if (bass_.on && bass_.offAt == now_) noteOff(Part::kBass, bass_, 0);
   for (Sounding& d : drums_) {
-    if (d.on && d.offAt == now_) noteOff(Part::kDrums, d);
+    if (d.on && d.offAt == now_) noteOff(Part::kDrums, d, 0);
   }
   while (nextNote_ < planCount_ && plan_[static_cast<size_t>(nextNote_)].tick == tick) {
     const BandNote& n = plan_[static_cast<size_t>(nextNote_++)];
+    const uint32_t delay = lateUs(n.late, mostLate);
     if (n.part == Part::kBass) {
-      if (bass_.on) noteOff(Part::kBass, bass_);
-      out_.send(Part::kBass, midi::shortMessage(0x90 | kBassChannel, n.key, n.velocity));
+      if (bass_.on) noteOff(Part::kBass, bass_, delay);
+      out_.send(Part::kBass, midi::shortMessage(0x90 | kBassChannel, n.key, n.velocity), delay);
       bass_ = {n.key, now_ + n.length, true};
       continue;
     }
     Sounding* slot = nullptr;
     for (Sounding& d : drums_) {
       if (d.on && d.key == n.key) {
-        noteOff(Part::kDrums, d);
+        noteOff(Part::kDrums, d, delay);
         slot = &d;
         break;
       }
@@ -474,16 +502,16 @@ void Band::playTick(int tick) {
     }
     // More keys at once than the kit has hands for: the hit is left out.
     if (slot == nullptr) continue;
-    out_.send(Part::kDrums, midi::shortMessage(0x90 | kDrumChannel, n.key, n.velocity));
+    out_.send(Part::kDrums, midi::shortMessage(0x90 | kDrumChannel, n.key, n.velocity), delay);
     *slot = {n.key, now_ + n.length, true};
   }
   ++now_;
 }
 
 void Band::release() {
-  if (bass_.on) noteOff(Part::kBass, bass_);
+  if (bass_.on) noteOff(Part::kBass, bass_, 0);
   for (Sounding& d : drums_) {
-    if (d.on) noteOff(Part::kDrums, d);
+    if (d.on) noteOff(Part::kDrums, d, 0);
   }
 }
 

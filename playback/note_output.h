@@ -21,14 +21,15 @@ class NoteOutput {
   void setMix(const PartMix& mix) { out_.setMix(mix); }
 
   // Acts on the step byte of bar[tick]: a strike releases the sounding chord
-  // and strikes the tick's chord, a rest only releases.
-  void PlayStep(const BarTicks& bar, int tick);
+  // and strikes the tick's chord, both `delayUs` after the tick (humanised),
+  // a rest only releases, at once.
+  void PlayStep(const BarTicks& bar, int tick, uint32_t delayUs = 0);
   // A click when `tick` is a multiple of clickInterval; an interval of 0
   // (a pattern without a usable count) never clicks.
   void SoundClick(int tick, int clickInterval);
   // Note Offs for all eight notes of the sounding chord, zeros included; the
   // chord stays the sounding one, so a later release repeats them.
-  void SilenceChord();
+  void SilenceChord(uint32_t delayUs = 0);
   // Note Offs for the sounding chord's notes, the zeros left out.
   void ReleaseStruckNotes();
 

@@ -36,7 +36,8 @@ class PartOut {
   const PartMix& mix() const { return mix_; }
   midi::MidiOutPort& port() const { return *port_; }
 
-  void send(Part part, uint32_t word) const {
+  // `delayUs`: the word sounds that long after its tick (humanised).
+  void send(Part part, uint32_t word, uint32_t delayUs = 0) const {
     const uint32_t status = word & 0xF0;
     const uint32_t velocity = (word >> 16) & 0x7F;
     if (status == 0x90 && velocity != 0) {
@@ -50,7 +51,7 @@ class PartOut {
         word = (word & 0xFFFF) | (scaled << 16);
       }
     }
-    port_->sendPart(part, word);
+    port_->sendPart(part, word, delayUs);
   }
 
  private:

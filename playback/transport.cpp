@@ -99,7 +99,7 @@ StartClick Transport::clickStart(uint32_t now) {
   clickAll_ = settings.countMode == 1;
   view_->setStartCaption(kStopCaption);
 
-  port_->sendPart(Part::kChords, midi::shortMessage(0xC0, static_cast<uint8_t>(program_)));
+  port_->sendPart(Part::kChords, midi::shortMessage(0xC0, static_cast<uint8_t>(program_)), 0);
   refreshMix();
   band_.start(bandStyle(), song_->band.humanise, *song_);
 
@@ -232,8 +232,10 @@ void Transport::prepareBar() {
 
 void Transport::PlayTick() {
   if (entry_ == kCountBar || clickAll_) notes_.SoundClick(tick_, clickInterval_);
-  notes_.PlayStep(bar_, tick_);
-  band_.playTick(tick_);
+  // Humanised notes sound a little behind the tick, the click never.
+  const uint32_t mostLate = mostLateUs(schedule_.period());
+  notes_.PlayStep(bar_, tick_, band_.chordDelayUs(tick_, mostLate));
+  band_.playTick(tick_, mostLate);
 
   ++tick_;
   if (tick_ % kTicksPerBeat != 0) return;

@@ -24,9 +24,10 @@ class FrameScheduler {
   // A block of `frames` frames is about to be rendered at `nowNs`.
   void beginBlock(int64_t nowNs, int frames);
   // The frame of the current block, 0 to its length, at which a message that
-  // arrived at `arrivalNs` is applied; the block's length when it belongs to
-  // a later block. Asked in arrival order, a message never goes before the
-  // one ahead of it.
+  // arrived at `arrivalNs` is applied (a delayed message: its arrival plus
+  // the delay); the block's length when it belongs to a later block. Asked
+  // in order of those times, a message never goes before the one ahead of
+  // it.
   int frameFor(int64_t arrivalNs);
   // The current block is rendered.
   void endBlock();

@@ -82,6 +82,18 @@ void MidiFileWriter::setTempo(uint32_t microsecondsPerQuarter) {
 }
 
 void MidiFileWriter::send(uint32_t word) {
+  sendAt(tick_, word);
+}
+
+void MidiFileWriter::sendDelayed(uint32_t word, uint32_t delayUs) {
+  // The delay in the file's ticks at the tempo in force, to the nearest.
+  const uint64_t quarter = tempos_.back().microsecondsPerQuarter;
+  const uint64_t ticks =
+      quarter == 0 ? 0 : (static_cast<uint64_t>(delayUs) * division_ + quarter / 2) / quarter;
+  sendAt(tick_ + static_cast<uint32_t>(ticks), word);
+}
+
+void MidiFileWriter::sendAt(uint32_t stamp, uint32_t word) {
   const auto status = static_cast<uint8_t>(word & 0xFF);
   const auto d1 = static_cast<uint8_t>((word >> 8) & 0xFF);
   const auto d2 = static_cast<uint8_t>((word >> 16) & 0xFF);
@@ -90,6 +102,7 @@ void MidiFileWriter::send(uint32_t word) {
 
   const int kind = status & 0xF0;
   const int channel = status & 0x0F;
+  stamp = static_cast<uint32_t>(order_.place(word, stamp));
   if (kind == 0xC0) {
     if (program_[static_cast<size_t>(channel)] == d1) return;
     program_[static_cast<size_t>(channel)] = d1;
@@ -103,20 +116,20 @@ void MidiFileWriter::send(uint32_t word) {
     if (due != percussionReleases_.end()) {
       const uint32_t release = due->word;
       percussionReleases_.erase(due);
-      if (strike) keep(tick_, release);
+      if (strike) keep(stamp, release);
     }
     if (!strike) {
-      keep(tick_, word);
+      keep(stamp, word);
       return;
     }
-    const Event release{tick_ + percussionLength_,
+    const Event release{stamp + percussionLength_,
                         shortMessage(static_cast<uint8_t>(0x80 | channel), d1, 0)};
     percussionReleases_.insert(
         std::upper_bound(percussionReleases_.begin(), percussionReleases_.end(), release,
                          [](const Event& a, const Event& b) { return a.tick < b.tick; }),
         release);
   }
-  keep(tick_, word);
+  keep(stamp, word);
 }
 
 std::string MidiFileWriter::bytes() const {
@@ -128,11 +141,15 @@ std::string MidiFileWriter::bytes() const {
            static_cast<char>(meter_.clocksPerClick), 8});
   putMeta(track, 0, 0x51, tempoData(tempos_.front().microsecondsPerQuarter));
 
-  // The percussion releases still to come follow every message kept.
+  // The percussion releases still to come follow every message kept; a
+  // delayed message goes among those of the ticks after its own, the
+  // messages of one time in the order sent.
   std::vector<Event> all = events_;
   all.insert(all.end(), percussionReleases_.begin(), percussionReleases_.end());
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Event& a, const Event& b) { return a.tick < b.tick; });
   uint32_t end = std::max(end_, tick_);
-  if (!percussionReleases_.empty()) end = std::max(end, percussionReleases_.back().tick);
+  if (!all.empty()) end = std::max(end, all.back().tick);
 
   // A tempo change goes before the messages of its tick, so they play at it.
   uint32_t last = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error_codes.h"
+#include "playback/midi/key_order.h"
 #include "playback/midi/midi_out_port.h"
 
 namespace kov::midi {
@@ -77,17 +78,24 @@ class MidiFileWriter final : public MidiOutPort {
   // message (status 0x80..0xEF, data bytes below 128) is not written, and
   // neither is a Note Off for a key that does not sound.
   void send(uint32_t word) override;
+  // Stamped `delayUs` after the current stamp, in the file's ticks at the
+  // tempo in force (rounded to the nearest), never before a word sent
+  // earlier for its key or channel: a division finer than the performance's
+  // ticks keeps a humanised note off their grid.
+  void sendDelayed(uint32_t word, uint32_t delayUs) override;
 
   // The whole file.
   std::string bytes() const;
   // Writes the file through a temporary one and renames it into place.
   platform::ErrorCode save(const std::string& path) const;
 
-  // The messages kept so far, stamped; a percussion release joins them once
-  // a stamp reaches its tick (bytes() writes every one).
+  // The messages kept so far, stamped, in the order sent (bytes() writes
+  // them in the order of their stamps); a percussion release joins them once
+  // a stamp reaches its tick.
   const std::vector<Event>& events() const { return events_; }
 
  private:
+  void sendAt(uint32_t stamp, uint32_t word);
   void releasePercussionUpTo(uint32_t tick);
   void keep(uint32_t tick, uint32_t word);
 
@@ -98,6 +106,7 @@ class MidiFileWriter final : public MidiOutPort {
   std::string name_;
   std::vector<TempoChange> tempos_{{0, kDefaultTempo}};
   std::vector<Event> events_;
+  KeyOrder order_;
   // Note Ons not yet released, per channel and key.
   std::array<std::array<uint16_t, 128>, 16> sounding_{};
   // The program in force on each channel, -1 before the first.

@@ -16,9 +16,21 @@ class MidiOutPort {
  public:
   virtual ~MidiOutPort() = default;
   virtual void send(uint32_t word) = 0;
-  // A word of one part. Only a port that keeps the parts apart (a MIDI file
-  // with a track per part) needs to know; the others hear the plain word.
-  virtual void sendPart(Part /*part*/, uint32_t word) { send(word); }
+  // A word meant to sound `delayUs` microseconds after it is sent: a
+  // humanised note a little behind its tick, off the grid of the ticks. A
+  // port that keeps time places it there, never ahead of a word sent before
+  // it for the same key or channel (KeyOrder); the others send it at once.
+  virtual void sendDelayed(uint32_t word, uint32_t /*delayUs*/) { send(word); }
+  // A word of one part, `delayUs` as above. Only a port that keeps the parts
+  // apart (a MIDI file with a track per part) needs to know; the others hear
+  // the plain word.
+  virtual void sendPart(Part /*part*/, uint32_t word, uint32_t delayUs) {
+    if (delayUs == 0) {
+      send(word);
+    } else {
+      sendDelayed(word, delayUs);
+    }
+  }
 };
 
 // Builds a short-message word.

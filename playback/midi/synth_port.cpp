@@ -13,6 +13,7 @@
 #include "playback/midi/clip_guard.h"
 #include "playback/midi/fluid_instance.h"
 #include "playback/midi/frame_scheduler.h"
+#include "playback/midi/key_order.h"
 #if KOV_WITH_PULSEAUDIO
 #include "playback/midi/pulse_output.h"
 #endif
@@ -149,7 +150,7 @@ int64_t steadyNs() {
 }
 
 struct Timed {
-  int64_t arrivalNs;
+  int64_t dueNs;  // its arrival, later for a delayed word
   uint32_t word;
 };
 
@@ -167,6 +168,9 @@ struct SynthPort::Engine {
   bool scheduled = false;
   std::mutex incomingMutex;
   std::vector<Timed> incoming;
+  KeyOrder order;  // of the words sent, kept with `incoming`
+  // In the order of their due times; a delayed word waits among the later
+  // ones.
   std::vector<Timed> pending;
   size_t pendingHead = 0;
   std::unique_ptr<FrameScheduler> scheduler;
@@ -231,13 +235,18 @@ struct SynthPort::Engine {
     scheduler.beginBlock(steadyNs(), len);
     {
       std::lock_guard<std::mutex> lock(self->incomingMutex);
-      self->pending.insert(self->pending.end(), self->incoming.begin(), self->incoming.end());
+      for (const Timed& m : self->incoming) {
+        const auto at = std::upper_bound(
+            self->pending.begin() + static_cast<ptrdiff_t>(self->pendingHead), self->pending.end(),
+            m.dueNs, [](int64_t due, const Timed& t) { return due < t.dueNs; });
+        self->pending.insert(at, m);
+      }
       self->incoming.clear();
     }
     int done = 0;
     while (self->pendingHead < self->pending.size()) {
       const Timed& m = self->pending[self->pendingHead];
-      const int at = scheduler.frameFor(m.arrivalNs);
+      const int at = scheduler.frameFor(m.dueNs);
       if (at >= len) break;
       if (at > done) {
         fluid_synth_write_float(synth, at - done, out[0], done, 1, out[1], done, 1);
@@ -329,12 +338,18 @@ std::unique_ptr<SynthPort> SynthPort::open(const SynthOptions& options, OpenErro
 }
 
 void SynthPort::send(uint32_t word) {
+  sendDelayed(word, 0);
+}
+
+void SynthPort::sendDelayed(uint32_t word, uint32_t delayUs) {
   if (engine_->scheduled) {
-    const int64_t now = steadyNs();
+    const int64_t due = steadyNs() + static_cast<int64_t>(delayUs) * 1000;
     std::lock_guard<std::mutex> lock(engine_->incomingMutex);
-    engine_->incoming.push_back({now, word});
+    engine_->incoming.push_back({engine_->order.place(word, due), word});
     return;
   }
+  // Rendered on demand (tests) or by a driver that takes messages only at
+  // its next period: there is no frame to delay to.
   playShortMessage(engine_->fluid->synth, decodeShortMessage(word));
 }
 

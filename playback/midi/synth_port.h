@@ -50,8 +50,8 @@ SynthOptions synthOptionsFromEnvironment(OpenError& error);
 // The built-in synthesizer. With an audio device it plays through the
 // system's audio driver (PipeWire, PulseAudio or ALSA, or the one chosen),
 // each message on the frame one constant latency after send() (see
-// FrameScheduler); without one it makes sound only when renderFrames()
-// asks, at once, which serves tests and export to audio files.
+// FrameScheduler), a delayed one that many frames later; without one it makes sound only when
+// renderFrames() asks, at once, which serves tests and export to audio files.
 class SynthPort final : public MidiOutPort {
  public:
   static std::unique_ptr<SynthPort> open(const SynthOptions& options, OpenError& error);
@@ -60,6 +60,7 @@ class SynthPort final : public MidiOutPort {
   SynthPort& operator=(const SynthPort&) = delete;
 
   void send(uint32_t word) override;
+  void sendDelayed(uint32_t word, uint32_t delayUs) override;
 
   // Renders `frames` stereo frames into `interleaved` (2 * frames samples,
   // left first). Only for a port opened without an audio device.

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/kov_render.h"
 #include "cli/offline_render.h"
 #include "cli_fixtures.h"
+#include "list_box_double.h"
 #include "midi_file_reader.h"
+#include "patterns/pattern_file.h"
+#include "playback/transport.h"
+#include "playback/transport_view.h"
+#include "recording_port.h"
 #include "song/song_file.h"
+#include "tick_times.h"
+#include "virtual_clock.h"
 
 namespace kov::cli {
 namespace {
@@ -82,20 +91,35 @@ TEST(BandExport, WithTheBandTheMidiFileHasATrackForEachPart) {
     EXPECT_EQ(t.count, 4);
     ASSERT_EQ(t.tracks.size(), 4u);
     const std::vector<std::string> names = {"Chords", "Bass", "Drums", "Count"};
+    // The same meter and tempo in every track as in the plain file, with
+    // kBandSubTicks file ticks to each of its ticks.
+    std::vector<test::Stamped> tempos = plain.tempos;
+    for (test::Stamped& m : tempos) m.tick *= kBandSubTicks;
     for (size_t i = 0; i < 4; ++i) {
       const test::MidiFile& track = t.tracks[i];
       ASSERT_EQ(track.error, "") << i;
       EXPECT_EQ(track.trackName, names[i]);
-      // The same meter and tempo in every track, those of the plain file.
       EXPECT_EQ(track.timeSignature, plain.timeSignature) << i;
-      EXPECT_EQ(track.tempos, plain.tempos) << i;
-      EXPECT_EQ(track.division, plain.division) << i;
-      EXPECT_EQ(track.endOfTrack, plain.endOfTrack) << i;
+      EXPECT_EQ(track.tempos, tempos) << i;
+      EXPECT_EQ(track.division, plain.division * static_cast<int>(kBandSubTicks)) << i;
+      EXPECT_EQ(track.endOfTrack, plain.endOfTrack * kBandSubTicks) << i;
     }
-    // The chords and the count are those of the file without the band.
-    std::vector<test::Stamped> chordsAndCount = t.tracks[0].messages;
-    chordsAndCount.insert(chordsAndCount.end(), t.tracks[3].messages.begin(),
-                          t.tracks[3].messages.end());
+    // The chords and the count are those of the file without the band, the
+    // chords humanised a little behind their ticks (the example songs keep
+    // the band's humanising on), never as far as a quarter of a tick; the
+    // count on its ticks.
+    std::vector<test::Stamped> chordsAndCount;
+    int late = 0;
+    for (size_t track : {0u, 3u}) {
+      for (test::Stamped m : t.tracks[track].messages) {
+        const uint32_t offset = m.tick % kBandSubTicks;
+        EXPECT_LT(offset, track == 0 ? kBandSubTicks / 4 : 1) << track << " at " << m.tick;
+        late += offset != 0;
+        m.tick /= kBandSubTicks;
+        chordsAndCount.push_back(m);
+      }
+    }
+    EXPECT_GT(late, 0);
     EXPECT_EQ(sorted(chordsAndCount), sorted(plain.messages));
     // The bass on channel 2, the drums on channel 10, both playing.
     for (const auto& [track, channel] : {std::pair{1, 1}, std::pair{2, 9}}) {
@@ -180,6 +204,77 @@ TEST(BandExport, MuteAndLevelReachTheFile) {
     if (!isNoteOn(full[i].word)) continue;
     const int v = static_cast<int>((full[i].word >> 16) & 0x7F);
     EXPECT_EQ((half[i].word >> 16) & 0x7F, static_cast<uint32_t>((v * 64 + 63) / 127)) << i;
+  }
+}
+
+TEST(BandExport, AHumanisedNoteSoundsLiveWhereTheFileWritesIt) {
+  patterns::PatternBank bank;
+  test::ListBoxDouble list;
+  ASSERT_TRUE(patterns::LoadPatternBank(bank, list, test::factoryBank()).ok());
+  struct Case {
+    const char* song;
+    const char* style;
+    bool humanise;
+    int tempoRow;  // -1: the song's
+  };
+  for (const Case& c :
+       {Case{"two_five_one.kov", "swing", true, -1}, Case{"waltz_in_c.kov", "waltz", true, 0},
+        Case{"jazz_aaba.kov", "samba", true, song::kTempoRows - 1},
+        Case{"pop_on_chords.kov", "rock", false, -1}}) {
+    SCOPED_TRACE(c.song);
+    song::Song s;
+    ASSERT_TRUE(song::LoadSong(s, example(c.song)).ok());
+    s.band = {};
+    s.band.on = true;
+    s.band.style = c.style;
+    s.band.humanise = c.humanise;
+    if (c.tempoRow >= 0) s.settings.tempoIndex = static_cast<int16_t>(c.tempoRow);
+    const int count = bank.slots[static_cast<size_t>(s.settings.pattern)].count;
+    const double tickUs = 1000.0 * playback::tickPeriodOf(s.settings.tempoIndex, count).ms();
+
+    // Live: each word with the tick it went out in and its delay.
+    test::VirtualClock clock(1000);
+    test::RecordingPort live(clock);
+    playback::StoredTransportView view;
+    playback::Transport transport(s, bank, live, view);
+    test::TickTimes ticks(transport);
+    ASSERT_EQ(transport.clickStart(clock.nowMs()), playback::StartClick::kStarted);
+    playback::runTickLoop(ticks, clock);
+    using Strike = std::pair<uint32_t, uint32_t>;  // tick, word
+    std::multimap<Strike, double> heard;           // -> file ticks after its tick
+    for (size_t i = 0; i < live.words.size(); ++i) {
+      if (!isNoteOn(live.words[i])) continue;
+      const auto at = std::lower_bound(ticks.times.begin(), ticks.times.end(), live.times[i]);
+      ASSERT_NE(at, ticks.times.end());
+      const auto tick = static_cast<uint32_t>(at - ticks.times.begin());
+      heard.emplace(Strike{tick, live.words[i]}, live.delays[i] * kBandSubTicks / tickUs);
+    }
+
+    const auto bytes = renderMidiFile(s, bank);
+    ASSERT_TRUE(bytes);
+    std::multimap<Strike, double> written;
+    int late = 0;
+    for (const test::MidiFile& track : readTracks(*bytes).tracks) {
+      for (const test::Stamped& m : track.messages) {
+        if (!isNoteOn(m.word)) continue;
+        written.emplace(Strike{m.tick / kBandSubTicks, m.word}, m.tick % kBandSubTicks);
+        late += m.tick % kBandSubTicks != 0;
+      }
+    }
+    EXPECT_EQ(renderMidiFile(s, bank), bytes) << "the same file every time";
+    if (!c.humanise) {
+      EXPECT_EQ(late, 0);
+      for (uint32_t d : live.delays) EXPECT_EQ(d, 0u);
+    } else {
+      EXPECT_GT(late, 0);
+    }
+    // Every strike in the file where it sounds live, to half a file tick.
+    ASSERT_EQ(written.size(), heard.size());
+    auto w = written.begin();
+    for (auto h = heard.begin(); h != heard.end(); ++h, ++w) {
+      ASSERT_EQ(w->first, h->first) << "tick " << h->first.first;
+      EXPECT_LE(std::abs(w->second - h->second), 0.501) << "tick " << h->first.first;
+    }
   }
 }
 

@@ -26,6 +26,7 @@ struct Sent {
   int tick;
   Part part;
   uint32_t word;
+  uint32_t delayUs = 0;
   int status() const { return static_cast<int>(word & 0xF0); }
   int channel() const { return static_cast<int>(word & 0x0F); }
   int key() const { return static_cast<int>((word >> 8) & 0x7F); }
@@ -36,8 +37,10 @@ struct Sent {
 
 class PartPort final : public midi::MidiOutPort {
  public:
-  void send(uint32_t word) override { sendPart(Part::kChords, word); }
-  void sendPart(Part part, uint32_t word) override { sent.push_back({tick, part, word}); }
+  void send(uint32_t word) override { sendPart(Part::kChords, word, 0); }
+  void sendPart(Part part, uint32_t word, uint32_t delayUs) override {
+    sent.push_back({tick, part, word, delayUs});
+  }
   std::vector<uint32_t> words(std::initializer_list<Part> parts) const {
     std::vector<uint32_t> out;
     for (const Sent& s : sent) {
@@ -599,6 +602,58 @@ TEST(Band, StopAndPauseReleaseTheBand) {
     // Only the count clicks, which never get a Note Off, are left on the
     // percussion channel.
     for (uint8_t n : test::notesLeftSounding(port.words, 9)) EXPECT_EQ(n, 37);
+  }
+}
+
+TEST(Band, HumanisedNotesSoundALittleBehindTheirTicks) {
+  struct Case {
+    const char* style;
+    bool humanise;
+    int tempoRow;
+    int count;
+  };
+  for (const Case& c :
+       {Case{"swing", true, 14, 4}, Case{"rock", true, 0, 4},
+        Case{"waltz", true, song::kTempoRows - 1, 3}, Case{"bossa", false, 14, 4}}) {
+    SCOPED_TRACE(std::string(c.style) + (c.humanise ? " humanised" : " plain"));
+    song::Song song = songOf(charts()[c.count == 3 ? 2 : 1]);
+    song.band.on = true;
+    song.band.style = c.style;
+    song.band.humanise = c.humanise;
+    song.settings.tempoIndex = static_cast<int16_t>(c.tempoRow);
+    const auto bank = bankWithCount(c.count);
+    const Performance p = perform(song, bank);
+    const TickPeriod period = tickPeriodOf(c.tempoRow, c.count);
+    // A few milliseconds at most, and never as far as a quarter of a tick.
+    const double bound = std::min(6000.0, 1000.0 * period.ms() / 4);
+
+    std::set<uint32_t> delays;
+    std::map<int, std::set<uint32_t>> chordStrikes;  // tick -> delays of its chord's notes
+    for (const Sent& s : p.sent) {
+      EXPECT_LE(s.delayUs, bound) << "tick " << s.tick;
+      if (!s.noteOn()) continue;
+      if (s.part == Part::kCount) {
+        EXPECT_EQ(s.delayUs, 0u) << "the click at " << s.tick;
+      }
+      if (s.part == Part::kChords) chordStrikes[s.tick].insert(s.delayUs);
+      if (s.part != Part::kCount) delays.insert(s.delayUs);
+    }
+    if (!c.humanise) {
+      EXPECT_EQ(delays, std::set<uint32_t>{0});
+      continue;
+    }
+    // Scattered, not one shift for all.
+    EXPECT_GT(delays.size(), 20u);
+    EXPECT_GT(*delays.rbegin(), bound / 2);
+    // A chord moves as one.
+    for (const auto& [tick, d] : chordStrikes) EXPECT_EQ(d.size(), 1u) << "tick " << tick;
+    // The same song, the same timing.
+    const Performance again = perform(song, bank);
+    ASSERT_EQ(again.sent.size(), p.sent.size());
+    for (size_t i = 0; i < p.sent.size(); ++i) {
+      EXPECT_EQ(again.sent[i].word, p.sent[i].word) << i;
+      EXPECT_EQ(again.sent[i].delayUs, p.sent[i].delayUs) << i;
+    }
   }
 }
 

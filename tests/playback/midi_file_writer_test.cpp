@@ -218,6 +218,37 @@ TEST(MidiFileWriter, ReleasesPercussionAndLeavesOutRepeatedPrograms) {
   }
 }
 
+TEST(MidiFileWriter, ADelayedWordIsWrittenWhereItSoundsAndNeverOvertaken) {
+  MidiFileWriter w;
+  w.setDivision(960);
+  w.setTempo(500000);                                // a file tick is 1/1920 s
+  w.sendDelayed(shortMessage(0x90, 60, 100), 3000);  // 5.76 ticks late
+  w.send(shortMessage(0x90, 62, 90));                // sent after it, sounds before it
+  w.setTick(80);
+  w.send(shortMessage(0x80, 60, 0));
+  w.sendDelayed(shortMessage(0x90, 64, 100), 5000);  // 9.6 ticks late
+  // A stop just after: the release and a new program wait for the strike.
+  w.send(shortMessage(0x80, 64, 0));
+  w.send(0x05C0);
+
+  const std::string track = bytes({
+      0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,  // 4/4
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // tempo
+      0x00, 0x90, 0x3E, 0x5A,                          //
+      0x06, 0x90, 0x3C, 0x64,                          //
+      0x4A, 0x80, 0x3C, 0x00,                          // at 80
+      0x0A, 0x90, 0x40, 0x64,                          // at 90
+      0x00, 0x80, 0x40, 0x00,                          //
+      0x00, 0xC0, 0x05,                                //
+      0x00, 0xFF, 0x2F, 0x00,                          // the end at the last word
+  });
+  const std::string expected =
+      bytes({'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+             1,   0x03, 0xC0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<int>(track.size())}) +
+      track;
+  EXPECT_EQ(w.bytes(), expected);
+}
+
 TEST(MidiFileWriter, DropsWhatIsNoChannelMessageAndNeverGoesBack) {
   MidiFileWriter w;
   w.setTick(24);

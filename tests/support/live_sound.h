@@ -282,6 +282,10 @@ class StampingPort final : public midi::MidiOutPort {
     sent.push_back({LiveClock::now(), word});
     if (inner_) inner_->send(word);
   }
+  void sendDelayed(uint32_t word, uint32_t delayUs) override {
+    sent.push_back({LiveClock::now(), word});
+    if (inner_) inner_->sendDelayed(word, delayUs);
+  }
   void detach() { inner_ = nullptr; }
   struct Sent {
     LiveClock::time_point at;

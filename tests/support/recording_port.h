@@ -10,22 +10,26 @@
 namespace kov::test {
 
 // Keeps every word sent, in order, with the virtual time of sending when a
-// clock is attached.
+// clock is attached, and the delay it was sent with (0 for a plain send).
 class RecordingPort final : public midi::MidiOutPort {
  public:
   RecordingPort() = default;
   explicit RecordingPort(platform::Clock& clock) : clock_(&clock) {}
 
-  void send(uint32_t word) override {
+  void send(uint32_t word) override { sendDelayed(word, 0); }
+  void sendDelayed(uint32_t word, uint32_t delayUs) override {
     words.push_back(word);
+    delays.push_back(delayUs);
     if (clock_) times.push_back(clock_->nowMs());
   }
   void clear() {
     words.clear();
+    delays.clear();
     times.clear();
   }
   std::vector<uint32_t> words;
-  std::vector<uint32_t> times;  // filled only with a clock
+  std::vector<uint32_t> delays;  // microseconds, one for each word
+  std::vector<uint32_t> times;   // filled only with a clock
 
  private:
   platform::Clock* clock_ = nullptr;
