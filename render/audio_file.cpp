@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
-#include "render/chunk_worker.h"
 #include "render/mixer.h"
 
 namespace kov::render {
@@ -116,17 +116,21 @@ struct AudioFileWriter::Impl {
   std::vector<int16_t> pcm16;
   std::vector<int32_t> steps;
 
-  // The samples are dithered and coded on a thread of the writer's own
-  // while the next part is rendered. Once coding has failed it codes
-  // nothing more, and `error` is then its own, read by the caller.
-  std::unique_ptr<ChunkWorker<>> encoder;
+  // The samples are dithered and coded on a thread beside the caller's, a
+  // part at a time, while the next part is gathered. Once coding has failed
+  // it codes nothing more, and `error` is then its own, read by the caller.
+  std::vector<float> gathering, coding;
+  std::future<void> coder;
   std::atomic<bool> failed{false};
-  static constexpr size_t kMaxWaiting = 8;
+  static constexpr size_t kPartSamples = 2 * 16384;
 
   platform::ErrorCode encode(std::span<const float> interleaved);
-  void startEncoder() {
-    encoder = std::make_unique<ChunkWorker<>>(kMaxWaiting, [this](const std::vector<float>& part) {
-      if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
+  void handOn() {
+    if (coder.valid()) coder.get();
+    std::swap(gathering, coding);
+    gathering.clear();
+    coder = std::async(std::launch::async, [this] {
+      if (!failed.load(std::memory_order_relaxed) && encode(coding) != platform::kOk) {
         failed.store(true, std::memory_order_release);
       }
     });
@@ -216,7 +220,7 @@ void AudioFileWriter::Impl::setQuality() {
 AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
-  impl_->encoder.reset();  // what still waits is dropped
+  if (impl_->coder.valid()) impl_->coder.get();
   if (impl_->sound) sf_close(impl_->sound);
 }
 
@@ -239,7 +243,6 @@ platform::ErrorCode AudioFileWriter::open(const std::string& path, const AudioEn
     return m.encoderFailed();
   }
   if (isLossy(encoding.format)) m.setQuality();
-  m.startEncoder();
   return platform::kOk;
 }
 
@@ -247,15 +250,16 @@ platform::ErrorCode AudioFileWriter::write(std::span<const float> interleaved) {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
   if (m.failed.load(std::memory_order_acquire)) return m.error;
-  m.encoder->add(
-      std::make_shared<const std::vector<float>>(interleaved.begin(), interleaved.end()));
+  m.gathering.insert(m.gathering.end(), interleaved.begin(), interleaved.end());
+  if (m.gathering.size() >= Impl::kPartSamples) m.handOn();
   return platform::kOk;
 }
 
 platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
-  m.encoder->finish();
+  if (!m.gathering.empty()) m.handOn();
+  if (m.coder.valid()) m.coder.get();
   // Closing writes what the encoder still holds and the final header.
   const int closed = sf_close(m.sound);
   m.sound = nullptr;

@@ -54,8 +54,8 @@ class AudioFileWriter {
   // Interleaved stereo frames, full scale at 1.0. 16 and 24-bit samples get
   // triangular dither of one step; 16-bit files take the same dither
   // sequence from every open, so the same render gives the same file.
-  // They are coded on a thread of the writer's own while the caller goes
-  // on: an error shows from a later write() on, and always from finish().
+  // They are coded on a thread beside the caller's while it goes on: an
+  // error shows from a later write() on, and always from finish().
   platform::ErrorCode write(std::span<const float> interleaved);
   platform::ErrorCode finish();
 
