@@ -210,8 +210,10 @@ TEST_F(WavExport, EveryFormatHoldsTheSongAtItsLengthSilentBeforeTheFirstChord) {
       {{}, "h.opus", 48000, 2e-3f},
   };
   const LateSong late(dir_);
+  test::LeftOutFormats leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (leftOut.skip(c.name)) continue;
     const std::string out = dir_ / c.name;
     std::vector<std::string> args = {late.song,     "-o",          out,  "--patterns",
                                      late.patterns, "--soundfont", font_};
@@ -231,6 +233,7 @@ TEST_F(WavExport, EveryFormatHoldsTheSongAtItsLengthSilentBeforeTheFirstChord) {
     EXPECT_GT(d.peak(4 * bar, 4 * bar + bar / 10), 0.02f);
     EXPECT_LE(d.peak(d.frames() - bar / 20, d.frames()), c.quiet);
   }
+  if (leftOut.any()) GTEST_SKIP() << leftOut.reason();
 }
 
 TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
@@ -330,6 +333,7 @@ class ExampleLoudness : public ::testing::TestWithParam<LevelCase> {
 
 TEST_P(ExampleLoudness, MeetsItsTargetOrTheTruePeakCeilingAndNeverClips) {
   const LevelCase& c = GetParam();
+  if (test::LeftOutFormats leftOut; leftOut.skip(c.file)) GTEST_SKIP() << leftOut.reason();
   const std::string out = dir_ / c.file;
   std::vector<std::string> args = {std::string(KOV_SOURCE_DIR) + "/data/examples/" + c.song,
                                    "-o",
@@ -437,8 +441,10 @@ TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
       {"loud.wav", {"--bits", "32f"}, false},
   };
   double floatPeak = 0, lowered = 0;
+  test::LeftOutFormats leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options.back()));
+    if (leftOut.skip(c.file)) continue;
     const std::string out = dir_ / c.file;
     std::vector<std::string> args = {song,          "-o",  out,          "--patterns", patterns,
                                      "--soundfont", font_, "--loudness", "off"};
@@ -463,6 +469,7 @@ TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
   // one was lowered.
   EXPECT_GT(floatPeak, 0.0);
   EXPECT_NEAR(floatPeak - lowered, render::kSampleCeilingDbfs, 0.15);
+  if (leftOut.any()) GTEST_SKIP() << leftOut.reason();
 }
 
 TEST_F(WavExport, APracticeTrackPlaysItsRangeAndItsFasterChorus) {

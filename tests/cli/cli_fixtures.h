@@ -16,6 +16,7 @@
 #include "patterns/pattern_bank.h"
 #include "patterns/pattern_file.h"
 #include "platform/text_file.h"
+#include "render/audio_file.h"
 #include "song/song.h"
 #include "song/song_file.h"
 #include "test_soundfont.h"
@@ -88,6 +89,29 @@ inline std::string readFile(const std::string& path) {
   platform::readWholeFile(path, bytes, size_t{1} << 30);
   return bytes;
 }
+
+// The cases of a table whose output is a kind of audio file this build
+// leaves out (see the KOV_WITH_ options): they are passed over and named,
+// and the test then ends skipped, saying which.
+class LeftOutFormats {
+ public:
+  // Whether `output`, or the output after "-o" among `args`, is one.
+  bool skip(const std::string& output) {
+    const auto format = render::audioFormatOf(output);
+    if (!format || render::formatInBuild(*format)) return false;
+    names_ += (names_.empty() ? "" : ", ") + fs::path(output).filename().string();
+    return true;
+  }
+  bool skip(const std::vector<std::string>& args) {
+    const auto o = std::find(args.begin(), args.end(), "-o");
+    return o != args.end() && o + 1 != args.end() && skip(*(o + 1));
+  }
+  bool any() const { return !names_.empty(); }
+  std::string reason() const { return "this build exports no " + names_; }
+
+ private:
+  std::string names_;
+};
 
 struct RunResult {
   int status = -1;

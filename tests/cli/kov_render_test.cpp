@@ -471,7 +471,9 @@ TEST_F(KovRender, NumericOptionsRefuseAnythingButAFiniteNumberInRange) {
   const std::string bad[] = {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999", "-1e999",
                              "0x3", "",    "3x",   "3 ",  " 3",   "1e",       "-"};
   const std::vector<std::string> before = dir_.names();
+  test::LeftOutFormats leftOut;
   for (const Option& option : options) {
+    if (leftOut.skip(option.output)) continue;
     const std::vector<std::string> usable = {
         songPath, "-o", dir_ / option.output, "--patterns", bank_, option.name, option.good};
     EXPECT_TRUE(parseArguments(usable).ok()) << option.name << " " << option.good;
@@ -493,6 +495,7 @@ TEST_F(KovRender, NumericOptionsRefuseAnythingButAFiniteNumberInRange) {
     }
   }
   EXPECT_EQ(dir_.names(), before);  // no output and no temporary, not even an empty one
+  if (leftOut.any()) GTEST_SKIP() << leftOut.reason();
 }
 
 TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
@@ -568,7 +571,9 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
       {{"a.kov", "-o", "a.kov", "--view", "Eb"}, "--view: only for charts"},
       {{"a.kov", "--split", "dir", "--view", "Eb"}, "--view: only for charts"},
   };
+  test::LeftOutFormats leftOut;
   for (const Case& c : cases) {
+    if (leftOut.skip(c.args)) continue;
     std::ostringstream out, err;
     EXPECT_EQ(kovRenderMain(c.args, out, err), kExitUsage) << c.message;
     EXPECT_EQ(out.str(), "");
@@ -583,6 +588,7 @@ TEST(KovRenderArguments, UnusableArgumentsPrintTheUsage) {
     EXPECT_EQ(out.str().rfind("Usage: kov-render SONG -o", 0), 0u);
     EXPECT_EQ(err.str(), "");
   }
+  if (leftOut.any()) GTEST_SKIP() << leftOut.reason();
 }
 
 TEST(KovRenderArguments, TakesTheUsualSpellingsOfAnOption) {

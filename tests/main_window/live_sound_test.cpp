@@ -51,6 +51,7 @@ class LiveSession {
   std::vector<float> rec;
   std::vector<StampingPort::Sent> sent;
   LiveClock::time_point clicked, paused, quit;
+  LiveClock::time_point quitChord;  // struck last, sounding at the quit
   size_t firstRun = 0;
   bool ended = false;
   // The first sound's frame and the shift from a message's time on the
@@ -190,6 +191,9 @@ class LiveSession {
     const size_t secondRun = port.sent.size();
     press("Cmd_start");
     ASSERT_TRUE(QTest::qWaitFor([&] { return chordStruckSince(secondRun); }, 5000));
+    quitChord = std::find_if(port.sent.begin() + static_cast<long>(secondRun), port.sent.end(),
+                             [](const StampingPort::Sent& m) { return chordNoteOn(m.word); })
+                    ->at;
     run(250);
     quit = LiveClock::now();
     // The chart made here was never saved: the close box asks first.
@@ -280,9 +284,13 @@ TEST_F(LiveSound, SoundsInTimeAfterTheClickPausesAndQuitsSilently) {
   EXPECT_LT(after50, sounding / 4) << "sounding " << sounding << ", 50 ms after " << after50;
   EXPECT_LT(after200, sounding / 20) << "sounding " << sounding << ", 200 ms after " << after200;
 
-  // Quitting while a chord sounds leaves nothing sounding.
+  // Quitting while a chord sounds leaves nothing sounding. The chord is
+  // looked for after its strike, not just before the quit is heard: an
+  // output that closes without playing out what it holds (FluidSynth's own
+  // driver, in a build without our PulseAudio output) is silent there.
+  const double struckAt = s.heard(s.quitChord);
+  EXPECT_GT(peakOf(rec, struckAt + 20 * kFramesPerMs, struckAt + 200 * kFramesPerMs), 0.05f);
   const double quitAt = s.heard(s.quit);
-  EXPECT_GT(peakOf(rec, quitAt - 100 * kFramesPerMs, quitAt), 0.05f);
   EXPECT_LT(peakOf(rec, quitAt + 300 * kFramesPerMs, quitAt + 1000 * kFramesPerMs), kSilence);
 }
 

@@ -20,8 +20,9 @@
 #    holds the factory patterns, so rhythmp was found. A probe plugin loaded
 #    into kov reports this and ends the program (window_probe.cpp).
 # Usage: install_and_launch_test.sh MODE BUILD_DIR SOURCE_DIR PROBE_PLUGIN_DIR HAS_KOV_RENDER
+#        WITH_ALSA_SEQ (a build without the sequencer port needs no libasound2 of its own)
 set -euo pipefail
-mode=$1 build=$2 src=$3 probe=$4 has_render=$5
+mode=$1 build=$2 src=$3 probe=$4 has_render=$5 with_alsa=${6:-1}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -46,7 +47,9 @@ case $mode in
     [ $status = 0 ] || fail "lintian reports errors"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for needed in libqt6widgets6 libfluidsynth3 libasound2 'timgm6mb-soundfont | fluid-soundfont-gm' fonts-ipafont-gothic; do
+    needs=(libqt6widgets6 libfluidsynth3 'timgm6mb-soundfont | fluid-soundfont-gm' fonts-ipafont-gothic)
+    [ "$with_alsa" = 1 ] && needs+=(libasound2)
+    for needed in "${needs[@]}"; do
       case ", $depends, " in *", $needed"[,\ ]*) ;; *) fail "Depends lacks $needed" ;; esac
     done
     # Each group of alternatives names at least one package this machine has.
