@@ -420,7 +420,7 @@ class Run {
       if (spool.error() != platform::kOk) return writeFailure(o.outPath, spool.error());
       const render::LevelPlan plan =
           o.loudness ? render::normalisedLevel(meter->result(), *o.loudness, lossy)
-                     : render::unclippedLevel(samplePeak, lossy);
+                     : render::songLevel(samplePeak, lossy);
       sayWhatTheLevelGave(o, plan);
       const auto gain = static_cast<float>(plan.gain);
       std::vector<float> part(2 * 16384);
@@ -435,7 +435,8 @@ class Run {
   }
 
   // Tells where a level did not go as asked: a loudness the true-peak
-  // ceiling held lower, a level lowered so that no sample clips.
+  // ceiling held lower, a song's own level raised or lowered into its
+  // window.
   void sayWhatTheLevelGave(const RenderOptions& o, const render::LevelPlan& plan) {
     const auto figure = [](double db) {
       char text[16];
@@ -448,11 +449,22 @@ class Run {
                      {figure(plan.loudnessLufs)})
            << "\n";
     }
-    if (!o.loudness && plan.gain < 1) {
+    if (!o.loudness && plan.gain != 1) {
+      char window[32];
+      std::snprintf(window, sizeof window, "%g〜%g", render::kSongPeakLowDbfs,
+                    render::kSongPeakHighDbfs -
+                        (render::isLossy(o.audio.format) ? render::kLossyHeadroomDb : 0));
+      const std::string said =
+          plan.gain < 1
+              ? translate(
+                    "kov-render",
+                    "ピークが %3 dBFS に入るよう音量を %1 dB 下げました(ピークは %2 dBFS でした)")
+              : translate(
+                    "kov-render",
+                    "ピークが %3 dBFS に入るよう音量を %1 dB 上げました(ピークは %2 dBFS でした)");
       err_ << "kov-render: "
-           << fillIn(translate("kov-render",
-                               "音が割れないよう音量を %1 dB 下げました(ピークは %2 dBFS でした)"),
-                     {figure(-20 * std::log10(plan.gain)), figure(20 * std::log10(plan.peak))})
+           << fillIn(said, {figure(std::fabs(20 * std::log10(plan.gain))),
+                            figure(20 * std::log10(plan.peak)), window})
            << "\n";
     }
   }

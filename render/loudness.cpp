@@ -164,12 +164,18 @@ LevelPlan normalisedLevel(const Loudness& measured, double targetLufs, bool loss
   return plan;
 }
 
-LevelPlan unclippedLevel(double samplePeak, bool lossy) {
-  const double ceilingDbfs = lossy ? kTruePeakCeilingDbtp - kLossyHeadroomDb : kSampleCeilingDbfs;
-  const double ceiling = std::pow(10.0, ceilingDbfs / 20);
+LevelPlan songLevel(double samplePeak, bool lossy) {
   LevelPlan plan;
   plan.peak = samplePeak;
-  if (samplePeak > ceiling) plan.gain = ceiling / samplePeak;
+  if (!(samplePeak > 0)) return plan;
+  const double peakDbfs = 20 * std::log10(samplePeak);
+  const double high = kSongPeakHighDbfs - (lossy ? kLossyHeadroomDb : 0);
+  double changeDb = 0;
+  if (peakDbfs > high) changeDb = high - kSongPeakMarginDb - peakDbfs;
+  if (peakDbfs < kSongPeakLowDbfs) {
+    changeDb = std::min(kSongPeakLowDbfs + kSongPeakMarginDb - peakDbfs, kSongRaiseMostDb);
+  }
+  plan.gain = std::pow(10.0, changeDb / 20);
   return plan;
 }
 

@@ -43,10 +43,6 @@ class LoudnessMeter {
 double normalisingGain(const Loudness& measured, double targetLufs,
                        double ceilingDbtp = kTruePeakCeilingDbtp);
 
-// The highest sample a PCM export at the synthesizer's own level may hold:
-// just under full scale, where 16 and 24-bit samples (with their dither of
-// one step) would clip.
-inline constexpr double kSampleCeilingDbfs = -0.1;
 // A lossy coder puts the decoded file's peaks above those it was given (up
 // to 0.33 dB on the example songs at the default quality): a lossy export
 // aims this much under its ceiling, so that the decoded file meets it.
@@ -64,9 +60,20 @@ struct LevelPlan {
 // true peak would pass -1 dBTP (a lossy file aiming kLossyHeadroomDb
 // lower still); heldByCeiling when that leaves it more than 0.05 LU short.
 LevelPlan normalisedLevel(const Loudness& measured, double targetLufs, bool lossy);
-// The synthesizer's own level, lowered only where the sample peak would
-// pass kSampleCeilingDbfs (a lossy file's, -1 dBFS less its headroom), and
-// then to it.
-LevelPlan unclippedLevel(double samplePeak, bool lossy);
+// At the synthesizer's own level a song's sample peak is kept within
+// -6..-1 dBFS, live and in a PCM export; a lossy export's window ends
+// kLossyHeadroomDb lower, so that the decoded file keeps within it too.
+inline constexpr double kSongPeakLowDbfs = -6;
+inline constexpr double kSongPeakHighDbfs = -1;
+// A song outside the window is brought this far inside its nearer end, so
+// that live play, whose notes fall a few frames otherwise, stays inside too.
+inline constexpr double kSongPeakMarginDb = 0.3;
+// A sparse, soft song is raised by this at the most, not to the window
+// whatever it takes.
+inline constexpr double kSongRaiseMostDb = 12;
+// The level of a song at the synthesizer's own level: one whose sample peak
+// lies in the window keeps it, one outside is raised or lowered by the least
+// that brings the peak kSongPeakMarginDb inside. Silence keeps its level.
+LevelPlan songLevel(double samplePeak, bool lossy);
 
 }  // namespace kov::render

@@ -362,6 +362,13 @@ double SynthPort::loweredDb() const {
   return -20 * std::log10(static_cast<double>(engine_->guard.gain()));
 }
 
+void SynthPort::setSongGain(double gain) {
+  fluid_synth_t* synth = engine_->fluid->synth;
+  const double soundfont = soundfontLevels(synth).value_or(ProgramLevels{}).gain;
+  fluid_synth_set_gain(synth, static_cast<float>(kSynthGain * soundfont * gain));
+  engine_->guard.restart();
+}
+
 double SynthPort::sampleRate() const {
   return engine_->sampleRate;
 }

@@ -71,6 +71,12 @@ class SynthPort final : public MidiOutPort {
   // nothing would have. renderFrames() gives the synthesizer's own samples.
   double loweredDb() const;
 
+  // The level of the song about to play, a gain on the synthesizer's own
+  // (1 keeps it), for renderFrames() as for the audio device; set as a song
+  // starts, it also lets the song start unlowered by the one before. The
+  // messages the port is sent stay as they are.
+  void setSongGain(double gain);
+
   double sampleRate() const;
   const std::string& soundfont() const;
   bool hasAudioDevice() const;

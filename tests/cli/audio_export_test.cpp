@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ebur128.h>
@@ -238,7 +239,8 @@ TEST_F(WavExport, EveryFormatHoldsTheSongAtItsLengthSilentBeforeTheFirstChord) {
 
 TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
   // The file writer changes no sample: at the synthesizer's own level the
-  // .wav holds exactly what the renderer's mix becomes with the dither.
+  // .wav holds exactly what the renderer's mix becomes at the song's level
+  // with the dither.
   const LateSong late(dir_);
   const std::string out = dir_ / "same.wav";
   const test::RunResult r = test::runRender({late.song, "-o", out, "--patterns", late.patterns,
@@ -255,12 +257,16 @@ TEST_F(WavExport, WavSamplesAreTheRenderDithered) {
   midi::OpenError error;
   auto synth = render::OfflineSynth::open({.soundfont = font_}, error);
   ASSERT_TRUE(synth) << error.detail;
-  std::vector<int16_t> expected;
+  std::vector<float> mix;
+  renderAudio(s, bank, *synth,
+              [&](std::span<const float> f) { mix.insert(mix.end(), f.begin(), f.end()); });
+  float most = 0;
+  for (float x : mix) most = std::max(most, std::fabs(x));
+  const auto gain = static_cast<float>(render::songLevel(most, false).gain);
+  for (float& x : mix) x *= gain;
+  std::vector<int16_t> expected(mix.size());
   render::Dither dither;
-  renderAudio(s, bank, *synth, [&](std::span<const float> f) {
-    expected.resize(expected.size() + f.size());
-    dither.to16(f.data(), f.size(), expected.data() + expected.size() - f.size());
-  });
+  dither.to16(mix.data(), mix.size(), expected.data());
   ASSERT_EQ(w.samples.size(), expected.size());
   EXPECT_TRUE(w.samples == expected);
   EXPECT_GT(peak(w, 0, w.frames()), 1000);
@@ -404,41 +410,63 @@ INSTANTIATE_TEST_SUITE_P(
              file.substr(file.find('.') + 1);
     });
 
-// At the synthesizer's own level a song whose chords pile up past full
-// scale is lowered just under it, and the user told by how much; a float
-// file keeps every sample as it was.
-TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
-  patterns::PatternBank bank;
-  bank.slots[1].name = "loud";
-  bank.slots[1].count = 4;
-  for (int i = 0; i < patterns::kSteps; i += 6) bank.slots[1].steps[static_cast<size_t>(i)] = 127;
-  song::Song s;
-  s.settings.pattern = 1;
-  s.settings.instrument = 0;
-  s.settings.endBar = 4;
-  s.settings.playTo = 4;
-  s.settings.choruses = 1;
-  // Every tension and a bass: eight notes a strike, on the loudest velocity.
-  for (int bar = 0; bar < 4; ++bar) {
-    harmony::ChordCell& cell = s.chart.cells[static_cast<size_t>(4 * bar)];
-    cell = chord(static_cast<uint8_t>(1 + 5 * bar), 0, 1);
-    cell.ninth = 1;
-    cell.eleventh = 1;
-    cell.thirteenth = 1;
-    cell.bass = cell.root;
-  }
-  const std::string song = test::writeSong(dir_, "loud.kov", s);
-  const std::string patterns = test::writeBank(dir_, "bank", bank);
+// At the synthesizer's own level a song is brought into the -6..-1 dBFS
+// window by the least change, and the user told by how much: a song whose
+// chords pile up past full scale is lowered just inside it, a sparse soft
+// one raised; a float file keeps every sample as it was.
+TEST_F(WavExport, TheOwnLevelOfASongOutsideTheWindowIsBroughtJustInside) {
+  // Every tension and a bass, eight notes a strike on the loudest velocity
+  // eight times a bar; or one soft triad a bar.
+  const auto write = [this](const char* name, bool loud) {
+    patterns::PatternBank bank;
+    bank.slots[1].name = "steps";
+    bank.slots[1].count = 4;
+    for (int i = 0; i < patterns::kSteps; i += loud ? 6 : 48) {
+      bank.slots[1].steps[static_cast<size_t>(i)] = loud ? 127 : 40;
+    }
+    song::Song s;
+    s.settings.pattern = 1;
+    s.settings.instrument = 0;
+    s.settings.endBar = 4;
+    s.settings.playTo = 4;
+    s.settings.choruses = 1;
+    for (int bar = 0; bar < 4; ++bar) {
+      harmony::ChordCell& cell = s.chart.cells[static_cast<size_t>(4 * bar)];
+      cell = chord(static_cast<uint8_t>(1 + 5 * bar), 0, loud ? 1 : 0);
+      if (!loud) continue;
+      cell.ninth = 1;
+      cell.eleventh = 1;
+      cell.thirteenth = 1;
+      cell.bass = cell.root;
+    }
+    return std::pair(test::writeSong(dir_, std::string(name) + ".kov", s),
+                     test::writeBank(dir_, std::string(name) + ".bank", bank));
+  };
+  const auto loud = write("loud", true);
+  const auto soft = write("soft", false);
+  const double low = render::kSongPeakLowDbfs + render::kSongPeakMarginDb;
+  const double high = render::kSongPeakHighDbfs - render::kSongPeakMarginDb;
   struct Case {
+    bool loud;
     const char* file;
     std::vector<std::string> options;
-    bool lowered;
+    const char* said;  // the start of what kov-render says, "" for nothing
+    double peakDbfs;   // of the file as decoded; NaN for the float file
+    double within;
   };
+  const double kept = std::nan("");
   const Case cases[] = {
-      {"loud.wav", {}, true},
-      {"loud24.flac", {"--bits", "24"}, true},
-      {"loud.mp3", {}, true},
-      {"loud.wav", {"--bits", "32f"}, false},
+      {true, "loud.wav", {}, "ピークが -6〜-1 dBFS に入るよう音量を ", high, 0.05},
+      {true, "loud24.flac", {"--bits", "24"}, "ピークが -6〜-1 dBFS に入るよう音量を ", high, 0.05},
+      // A lossy coder's peaks stray by up to a third of a dB either way.
+      {true,
+       "loud.mp3",
+       {},
+       "ピークが -6〜-1.6 dBFS に入るよう音量を ",
+       high - render::kLossyHeadroomDb,
+       0.4},
+      {true, "loud.wav", {"--bits", "32f"}, "", kept, 0},
+      {false, "soft.wav", {}, "ピークが -6〜-1 dBFS に入るよう音量を ", low, 0.05},
   };
   double floatPeak = 0, lowered = 0;
   test::LeftOutFormats leftOut;
@@ -446,6 +474,7 @@ TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
     SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options.back()));
     if (leftOut.skip(c.file)) continue;
     const std::string out = dir_ / c.file;
+    const auto& [song, patterns] = c.loud ? loud : soft;
     std::vector<std::string> args = {song,          "-o",  out,          "--patterns", patterns,
                                      "--soundfont", font_, "--loudness", "off"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -453,22 +482,25 @@ TEST_F(WavExport, TheOwnLevelIsLoweredWhereASampleWouldClip) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Decoded d = decode(out);
     const double peak = 20 * std::log10(d.peak(0, d.frames()));
-    const size_t said = r.err.find("音が割れないよう音量を ");
-    EXPECT_EQ(said != std::string::npos, c.lowered) << r.err;
-    if (c.lowered) {
-      EXPECT_LT(peak, -0.05) << "at full scale";
-      EXPECT_GT(peak, -2.0) << "lowered further than it needed";
-      if (c.options.empty() && out.ends_with(".wav")) {
-        lowered = std::stod(r.err.substr(said + std::string("音が割れないよう音量を ").size()));
-      }
-    } else {
+    const size_t said = *c.said ? r.err.find(c.said) : std::string::npos;
+    EXPECT_EQ(said != std::string::npos, *c.said != 0) << r.err;
+    if (std::isnan(c.peakDbfs)) {
       floatPeak = peak;
+      continue;
+    }
+    EXPECT_NEAR(peak, c.peakDbfs, c.within);
+    if (c.loud && out.ends_with(".wav")) {
+      EXPECT_NE(r.err.find(" dB 下げました"), std::string::npos) << r.err;
+      lowered = std::stod(r.err.substr(said + std::string(c.said).size()));
+    }
+    if (!c.loud) {
+      EXPECT_NE(r.err.find(" dB 上げました"), std::string::npos) << r.err;
     }
   }
   // The float file holds the samples past full scale, by what the 16-bit
   // one was lowered.
   EXPECT_GT(floatPeak, 0.0);
-  EXPECT_NEAR(floatPeak - lowered, render::kSampleCeilingDbfs, 0.15);
+  EXPECT_NEAR(floatPeak - lowered, high, 0.15);
   if (leftOut.any()) GTEST_SKIP() << leftOut.reason();
 }
 

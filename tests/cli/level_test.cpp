@@ -1,7 +1,8 @@
 // The level of the built-in synthesizer on each Debian General MIDI
-// soundfont, measured from the soundfont itself: the example songs peak
-// about -6 to -1 dBFS on every instrument of the list, live and exported,
-// and live play sounds at the level of the export. One test for each soundfont and instrument, so
+// soundfont, measured from the soundfont itself and set for each song from
+// its own peak: the example songs peak within -6..-1 dBFS on every
+// instrument of the list, live and exported, and live play sounds at the
+// level of the export. One test for each soundfont, instrument and song, so
 // that they run side by side.
 #include <gtest/gtest.h>
 
@@ -9,13 +10,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "cli/offline_render.h"
+#include "cli/song_peak.h"
 #include "cli_fixtures.h"
 #include "playback/midi/synth_port.h"
+#include "render/loudness.h"
 #include "render/offline_synth.h"
 #include "song/song_file.h"
 
@@ -45,27 +49,20 @@ class Level : public ::testing::TestWithParam<std::tuple<const char*, int, const
     song_.settings.instrument = static_cast<int16_t>(std::get<1>(GetParam()));
   }
 
-  // The loudest sample of the export, full scale 1.
-  double exportPeak(render::OfflineSynth& synth, const song::Song& s) {
-    double peak = 0;
-    renderAudio(s, bank_, synth, [&](std::span<const float> f) {
-      for (float x : f) peak = std::max(peak, static_cast<double>(std::abs(x)));
-    });
-    return peak;
-  }
-
-  // The loudest sample of the song played live: the synthesizer the live
-  // port drives, sounded tick by tick as the live loop sends it, 16-bit.
+  // The loudest sample of the song played live at `songGain`: the
+  // synthesizer the live port drives, sounded tick by tick as the live loop
+  // sends it, 16-bit.
   // A port of its own for each song: the chorus sweeps from the port's
   // first frame, as in the export from the song's, so the two compare (on a
   // port that has played before, a chorused instrument's peak moves by up
   // to 1 dB with where the sweep stands).
-  double livePeak(const song::Song& s) {
+  double livePeak(const song::Song& s, double songGain) {
     midi::OpenError error;
     auto port = midi::SynthPort::open({.soundfont = font_, .audioDevice = false}, error);
     EXPECT_TRUE(port) << error.detail;
     if (!port) return 0;
     midi::SynthPort& live = *port;
+    live.setSongGain(songGain);
     TickTimeline timeline(kWavSampleRate);
     TickRate last;
     std::vector<int16_t> block;
@@ -96,22 +93,25 @@ class Level : public ::testing::TestWithParam<std::tuple<const char*, int, const
   song::Song song_;
 };
 
-TEST_P(Level, ExamplePeaksStayNearTheMinusSixToMinusOneWindowLiveAsExported) {
+TEST_P(Level, ExamplePeaksStayInTheMinusSixToMinusOneWindowLiveAsExported) {
   midi::OpenError error;
   auto synth = render::OfflineSynth::open({.soundfont = font_}, error);
   ASSERT_TRUE(synth) << error.detail;
-  const double exported = dbfs(exportPeak(*synth, song_));
-  const double live = dbfs(livePeak(song_));
-  std::printf("%s %d %s: export %.2f dBFS, live %.2f dBFS\n", std::get<0>(GetParam()),
-              song_.settings.instrument, name_.c_str(), exported, live);
-  // The window is -6..-1 dBFS. The levels are set on reference strikes,
-  // one volume for each instrument, and an instrument that answers the
-  // softer patterns (velocity 96) more than most spreads the examples
-  // wider than the window: measured, up to 1.7 dB under it and 0.5 dB
-  // over it. No example comes near full scale or drops far below.
-  EXPECT_GE(exported, -8.0);
-  EXPECT_LE(exported, -0.3);
-  EXPECT_NEAR(live, exported, 0.5);
+  // One render measures the song, as the window does before it plays it
+  // and the export before it writes it; both then take the same level.
+  const std::optional<double> own = performancePeak(song_, bank_, *synth);
+  ASSERT_TRUE(own);
+  const double gain = render::songLevel(*own, false).gain;
+  const double exported = dbfs(*own * gain);
+  const double live = dbfs(livePeak(song_, gain));
+  std::printf("%s %d %s: own %.2f dBFS, export %.2f dBFS, live %.2f dBFS\n",
+              std::get<0>(GetParam()), song_.settings.instrument, name_.c_str(), dbfs(*own),
+              exported, live);
+  for (const double peak : {exported, live}) {
+    EXPECT_GE(peak, render::kSongPeakLowDbfs);
+    EXPECT_LE(peak, render::kSongPeakHighDbfs);
+  }
+  EXPECT_NEAR(live, exported, 0.2);
 }
 
 constexpr const char* kExamples[] = {"blues_in_f", "jazz_aaba", "pop_on_chords", "two_five_one",
