@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "main_window/chart_import.h"
 #include "main_window/chart_view.h"
 #include "main_window/controls.h"
 #include "main_window/f_main.h"
@@ -103,7 +104,14 @@ void FMain::loadSongbookEntry(int entry) {
   }
   songbookEntry_ = entry;
   songbookWindow_->markLoaded(entry);
-  songbookWindow_->setStatus(QString::fromStdString(s.warnings));
+  // As a chart read by the read button says it: which band style the
+  // pattern the chart's style chose plays, before what the fitting changed.
+  std::string status = s.warnings;
+  if (!s.style.empty()) {
+    const std::string band = bandStyleLine(s.style, song_.settings.pattern, *services_.bank);
+    status = status.empty() ? band : band + "\n" + status;
+  }
+  songbookWindow_->setStatus(QString::fromStdString(status));
 }
 
 void FMain::stepSongbook(int by) {

@@ -209,6 +209,7 @@ SongbookSong Songbook::song(int entry) const {
   }
   out.content = songFileContentOf(fit.song);
   out.warnings = describeWarnings(fit.warnings);
+  out.style = sheets_[static_cast<size_t>(e.sheet)].style;
   const QDir beside = QFileInfo(qText(path_)).absoluteDir();
   out.savePath = beside.filePath(qText(fileNameFor(fit.song.settings.title))).toStdString();
   return out;

@@ -27,6 +27,7 @@ struct SongbookSong {
   std::optional<song::SongFileContent> content;  // a song of a playlist
   std::string songPath;                          // or a .kov file to read
   std::string warnings;
+  std::string style;  // as the chart names it; "" for none and for a .kov file
   std::string failure;
   // Where saving it offers to keep it: beside the playlist, named by its title.
   std::string savePath;

@@ -198,9 +198,16 @@ TEST_F(SongbookWindowTest, APlaylistIsOpenedFilteredAndLoadedByKeyboardOneSongAf
   key(Qt::Key_Return);
   EXPECT_EQ(title(), "Café Tune 7");
   EXPECT_FALSE(h.window->hasUnsavedChanges()) << "it is kept in its playlist";
+  // The status says first what the band plays for the pattern the chart's
+  // style chose, as the read button does.
+  const std::string status = book().statusLabel()->text().toStdString();
+  EXPECT_EQ(status.rfind("スタイル\"Medium Swing\": ", 0), 0u) << status;
+  EXPECT_NE(status.find("パターン「" + h.pattern().name + "」"), std::string::npos) << status;
   // The song after it in the list, from either window.
   key(Qt::Key_PageDown, Qt::AltModifier);
-  EXPECT_EQ(title(), "Café Tune 14");
+  EXPECT_EQ(title(), "Café Tune 14");  // a ballad
+  EXPECT_NE(book().statusLabel()->text().toStdString().find("スタイル\"Ballad\": "),
+            std::string::npos);
   h.window->activateWindow();
   waitActive(h.window.get());
   h.window->setFocus();
