@@ -1698,8 +1698,8 @@ text, told apart by content and extension.
         <translation>--level %1: give chords, bass, drums or count a level from 0 to 127, as in bass=90</translation>
     </message>
     <message>
-        <source>--humanise on|off	バンドの強弱を少しずつ変える(既定は曲の設定、なければ on)</source>
-        <translation>--humanise on|off	varies the band&apos;s velocities a little (default: the song&apos;s, else on)</translation>
+        <source>--humanise on|off	バンドの強弱とタイミングを少しずつ変える(既定は曲の設定、なければ on)</source>
+        <translation>--humanise on|off	varies the band&apos;s timing and velocities a little (default: the song&apos;s, else on)</translation>
     </message>
     <message>
         <source>--humanise %1: on か off を指定してください</source>
@@ -1737,8 +1737,8 @@ text, told apart by content and extension.
         <translation>The pattern&apos;s style</translation>
     </message>
     <message>
-        <source>強弱を少し揺らす(&amp;H)</source>
-        <translation>&amp;Humanise the velocities</translation>
+        <source>強弱とタイミングを少し揺らす(&amp;H)</source>
+        <translation>&amp;Humanise timing and velocities</translation>
     </message>
     <message>
         <source>コード(&amp;C)</source>

@@ -35,7 +35,7 @@ BandPanel::BandPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
     style_->addItem(QCoreApplication::translate("BandStyle", std::string(s.caption).c_str()),
                     QString::fromUtf8(s.name.data(), static_cast<qsizetype>(s.name.size())));
   }
-  humanise_ = new QCheckBox(tr("強弱を少し揺らす(&H)"), this);
+  humanise_ = new QCheckBox(tr("強弱とタイミングを少し揺らす(&H)"), this);
   humanise_->setObjectName(QStringLiteral("Ch_humanise"));
 
   const std::array<QString, playback::kParts> captions = {tr("コード(&C)"), tr("ベース(&A)"),
