@@ -18,87 +18,71 @@ namespace {
 
 using platform::endsWithNoCase;
 
-int sndfileFormat(const AudioEncoding& encoding) {
-  const int pcm = encoding.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
-                  : encoding.samples == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
-                                                               : SF_FORMAT_PCM_16;
-  switch (encoding.format) {
-    case AudioFormat::kWav:
-      return SF_FORMAT_WAV | pcm;
-    case AudioFormat::kFlac:
-      return SF_FORMAT_FLAC | pcm;
-    case AudioFormat::kOgg:
-      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case AudioFormat::kMp3:
-      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    case AudioFormat::kOpus:
-      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-  }
-  return 0;
+// One row for each format, in the order of AudioFormat.
+struct FormatRow {
+  std::string_view extension;
+  int sndfile;  // its container and coder; a lossless one takes a sample width
+  bool lossy;
+  int rate;  // the one rate it codes, 0 for any
+  bool inBuild;
+};
+constexpr FormatRow kFormats[] = {
+    {".wav", SF_FORMAT_WAV, false, 0, true},
+    {".flac", SF_FORMAT_FLAC, false, 0, KOV_WITH_FLAC},
+    {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true, 0, KOV_WITH_VORBIS},
+    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true, 0, KOV_WITH_MP3},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, true, 48000, KOV_WITH_OPUS},
+};
+
+const FormatRow& rowOf(AudioFormat format) {
+  return kFormats[static_cast<size_t>(format)];
 }
 
-struct AudioName {
-  std::string_view extension;
-  AudioFormat format;
-};
-constexpr AudioName kAudioNames[] = {{".wav", AudioFormat::kWav},
-                                     {".flac", AudioFormat::kFlac},
-                                     {".ogg", AudioFormat::kOgg},
-                                     {".mp3", AudioFormat::kMp3},
-                                     {".opus", AudioFormat::kOpus}};
+int sndfileFormat(const AudioEncoding& encoding) {
+  const FormatRow& row = rowOf(encoding.format);
+  if (row.lossy) return row.sndfile;
+  return row.sndfile | (encoding.samples == SampleFormat::kPcm24     ? SF_FORMAT_PCM_24
+                        : encoding.samples == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
+                                                                     : SF_FORMAT_PCM_16);
+}
 
 }  // namespace
 
 std::optional<AudioFormat> audioFormatOf(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (const AudioName& n : kAudioNames) {
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
     // A bare extension names no file.
-    if (base.size() > n.extension.size() && endsWithNoCase(base, n.extension)) return n.format;
+    const std::string_view extension = kFormats[i].extension;
+    if (base.size() > extension.size() && endsWithNoCase(base, extension)) {
+      return static_cast<AudioFormat>(i);
+    }
   }
   return std::nullopt;
 }
 
 bool isLossy(AudioFormat format) {
-  return format == AudioFormat::kOgg || format == AudioFormat::kMp3 || format == AudioFormat::kOpus;
+  return rowOf(format).lossy;
 }
 
 bool takesSampleFormat(AudioFormat format, SampleFormat samples) {
-  switch (format) {
-    case AudioFormat::kWav:
-      return true;
-    case AudioFormat::kFlac:
-      return samples != SampleFormat::kFloat32;
-    default:
-      return samples == SampleFormat::kPcm16;  // the default stands for "not chosen"
-  }
+  // For a lossy format the default stands for "not chosen".
+  if (isLossy(format)) return samples == SampleFormat::kPcm16;
+  return format == AudioFormat::kWav || samples != SampleFormat::kFloat32;
 }
 
 int requiredSampleRate(AudioFormat format) {
-  return format == AudioFormat::kOpus ? 48000 : 0;
+  return rowOf(format).rate;
 }
 
 bool formatInBuild(AudioFormat format) {
-  switch (format) {
-    case AudioFormat::kWav:
-      return true;
-    case AudioFormat::kFlac:
-      return KOV_WITH_FLAC;
-    case AudioFormat::kOgg:
-      return KOV_WITH_VORBIS;
-    case AudioFormat::kMp3:
-      return KOV_WITH_MP3;
-    case AudioFormat::kOpus:
-      return KOV_WITH_OPUS;
-  }
-  return false;
+  return rowOf(format).inBuild;
 }
 
 std::string audioExtensionsInBuild() {
   std::string out;
-  for (const auto& [extension, format] : kAudioNames) {
-    if (!formatInBuild(format)) continue;
-    out += (out.empty() ? "" : " ") + std::string(extension);
+  for (const FormatRow& row : kFormats) {
+    if (row.inBuild) out += (out.empty() ? "" : " ") + std::string(row.extension);
   }
   return out;
 }

@@ -11,7 +11,8 @@
 
 namespace kov::render {
 
-// The audio files an export writes, chosen by the name's extension.
+// The audio files an export writes, chosen by the name's extension (in
+// this order in audio_file.cpp's table).
 enum class AudioFormat { kWav, kFlac, kOgg, kMp3, kOpus };
 
 // How the samples of a .wav or .flac are stored; the lossy formats encode

@@ -12,50 +12,23 @@ void quantize(const float* in, size_t samples, float inverse, Sample* out) {
   for (size_t i = 0; i < samples; ++i) out[i] = static_cast<Sample>(roundToInt(in[i] * inverse));
 }
 
-template <typename Sample>
-void addScaled(const Sample* __restrict in, float scale, float* __restrict out) {
-  for (uint64_t i = 0; i < 2 * kBlockFrames; ++i) out[i] += static_cast<float>(in[i]) * scale;
-}
-
-// The shared part goes to the right channel of `shared` only; the left is
-// given nothing (a zero added), so that the loop runs over whole frames,
-// as vector code.
-template <typename Sample>
-void addScaledShared(const Sample* __restrict in, float scale, float* __restrict out,
-                     ChannelShare share, float* __restrict shared) {
-  const float fromLeft = scale * share.left, fromRight = scale * share.right;
+// Adds a block, one channel or two, at `left` and `right` to the two
+// channels of `out`, and with kShared `fromLeft` of the left and
+// `fromRight` of the right into the right channel of `shared`; its left is
+// given nothing (a zero added), so that the loop runs over whole frames, as
+// vector code.
+template <size_t kChannels, bool kShared, typename Sample>
+void addBlock(const Sample* __restrict in, float left, float right, float* __restrict out,
+              float fromLeft, float fromRight, float* __restrict shared) {
   for (uint64_t i = 0; i < kBlockFrames; ++i) {
-    const auto left = static_cast<float>(in[2 * i]), right = static_cast<float>(in[2 * i + 1]);
-    out[2 * i] += left * scale;
-    out[2 * i + 1] += right * scale;
-    shared[2 * i] += left * 0.0f;
-    shared[2 * i + 1] += left * fromLeft + right * fromRight;
-  }
-}
-
-// One channel kept: `parts` says what each output channel is of it.
-template <typename Sample>
-void addScaledMono(const Sample* __restrict in, float scale, ChannelShare parts,
-                   float* __restrict out) {
-  const float left = scale * parts.left, right = scale * parts.right;
-  for (uint64_t i = 0; i < kBlockFrames; ++i) {
-    const auto v = static_cast<float>(in[i]);
-    out[2 * i] += v * left;
-    out[2 * i + 1] += v * right;
-  }
-}
-
-template <typename Sample>
-void addScaledMonoShared(const Sample* __restrict in, float scale, ChannelShare parts,
-                         float* __restrict out, ChannelShare share, float* __restrict shared) {
-  const float left = scale * parts.left, right = scale * parts.right;
-  const float both = left * share.left + right * share.right;
-  for (uint64_t i = 0; i < kBlockFrames; ++i) {
-    const auto v = static_cast<float>(in[i]);
-    out[2 * i] += v * left;
-    out[2 * i + 1] += v * right;
-    shared[2 * i] += v * 0.0f;
-    shared[2 * i + 1] += v * both;
+    const auto l = static_cast<float>(in[kChannels * i]);
+    const auto r = static_cast<float>(in[kChannels * i + kChannels - 1]);
+    out[2 * i] += l * left;
+    out[2 * i + 1] += r * right;
+    if constexpr (kShared) {
+      shared[2 * i] += l * 0.0f;
+      shared[2 * i + 1] += l * fromLeft + r * fromRight;
+    }
   }
 }
 
@@ -201,17 +174,18 @@ __attribute__((target_clones("avx2", "default"))) void BlockStore::mixInto(
   const bool sharing = !share.none() && shared;
   for (uint64_t b = from; b < from + count; ++b, out += 2 * kBlockFrames) {
     const Block& block = blocks_[b];
+    // One channel kept: `parts_` says what each output channel is of it.
+    const float left = block.scale * parts_.left, right = block.scale * parts_.right;
+    const float fromLeft = left * share.left, fromRight = right * share.right;
     withSamples(block, [&](const auto* in) {
-      if (channels_ == 1) {
-        if (sharing) {
-          addScaledMonoShared(in, block.scale, parts_, out, share, shared);
-        } else {
-          addScaledMono(in, block.scale, parts_, out);
-        }
+      if (channels_ == 1 && sharing) {
+        addBlock<1, true>(in, left, right, out, fromLeft, fromRight, shared);
+      } else if (channels_ == 1) {
+        addBlock<1, false>(in, left, right, out, fromLeft, fromRight, shared);
       } else if (sharing) {
-        addScaledShared(in, block.scale, out, share, shared);
+        addBlock<2, true>(in, left, right, out, fromLeft, fromRight, shared);
       } else {
-        addScaled(in, block.scale, out);
+        addBlock<2, false>(in, left, right, out, fromLeft, fromRight, shared);
       }
     });
     if (sharing) shared += 2 * kBlockFrames;

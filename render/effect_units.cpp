@@ -184,13 +184,6 @@ class EffectUnit {
   }
   bool running() const { return synth_ != nullptr; }
 
-  // Channel `channel` of the interleaved stereo `sends`; the effect's
-  // stereo output is added into `out`.
-  void process(const float* sends, size_t channel, size_t frames, float* out) {
-    put(sends, channel, frames);
-    render(frames, out);
-  }
-
   // The next `frames` (at most kMostFrames) sends into the ring the voice
   // plays, which may still be playing the part before.
   void put(const float* sends, size_t channel, size_t frames) {
@@ -320,13 +313,6 @@ void EffectUnits::finish() {
     for (size_t i = 0; i < 2 * m.frames; ++i) m.out[i] += m.chorusOut[i];
     m.out = nullptr;
   }
-}
-
-void EffectUnits::process(const float* sends, size_t frames, float* out) {
-  Impl& m = *impl_;
-  finish();
-  m.reverb.process(sends, 0, frames, out);
-  m.chorus.process(sends, 1, frames, out);
 }
 
 }  // namespace kov::render

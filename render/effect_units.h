@@ -40,11 +40,8 @@ class EffectUnits {
   bool start(bool chorus);
 
   // The sends of the next `frames` frames (a multiple of 64, at most
-  // 32768), interleaved
-  // reverb then chorus; adds the effects' stereo output into `out`.
-  void process(const float* sends, size_t frames, float* out);
-
-  // process() on threads of the units' own, the reverb on one and the
+  // 32768), interleaved reverb then chorus; adds the effects' stereo output
+  // into `out`. On threads of the units' own, the reverb on one and the
   // chorus on another, so that the effects run while the caller mixes the
   // next frames: `sends` and `out` must stay in place until finish()
   // returns. One part at a time: a second begin() first waits for the

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include <atomic>
-#include <future>
 #include "render/block_store.h"
 
 namespace kov::render {
@@ -45,24 +45,15 @@ class Mixer {
   void strike(uint64_t startBlock, const BlockStore& store, const BlockStore* sends,
               std::shared_ptr<const FirstBlock> firstBlock, size_t tag, StrikeRouting routing = {});
 
-  // Adds the blocks [chunkStart, chunkEnd) of every strike into `out`, and
-  // of their sends into `sendsOut` (when not null), interleaved stereo
-  // starting at chunkStart, then drops each strike that has ended by
-  // chunkEnd after calling `ended(tag)`.
-  // `buses` holds the output of each bus, `out` the first.
+  // Adds the blocks [chunkStart, chunkEnd) of every strike into the output
+  // of its bus in `buses` (the first: the mix), and of their sends into
+  // `sendsOut` (when not null), interleaved stereo starting at chunkStart,
+  // then drops each strike that has ended by chunkEnd after calling
+  // `ended(tag)`.
   void mix(uint64_t chunkStart, uint64_t chunkEnd, std::span<float* const> buses, float* sendsOut,
            const std::function<void(size_t tag)>& ended) {
     queue(chunkStart, chunkEnd, buses, sendsOut);
     flush(ended);
-  }
-  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out, float* sendsOut,
-           const std::function<void(size_t tag)>& ended) {
-    float* const buses[1] = {out};
-    mix(chunkStart, chunkEnd, buses, sendsOut, ended);
-  }
-  void mix(uint64_t chunkStart, uint64_t chunkEnd, float* out,
-           const std::function<void(size_t tag)>& ended) {
-    mix(chunkStart, chunkEnd, out, nullptr, ended);
   }
   // The same in two steps, so that many chunks are mixed at once: queue()
   // takes the chunk's strikes as they stand and drops those that end in it

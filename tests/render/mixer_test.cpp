@@ -33,7 +33,9 @@ TEST(Mixer, SoundsEachStrikeFromItsBlockAcrossChunksAndEndsItOnce) {
   std::vector<std::pair<uint64_t, size_t>> ended;  // chunk, tag
   for (uint64_t chunk = 0; chunk < 6; chunk += 2) {
     std::vector<float> out(2 * 2 * kBlockFrames, 0.0f);
-    mixer.mix(chunk, chunk + 2, out.data(), [&](size_t tag) { ended.emplace_back(chunk, tag); });
+    float* const buses[] = {out.data()};
+    mixer.mix(chunk, chunk + 2, buses, nullptr,
+              [&](size_t tag) { ended.emplace_back(chunk, tag); });
     for (size_t b = 0; b < 2; ++b) {
       const float v = out[b * 2 * kBlockFrames];
       for (size_t i = 0; i < 2 * kBlockFrames; ++i) ASSERT_EQ(out[b * 2 * kBlockFrames + i], v);
@@ -67,7 +69,8 @@ TEST(Mixer, SoundsTheSendsBesideAndAddsTheFirstBlockOnce) {
   std::vector<float> out, sendsOut;
   for (uint64_t chunk = 0; chunk < 6; chunk += 2) {
     std::vector<float> o(2 * 2 * kBlockFrames, 0.0f), so(o.size(), 0.0f);
-    mixer.mix(chunk, chunk + 2, o.data(), so.data(), [&](size_t tag) { ended.push_back(tag); });
+    float* const buses[] = {o.data()};
+    mixer.mix(chunk, chunk + 2, buses, so.data(), [&](size_t tag) { ended.push_back(tag); });
     out.insert(out.end(), o.begin(), o.end());
     sendsOut.insert(sendsOut.end(), so.begin(), so.end());
   }
