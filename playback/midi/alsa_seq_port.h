@@ -11,7 +11,10 @@ namespace kov::midi {
 // An ALSA sequencer client "KOV" with one output port "KOV" that other
 // programs (a hardware synth, a software one) subscribe to; optionally
 // connected at open to a destination "CLIENT:PORT" (numbers or a client
-// name). Messages go out directly, not queued, so they are heard at once.
+// name). Messages go out directly, not queued, so they are heard at once;
+// a delayed one (a humanised note) goes on a queue of the port's own at its
+// time, and so does a word of a key or channel that still has one waiting
+// (SeqSchedule).
 class AlsaSeqPort final : public MidiOutPort {
  public:
   static std::unique_ptr<AlsaSeqPort> open(std::string_view destination, OpenError& error);
@@ -20,6 +23,7 @@ class AlsaSeqPort final : public MidiOutPort {
   AlsaSeqPort& operator=(const AlsaSeqPort&) = delete;
 
   void send(uint32_t word) override;
+  void sendDelayed(uint32_t word, uint32_t delayUs) override;
 
   int client() const;
   int port() const;

@@ -16,11 +16,18 @@ namespace kov::midi {
 // in whatever unit the port counts (nanoseconds, frames, file ticks).
 class KeyOrder {
  public:
+  // The earliest time a word may take effect at, as place() would give it
+  // for a word that asks for no time of its own; nothing is recorded.
+  int64_t earliest(uint32_t word) const {
+    const size_t channel = word & 0x0F;
+    if (isKeyed(word)) return std::max(barrier_[channel], keys_[channel][(word >> 8) & 0x7F]);
+    return std::max(barrier_[channel], latest_[channel]);
+  }
+
   int64_t place(uint32_t word, int64_t wanted) {
-    const uint32_t kind = word & 0xF0;
     const size_t channel = word & 0x0F;
     int64_t at = std::max(wanted, barrier_[channel]);
-    if (kind == 0x80 || kind == 0x90 || kind == 0xA0) {
+    if (isKeyed(word)) {
       int64_t& key = keys_[channel][(word >> 8) & 0x7F];
       at = std::max(at, key);
       key = at;
@@ -33,6 +40,11 @@ class KeyOrder {
   }
 
  private:
+  static bool isKeyed(uint32_t word) {
+    const uint32_t kind = word & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xA0;
+  }
+
   static constexpr int64_t kLongAgo = std::numeric_limits<int64_t>::min();
   static constexpr std::array<int64_t, 128> kNoKeys = [] {
     std::array<int64_t, 128> a{};
