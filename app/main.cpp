@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/song_peak.h"
 #include "gui_support/fonts.h"
 #include "gui_support/language.h"
 #include "gui_support/qt_list_box.h"
@@ -34,6 +35,7 @@
 #include "platform/clock.h"
 #include "playback/midi/midi_backends.h"
 #include "playback/midi/port_open.h"
+#include "playback/midi/synth_port.h"
 
 namespace {
 
@@ -128,6 +130,8 @@ class ReplaceablePort final : public kov::midi::MidiOutPort {
     if (inner_) inner_->sendDelayed(word, delayUs);
   }
   void replace(std::unique_ptr<kov::midi::MidiOutPort> inner) { inner_ = std::move(inner); }
+  // The built-in synthesizer, when that is the output.
+  kov::midi::SynthPort* synth() const { return dynamic_cast<kov::midi::SynthPort*>(inner_.get()); }
   void close() { inner_.reset(); }
 
  private:
@@ -198,6 +202,22 @@ int main(int argc, char** argv) {
       return {};
     };
   }
+  // Live play on the built-in synthesizer at the level of the song's export.
+  kov::cli::LiveSongLevel songLevel;
+  services.level.soundfont = [&port] {
+    const kov::midi::SynthPort* synth = port->synth();
+    return synth ? synth->soundfont() : std::string();
+  };
+  services.level.measure = [&songLevel](const kov::gui::LevelRequest& r) {
+    return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont);
+  };
+  services.level.setGain = [&port](double gain) {
+    if (kov::midi::SynthPort* synth = port->synth()) synth->setSongGain(gain);
+  };
+  services.level.loweredDb = [&port] {
+    const kov::midi::SynthPort* synth = port->synth();
+    return synth ? synth->loweredDb() : 0.0;
+  };
   // Leaves the event loop at once; nothing is saved.
   services.endProcess = [] { QCoreApplication::exit(0); };
 

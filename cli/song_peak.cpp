@@ -5,6 +5,8 @@
 #include <span>
 
 #include "cli/offline_render.h"
+#include "render/loudness.h"
+#include "render/offline_synth.h"
 
 namespace kov::cli {
 
@@ -30,6 +32,27 @@ void limitForMeasuring(song::Song& song, playback::PerformanceOptions& options) 
   if (options.loops()) {
     options.loopTimes = options.loopTimes > 0 ? std::min(options.loopTimes, most) : most;
   }
+}
+
+// Beside live play, which it must not crowd out: two threads.
+constexpr unsigned kMeasuringJobs = 2;
+
+LiveSongLevel::LiveSongLevel() = default;
+LiveSongLevel::~LiveSongLevel() = default;
+
+double LiveSongLevel::gain(song::Song song, const patterns::PatternBank& bank,
+                           playback::PerformanceOptions options,
+                           const std::array<bool, midi::kParts>& muted,
+                           const std::string& soundfont) {
+  if (!synth_ || synth_->soundfont() != soundfont) {
+    synth_.reset();
+    midi::OpenError error;
+    synth_ = render::OfflineSynth::open({.soundfont = soundfont, .jobs = kMeasuringJobs}, error);
+    if (!synth_) return 1;
+  }
+  limitForMeasuring(song, options);
+  const std::optional<double> peak = performancePeak(song, bank, *synth_, options, muted);
+  return peak ? render::songLevel(*peak, false).gain : 1;
 }
 
 }  // namespace kov::cli

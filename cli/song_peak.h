@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "patterns/pattern_bank.h"
 #include "playback/midi/midi_out_port.h"
@@ -29,5 +31,26 @@ std::optional<double> performancePeak(const song::Song& song, const patterns::Pa
 inline constexpr int kMeasuredChoruses = 2;
 inline constexpr int kMeasuredKeys = 12;
 void limitForMeasuring(song::Song& song, playback::PerformanceOptions& options);
+
+// The level live play gives a song on the built-in synthesizer: the gain
+// that brings the peak the song's export would have (over the choruses
+// limitForMeasuring leaves) into the window of render::songLevel, as a
+// PCM export's. It keeps the offline synthesizer of the soundfont last asked
+// for. One call at a time.
+class LiveSongLevel {
+ public:
+  LiveSongLevel();
+  ~LiveSongLevel();
+  LiveSongLevel(const LiveSongLevel&) = delete;
+  LiveSongLevel& operator=(const LiveSongLevel&) = delete;
+
+  // 1 when the soundfont does not load or the play range holds no chord.
+  double gain(song::Song song, const patterns::PatternBank& bank,
+              playback::PerformanceOptions options, const std::array<bool, midi::kParts>& muted,
+              const std::string& soundfont);
+
+ private:
+  std::unique_ptr<render::OfflineSynth> synth_;
+};
 
 }  // namespace kov::cli

@@ -1940,6 +1940,10 @@ text, told apart by content and extension.
         <source>・</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>演奏の音量を %1 dB 下げました</source>
+        <translation>Live level lowered by %1 dB</translation>
+    </message>
 </context>
 <context>
     <name>kov::gui::PracticePanel</name>

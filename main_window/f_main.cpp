@@ -159,6 +159,7 @@ FMain::FMain(MainWindowServices services, QWidget* parent)
   bindComingChords();
   bindRecentSongs();
   bindSoundMenu();
+  bindLiveLevel();
   viewMenu_ = new ViewMenu(*this, *chart_);
   connect(viewMenu_, &ViewMenu::changed, this, [this] {
     redrawCurrentPage();
@@ -392,7 +393,10 @@ bool FMain::mayLeaveSong() {
 void FMain::clickStart() {
   SelectorList* tempo = settings_->tempoList();
   if (tempo->selectedRow() < 0) tempo->selectRow(0);
-  if (!performance_->playing() && practice_) performance_->setOptions(practice_->options());
+  if (!performance_->playing()) {
+    if (practice_) performance_->setOptions(practice_->options());
+    if (level_) level_->start();
+  }
   switch (performance_->clickStart()) {
     case playback::StartClick::kNoChord:
       services_.prompter->message(shown(kNoChordMessage));
@@ -406,6 +410,22 @@ void FMain::clickStart() {
       updateCaption();
       break;
   }
+}
+
+void FMain::bindLiveLevel() {
+  if (!services_.level.measure) return;
+  const auto now = [this] {
+    LevelRequest r;
+    r.song = song_;
+    r.bank = *services_.bank;
+    r.options = practice_->options();
+    r.muted = performance_->transport().mutes();
+    r.soundfont = services_.level.soundfont ? services_.level.soundfont() : std::string();
+    return r;
+  };
+  level_ = new LiveLevel(
+      services_.level, now, [this] { return performance_->playing(); }, this);
+  connect(level_, &LiveLevel::loweredChanged, practice_, &Practice::showLowered);
 }
 
 void FMain::clickPause() {

@@ -11,6 +11,7 @@
 #include "main_window/bar_shading.h"
 #include "main_window/cell_editor.h"
 #include "main_window/entry_panel.h"
+#include "main_window/live_level.h"
 #include "main_window/marker_panel.h"
 #include "main_window/song_history.h"
 #include "patterns/pattern_bank.h"
@@ -61,6 +62,9 @@ struct MainWindowServices {
   // Set when the sound could not open at start-up and the window runs
   // without it: tries again, and says why not ("" once it opened).
   std::function<std::string()> reopenSound;
+  // The level of live play on the built-in synthesizer; without `measure`
+  // the song plays at the synthesizer's own level.
+  LiveLevelServices level;
 };
 
 // F_main, the program's one top-level window: the chord entry panel, the song
@@ -212,6 +216,7 @@ class FMain : public QWidget {
   void bindSongbook();
   // The coming-chords window (F9), following every tick.
   void bindComingChords();
+  void bindLiveLevel();
   void showComingChords();
   void rememberSong(const std::string& path);
   void readRecentSong(const QString& path);
@@ -241,6 +246,7 @@ class FMain : public QWidget {
   std::unique_ptr<Songbook> songbook_;
   SongbookWindow* songbookWindow_ = nullptr;
   ComingChordsWindow* comingWindow_ = nullptr;
+  LiveLevel* level_ = nullptr;
   int songbookEntry_ = -1;  // the entry loaded last
   // Where saving a song of a playlist offers to keep it.
   std::string suggestedSavePath_;

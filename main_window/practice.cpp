@@ -94,6 +94,12 @@ void Practice::pageShown() {
   bars_->pageShown();
 }
 
+void Practice::showLowered(double db) {
+  // Under a tenth of a dB is no change to tell.
+  lowered_ = db >= 0.05 ? tr("演奏の音量を %1 dB 下げました").arg(db, 0, 'f', 1) : QString();
+  showNote();
+}
+
 void Practice::showNote() {
   QStringList parts;
   switch (settings_.keyStep) {
@@ -126,8 +132,11 @@ void Practice::showNote() {
     const QString bars = tr("ループ %1〜%2").arg(bars_->loopFirst() + 1).arg(bars_->loopLast() + 1);
     parts << (settings_.loopTimes > 0 ? tr("%1 × %2").arg(bars).arg(settings_.loopTimes) : bars);
   }
-  note_->setText(parts.isEmpty() ? QString() : tr("練習: %1").arg(parts.join(tr("・"))));
-  note_->setVisible(!parts.isEmpty());
+  QStringList lines;
+  if (!parts.isEmpty()) lines << tr("練習: %1").arg(parts.join(tr("・")));
+  if (!lowered_.isEmpty()) lines << lowered_;
+  note_->setText(lines.join(QLatin1Char('\n')));
+  note_->setVisible(!lines.isEmpty());
   note_->raise();
 }
 

@@ -39,6 +39,8 @@ class Practice : public QObject {
   // as `keyName` ("" for an absolute song).
   void showPlayedKey(int semitones, const QString& keyName);
   void pageShown();
+  // Live play sounds `db` below the synthesizer's own level (0: not lowered).
+  void showLowered(double db);
 
   PracticePanel& panel() const { return *panel_; }
   PracticeBars& bars() const { return *bars_; }
@@ -56,6 +58,7 @@ class Practice : public QObject {
   QLabel* note_ = nullptr;
   int playedKey_ = 0;
   QString playedKeyName_;
+  QString lowered_;
 };
 
 }  // namespace kov::gui

@@ -1,17 +1,22 @@
 // Live sound end to end: the real main window plays a short song through the
 // default output, the built-in synthesizer, into a PulseAudio daemon of the
 // test's own; the null sink's monitor is recorded and held against the times
-// the performance sent its messages.
+// the performance sent its messages, and its peak against the level's
+// window on each Debian soundfont.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/song_peak.h"
 #include "gui_support/selector_list.h"
 #include "live_sound.h"
 #include "main_window/f_main.h"
@@ -20,6 +25,8 @@
 #include "patterns/pattern_bank.h"
 #include "platform/clock.h"
 #include "playback/midi/midi_backends.h"
+#include "playback/midi/synth_port.h"
+#include "render/loudness.h"
 #include "scripted_prompter.h"
 #include "test_soundfont.h"
 
@@ -41,9 +48,13 @@ bool click(uint32_t w) {
 
 // One session in the real window, played once for all the checks below:
 // a performance to its end and its tail, a second one paused while a chord
-// sounds and stopped, a third quit by the close box while a chord sounds.
+// sounds and stopped, a third quit by the close box while a chord sounds;
+// or only the first, for the level alone. The window's level comes from the
+// song's measurement, as the program gives it.
 class LiveSession {
  public:
+  LiveSession(std::string font, bool onlyTheFirst) : font_(std::move(font)), once_(onlyTheFirst) {}
+
   // Empty when the session could be played; else why not.
   std::string skip;
   bool complete = false;
@@ -58,6 +69,7 @@ class LiveSession {
   // recorder's pace to where the recording has its sound.
   double first = -1, offset = 0;
   std::unique_ptr<MonitorRecorder> recorder;
+  double gain = 0;  // the song's, set as the first performance started
 
   // Where the recording has the sound of what was sent at `t`: the pace of
   // the recording is the steady clock's, its origin is set by the first
@@ -76,7 +88,7 @@ class LiveSession {
   }
 
   void play() {
-    const std::string font = testSoundfont();
+    const std::string& font = font_;
     if (font.empty()) {
       skip = "no General MIDI soundfont installed";
       return;
@@ -100,6 +112,7 @@ class LiveSession {
     ASSERT_NO_FATAL_FAILURE(findFirstSound());
     complete = true;
   }
+  const std::string& font() const { return font_; }
 
  private:
   void playInWindow() {
@@ -108,6 +121,10 @@ class LiveSession {
     ASSERT_TRUE(opened.ok()) << opened.error.detail;
     std::unique_ptr<midi::MidiOutPort> synth = std::move(opened.port);
     StampingPort port(synth.get());
+    // The port goes when the window quits: looked up each time.
+    const auto builtIn = [&synth] { return dynamic_cast<midi::SynthPort*>(synth.get()); };
+    ASSERT_NE(builtIn(), nullptr);
+    cli::LiveSongLevel songLevel;
     ScriptedPrompter prompter;
     patterns::PatternBank bank;
     platform::SteadyClock clock;
@@ -123,6 +140,17 @@ class LiveSession {
       synth.reset();
     };
     services.endProcess = [this] { ended = true; };
+    services.level.soundfont = [builtIn] {
+      return builtIn() ? builtIn()->soundfont() : std::string();
+    };
+    services.level.measure = [&songLevel](const gui::LevelRequest& r) {
+      return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont);
+    };
+    services.level.setGain = [this, builtIn](double g) {
+      gain = g;
+      if (builtIn()) builtIn()->setSongGain(g);
+    };
+    services.level.loweredDb = [builtIn] { return builtIn() ? builtIn()->loweredDb() : 0.0; };
     auto window = std::make_unique<gui::FMain>(std::move(services));
     window->startUp();
     prompter.messages.clear();  // the missing bank file
@@ -173,6 +201,13 @@ class LiveSession {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->performance().playing(); }, 20000));
     firstRun = port.sent.size();
     run(2500);  // the synthesizer's tail
+    if (once_) {
+      prompter.saveAnswers.push_back(platform::Prompter::SaveChoice::Discard);
+      window->close();
+      sent = port.sent;
+      window.reset();
+      return;
+    }
 
     // Paused while the first chord of bar 1 sounds.
     press("Cmd_start");
@@ -212,16 +247,20 @@ class LiveSession {
     ASSERT_GE(first, 0) << "no sound at all";
     offset = first - recorder->frameAt(e[0].at);
   }
+
+  std::string font_;
+  bool once_;
 };
 
-LiveSession& session() {
-  static LiveSession s;
-  static bool played = false;
-  if (!played) {
-    played = true;
-    s.play();
+// Each played once, the whole session on the test's soundfont.
+LiveSession& session(const std::string& font = testSoundfont()) {
+  static std::map<std::string, std::unique_ptr<LiveSession>> played;
+  std::unique_ptr<LiveSession>& s = played[font];
+  if (!s) {
+    s = std::make_unique<LiveSession>(font, font != testSoundfont());
+    s->play();
   }
-  return s;
+  return *s;
 }
 
 class LiveSound : public ::testing::Test {
@@ -310,6 +349,29 @@ TEST_F(LiveSound, NoGapInsideAHeldChord) {
     ++held;
   }
   EXPECT_EQ(held, 8u);
+}
+
+// What live play sends to the sound server peaks within the window of an
+// export on each Debian soundfont: the song is measured as the window does
+// and played at its level.
+TEST(LiveSoundLevel, PeaksWithinMinusSixToMinusOneDbfsOnEachSoundfont) {
+  int heard = 0;
+  for (const char* name : {"TimGM6mb", "FluidR3_GM"}) {
+    SCOPED_TRACE(name);
+    const std::string font = std::string("/usr/share/sounds/sf2/") + name + ".sf2";
+    if (!std::filesystem::is_regular_file(font)) continue;
+    const LiveSession& s = session(font);
+    if (!s.skip.empty()) GTEST_SKIP() << s.skip;
+    ASSERT_TRUE(s.complete) << "the session did not play to its end";
+    const double peak = 20 * std::log10(peakOf(s.rec, 0, static_cast<double>(s.rec.size() / 2)));
+    std::printf("%s: the song's gain %.2f dB, live peak %.2f dBFS\n", name, 20 * std::log10(s.gain),
+                peak);
+    EXPECT_GT(s.gain, 0.0) << "no gain set as the song started";
+    EXPECT_GE(peak, render::kSongPeakLowDbfs);
+    EXPECT_LE(peak, render::kSongPeakHighDbfs);
+    ++heard;
+  }
+  if (heard == 0) GTEST_SKIP() << "neither Debian soundfont is installed";
 }
 
 }  // namespace

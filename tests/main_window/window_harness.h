@@ -41,10 +41,11 @@ class WindowHarness {
   // `bankFile`: the rhythmp copied into the folder, or "" for none.
   // `performanceClock`: the clock performances run on instead of the virtual
   // one. `reopenSound`: the window started without sound and opens it again
-  // through this.
+  // through this. `level`: the built-in synthesizer's level services.
   explicit WindowHarness(const std::string& bankFile = KOV_TEST_DATA_DIR "/main_window/rhythmp",
                          platform::Clock* performanceClock = nullptr,
-                         std::function<std::string()> reopenSound = {}) {
+                         std::function<std::string()> reopenSound = {},
+                         gui::LiveLevelServices level = {}) {
     EXPECT_TRUE(folder.isValid());
     if (!bankFile.empty()) {
       EXPECT_TRUE(QFile::copy(QString::fromStdString(bankFile), inFolder("rhythmp")));
@@ -61,6 +62,7 @@ class WindowHarness {
     };
     services.endProcess = [this] { log.push_back("endProcess"); };
     services.reopenSound = std::move(reopenSound);
+    services.level = std::move(level);
     window = std::make_unique<gui::FMain>(std::move(services));
     window->startUp();
     window->show();
