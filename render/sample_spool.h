@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -30,9 +31,9 @@ class SampleSpool {
   platform::ErrorCode error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  std::FILE* file_ = nullptr;
   platform::ErrorCode error_ = platform::kOk;
-  uint64_t readAt_ = 0;
+  bool reading_ = false;
 };
 
 }  // namespace kov::render
