@@ -429,7 +429,8 @@ const OptionRow kOptions[] = {
      }},
     {0, "humanise", true,
      KOV_TR_NOOP("kov-render",
-                 "--humanise on|off\tバンドの強弱とタイミングを少しずつ変える(既定は曲の設定、なければ on)"),
+                 "--humanise "
+                 "on|off\tバンドの強弱とタイミングを少しずつ変える(既定は曲の設定、なければ on)"),
      [](RenderOptions& o, const std::string& value) {
        if (value != "on" && value != "off") {
          return fillIn(translate("kov-render", "--humanise %1: on か off を指定してください"),
