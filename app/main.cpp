@@ -208,8 +208,9 @@ int main(int argc, char** argv) {
     const kov::midi::SynthPort* synth = port->synth();
     return synth ? synth->soundfont() : std::string();
   };
-  services.level.measure = [&songLevel](const kov::gui::LevelRequest& r) {
-    return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont);
+  services.level.measure = [&songLevel](const kov::gui::LevelRequest& r,
+                                        const std::atomic<bool>& superseded) {
+    return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont, &superseded);
   };
   services.level.setGain = [&port](double gain) {
     if (kov::midi::SynthPort* synth = port->synth()) synth->setSongGain(gain);

@@ -43,7 +43,7 @@ LiveSongLevel::~LiveSongLevel() = default;
 double LiveSongLevel::gain(song::Song song, const patterns::PatternBank& bank,
                            playback::PerformanceOptions options,
                            const std::array<bool, midi::kParts>& muted,
-                           const std::string& soundfont) {
+                           const std::string& soundfont, const std::atomic<bool>* stop) {
   if (!synth_ || synth_->soundfont() != soundfont) {
     synth_.reset();
     midi::OpenError error;
@@ -51,7 +51,9 @@ double LiveSongLevel::gain(song::Song song, const patterns::PatternBank& bank,
     if (!synth_) return 1;
   }
   limitForMeasuring(song, options);
+  synth_->setStop(stop);
   const std::optional<double> peak = performancePeak(song, bank, *synth_, options, muted);
+  synth_->setStop(nullptr);
   return peak ? render::songLevel(*peak, false).gain : 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,9 +46,10 @@ class LiveSongLevel {
   LiveSongLevel& operator=(const LiveSongLevel&) = delete;
 
   // 1 when the soundfont does not load or the play range holds no chord.
+  // Once `stop` is set the render ends soon, and the figure means nothing.
   double gain(song::Song song, const patterns::PatternBank& bank,
               playback::PerformanceOptions options, const std::array<bool, midi::kParts>& muted,
-              const std::string& soundfont);
+              const std::string& soundfont, const std::atomic<bool>* stop = nullptr);
 
  private:
   std::unique_ptr<render::OfflineSynth> synth_;

@@ -32,6 +32,7 @@ LiveLevel::~LiveLevel() {
     const std::lock_guard<std::mutex> hold(lock_);
     quit_ = true;
     wanted_.reset();
+    superseded_ = true;
   }
   changed_.notify_all();
   worker_.join();
@@ -61,7 +62,11 @@ void LiveLevel::ask(const LevelRequest& request) {
   const auto is = [&request](const std::optional<LevelRequest>& r) {
     return r && measuresAlike(*r, request);
   };
-  if (is(measured_) || is(running_) || is(wanted_)) return;
+  if (is(running_) || is(wanted_)) return;
+  // What runs or waits is no longer wanted.
+  if (running_) superseded_ = true;
+  wanted_.reset();
+  if (is(measured_)) return;
   wanted_ = request;
   changed_.notify_all();
 }
@@ -93,12 +98,15 @@ void LiveLevel::work() {
     if (quit_) return;
     running_ = std::move(wanted_);
     wanted_.reset();
+    superseded_ = false;
     held.unlock();
-    const double gain = services_.measure(*running_);
+    const double gain = services_.measure(*running_, superseded_);
     held.lock();
-    measured_ = std::move(running_);
+    if (!superseded_) {
+      measured_ = std::move(running_);
+      gain_ = gain;
+    }
     running_.reset();
-    gain_ = gain;
     changed_.notify_all();
   }
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -37,8 +38,9 @@ struct LiveLevelServices {
   // built-in synthesizer (a sequencer port, no sound).
   std::function<std::string()> soundfont;
   // The gain that brings the song's peak into the window, on a synthesizer
-  // with `request.soundfont`. Runs on a thread of its own, one at a time.
-  std::function<double(const LevelRequest& request)> measure;
+  // with `request.soundfont`. Runs on a thread of its own, one at a time;
+  // once `superseded` is set its figure is not wanted and it may end early.
+  std::function<double(const LevelRequest& request, const std::atomic<bool>& superseded)> measure;
   // Sets the song's gain on the built-in synthesizer as it starts.
   std::function<void(double gain)> setGain;
   // How far live play has lowered itself since, to keep clear of full
@@ -50,7 +52,7 @@ struct LiveLevelServices {
 // idle the song, its settings, the pattern, the practice options and the
 // band are looked at a few times a second, and once a change has held still
 // for a look the song is measured in the background (a newer change takes
-// the place of one still waiting). A start takes the measurement of what it
+// the place of one still waiting, and ends one under way). A start takes the measurement of what it
 // plays, waiting only for one still under way; while the song plays, how far
 // it is lowered is told.
 class LiveLevel : public QObject {
@@ -93,6 +95,7 @@ class LiveLevel : public QObject {
   std::condition_variable changed_;
   std::optional<LevelRequest> wanted_;   // to measure next
   std::optional<LevelRequest> running_;  // under way
+  std::atomic<bool> superseded_{false};  // running_ is no longer wanted
   std::optional<LevelRequest> measured_;
   double gain_ = 1;  // of measured_
   bool quit_ = false;

@@ -52,6 +52,7 @@ struct OfflineSynth::Impl {
   uint64_t totalBlocks = 0;
 
   std::unique_ptr<RunPipeline> pipeline;
+  const std::atomic<bool>* stop = nullptr;
 
   void prepare(std::span<const TimedMessage> messages);
   void startNote(size_t index);
@@ -170,6 +171,9 @@ const std::string& OfflineSynth::soundfont() const {
 const OfflineRenderStats& OfflineSynth::stats() const {
   return impl_->stats;
 }
+void OfflineSynth::setStop(const std::atomic<bool>* stop) {
+  impl_->stop = stop;
+}
 
 void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frames,
                           const FrameSink& sink) {
@@ -197,6 +201,7 @@ void OfflineSynth::render(std::span<const TimedMessage> messages, uint64_t frame
   size_t runFirstNote = 0;
   OfflineRenderStats runStats;
   for (uint64_t cb = 0; cb < m.totalBlocks;) {
+    if (m.stop && m.stop->load(std::memory_order_relaxed)) break;
     if (m.pipeline->runStarts()) {
       runStart = cb;
       runFirstNote = next;

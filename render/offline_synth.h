@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,11 @@ class OfflineSynth {
 
   // Of the last render.
   const OfflineRenderStats& stats() const;
+
+  // While `stop` is given, a render ends at the next chunk once it is set
+  // (from any thread), the frames it gave so far all it gives: a
+  // measurement no longer wanted. The next render is as any other.
+  void setStop(const std::atomic<bool>* stop);
 
  private:
   struct Impl;

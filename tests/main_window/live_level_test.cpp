@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "window_harness.h"
@@ -21,10 +23,21 @@ class LiveLevelTest : public ::testing::Test {
   gui::LiveLevelServices services() {
     gui::LiveLevelServices s;
     s.soundfont = [] { return std::string("gm.sf2"); };
-    s.measure = [this](const gui::LevelRequest& r) {
-      const std::lock_guard<std::mutex> hold(lock);
-      measured.push_back(r.song.settings.instrument);
-      return r.song.settings.instrument == 5 ? 0.5 : 1.0;
+    s.measure = [this](const gui::LevelRequest& r, const std::atomic<bool>& superseded) {
+      const int instrument = r.song.settings.instrument;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        measured.push_back(instrument);
+      }
+      // A long song: measured until the window no longer wants it.
+      if (instrument == 7) {
+        for (int ms = 0; ms < 10000 && !superseded; ms += 5) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        endedEarly = superseded.load();
+        return 0.25;
+      }
+      return instrument == 5 ? 0.5 : 1.0;
     };
     s.setGain = [this](double gain) { gains.push_back(gain); };
     s.loweredDb = [this] { return guardDb.load(); };
@@ -41,6 +54,7 @@ class LiveLevelTest : public ::testing::Test {
   std::vector<int> measured;
   std::vector<double> gains;  // set at each start
   std::atomic<double> guardDb{0};
+  std::atomic<bool> endedEarly{false};
   WindowHarness h{KOV_TEST_DATA_DIR "/main_window/rhythmp", nullptr, {}, services()};
 };
 
@@ -74,6 +88,22 @@ TEST_F(LiveLevelTest, TheGainMeasuredBeforehandIsSetAsTheSongStartsAndALoweringI
   EXPECT_EQ(gains, (std::vector<double>{0.5, 1.0}));
   EXPECT_EQ(measuredSoFar().back(), 0);
   EXPECT_FALSE(noteShown()) << note();
+  h.playToEnd();
+}
+
+TEST_F(LiveLevelTest, AChangeEndsAMeasurementUnderWayAndItsFigureIsNeverUsed) {
+  h.put(0, harmony::ChordCell{1, 0, 0, 0, 0, 0, 0, 0});
+  h.choose("L_gakki", 7);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<int> m = measuredSoFar();
+        return !m.empty() && m.back() == 7;
+      },
+      5000));
+  h.choose("L_gakki", 5);
+  h.press("Cmd_start");
+  EXPECT_TRUE(endedEarly);
+  EXPECT_EQ(gains, std::vector<double>{0.5});
   h.playToEnd();
 }
 

@@ -143,8 +143,9 @@ class LiveSession {
     services.level.soundfont = [builtIn] {
       return builtIn() ? builtIn()->soundfont() : std::string();
     };
-    services.level.measure = [&songLevel](const gui::LevelRequest& r) {
-      return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont);
+    services.level.measure = [&songLevel](const gui::LevelRequest& r,
+                                          const std::atomic<bool>& superseded) {
+      return songLevel.gain(r.song, r.bank, r.options, r.muted, r.soundfont, &superseded);
     };
     services.level.setGain = [this, builtIn](double g) {
       gain = g;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -295,6 +296,24 @@ TEST_F(OfflineRender, AKeptNoteIsLetGoAfterItsLastStrikeAndItsRoomServesTheNext)
   EXPECT_EQ(s.direct, 0u);
   EXPECT_GT(s.rendered, probe->stats().rendered);
   EXPECT_LE(s.peakNoteMemory, half * 3 / 2);
+}
+
+TEST_F(OfflineRender, AStoppedRenderEndsSoonAndTheNextIsAsAnyOther) {
+  const auto messages = backing(0, 200, 5512, 0);
+  const uint64_t frames = 200 * 5512 + 2 * kRate;
+  auto synth = open();
+  const Pcm whole = renderOffline(*synth, messages, frames);
+  std::atomic<bool> stop{false};
+  synth->setStop(&stop);
+  uint64_t given = 0;
+  synth->render(messages, frames, [&](std::span<const float> part) {
+    given += part.size() / 2;
+    stop = true;
+  });
+  EXPECT_GT(given, 0u);
+  EXPECT_LT(given, frames / 4);
+  synth->setStop(nullptr);
+  EXPECT_EQ(renderOffline(*synth, messages, frames), whole);
 }
 
 TEST_F(OfflineRender, GivesExactlyTheFramesAskedForAndSilenceWithoutNotes) {
