@@ -31,6 +31,7 @@
 #include "japanese_text.h"
 #include "list_box_double.h"
 #include "main_window/f_main.h"
+#include "main_window/practice.h"
 #include "main_window/view_menu.h"
 #include "pattern_editor/f_make_rhythm.h"
 #include "patterns/pattern_bank.h"
@@ -274,6 +275,21 @@ TEST_P(InterfaceLanguage, TheViewNoteFitsInEveryView) {
   }
   keepPicture(window.get(), QStringLiteral("view_note_%1.png").arg(languageName(GetParam())));
   window->viewMenu().choose(harmony::InstrumentView::Concert);
+}
+
+// The note on the band that says live play sounds lowered, at its widest.
+TEST_P(InterfaceLanguage, TheLoweredLevelNoteFits) {
+  openWindow();
+  auto* note = window->findChild<QLabel*>(QStringLiteral("Lbl_practice"));
+  ASSERT_NE(note, nullptr);
+  window->practice().showLowered(12.3);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text().toStdString(),
+            pick("演奏の音量を 12.3 dB 下げました", "Live level lowered by 12.3 dB"));
+  expectCaptionsInLanguage(window.get(), GetParam());
+  keepPicture(window.get(), QStringLiteral("level_note_%1.png").arg(languageName(GetParam())));
+  window->practice().showLowered(0);
+  EXPECT_FALSE(note->isVisible());
 }
 
 TEST_P(InterfaceLanguage, PatternEditorCaptionsAreInTheLanguageAndFitTheirControls) {
