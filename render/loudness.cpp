@@ -165,17 +165,15 @@ LevelPlan normalisedLevel(const Loudness& measured, double targetLufs, bool loss
 }
 
 LevelPlan songLevel(double samplePeak, bool lossy) {
+  const auto linear = [](double db) { return std::pow(10.0, db / 20); };
+  const double high = kSongPeakHighDbfs - (lossy ? kLossyHeadroomDb : 0);
   LevelPlan plan;
   plan.peak = samplePeak;
-  if (!(samplePeak > 0)) return plan;
-  const double peakDbfs = 20 * std::log10(samplePeak);
-  const double high = kSongPeakHighDbfs - (lossy ? kLossyHeadroomDb : 0);
-  double changeDb = 0;
-  if (peakDbfs > high) changeDb = high - kSongPeakMarginDb - peakDbfs;
-  if (peakDbfs < kSongPeakLowDbfs) {
-    changeDb = std::min(kSongPeakLowDbfs + kSongPeakMarginDb - peakDbfs, kSongRaiseMostDb);
+  if (samplePeak > linear(high)) plan.gain = linear(high - kSongPeakMarginDb) / samplePeak;
+  if (samplePeak > 0 && samplePeak < linear(kSongPeakLowDbfs)) {
+    plan.gain = std::min(linear(kSongPeakLowDbfs + kSongPeakMarginDb) / samplePeak,
+                         linear(kSongRaiseMostDb));
   }
-  plan.gain = std::pow(10.0, changeDb / 20);
   return plan;
 }
 

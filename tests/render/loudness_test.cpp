@@ -127,5 +127,36 @@ TEST(Loudness, OneGainToTheTargetLoweredToKeepTheTruePeakUnderTheCeiling) {
   EXPECT_EQ(normalisingGain({-std::numeric_limits<double>::infinity(), 0}, -16), 1.0);
 }
 
+// A song at the synthesizer's own level: inside -6..-1 dBFS it keeps its
+// level; outside it is moved 0.3 dB inside the nearer end, raised by 12 dB
+// at the most; a lossy file's window ends at -1.6.
+TEST(Loudness, ASongsOwnLevelComesIntoTheWindowByTheLeastChange) {
+  struct Case {
+    double peakDbfs;  // measured
+    bool lossy;
+    double afterDbfs;  // the peak at the gain given
+  };
+  const Case cases[] = {
+      {3.0, false, -1.3},     // a dense song past full scale
+      {-0.5, false, -1.3},    // just over the window
+      {-1.0, false, -1.0},    // at its top: kept
+      {-3.5, false, -3.5},    // inside
+      {-6.0, false, -6.0},    // at its foot: kept
+      {-6.5, false, -5.7},    // just under
+      {-17.7, false, -5.7},   // as far under as a raise reaches
+      {-30.0, false, -18.0},  // a sparse, soft song: 12 dB up and no more
+      {-1.2, true, -1.9},     // lossy: over its window
+      {-2.0, true, -2.0},     // lossy: inside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peakDbfs);
+    const double peak = std::pow(10.0, c.peakDbfs / 20);
+    const LevelPlan plan = songLevel(peak, c.lossy);
+    EXPECT_NEAR(db(peak * plan.gain), c.afterDbfs, 1e-9);
+    EXPECT_EQ(plan.peak, peak);
+  }
+  EXPECT_EQ(songLevel(0, false).gain, 1.0);  // silence
+}
+
 }  // namespace
 }  // namespace kov::render
