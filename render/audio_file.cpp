@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <future>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/error_codes.h"
 #include "platform/text_file.h"
 #include "render/mixer.h"
+#include "render/ordered_tasks.h"
 
 namespace kov::render {
 namespace {
@@ -100,24 +100,23 @@ struct AudioFileWriter::Impl {
   std::vector<int16_t> pcm16;
   std::vector<int32_t> steps;
 
-  // The samples are dithered and coded on a thread beside the caller's, a
-  // part at a time, while the next part is gathered. Once coding has failed
+  // The samples are dithered and coded beside the caller, a part at a time
+  // and in order, while the next part is gathered. Once coding has failed
   // it codes nothing more, and `error` is then its own, read by the caller.
-  std::vector<float> gathering, coding;
-  std::future<void> coder;
+  std::vector<float> gathering;
   std::atomic<bool> failed{false};
-  static constexpr size_t kPartSamples = 2 * 16384;
+  static constexpr size_t kPartSamples = 2 * 32768;
+  OrderedTasks coder{4};
 
   platform::ErrorCode encode(std::span<const float> interleaved);
   void handOn() {
-    if (coder.valid()) coder.get();
-    std::swap(gathering, coding);
-    gathering.clear();
-    coder = std::async(std::launch::async, [this] {
-      if (!failed.load(std::memory_order_relaxed) && encode(coding) != platform::kOk) {
+    coder.add([this, part = std::move(gathering)] {
+      if (!failed.load(std::memory_order_relaxed) && encode(part) != platform::kOk) {
         failed.store(true, std::memory_order_release);
       }
     });
+    gathering = {};
+    gathering.reserve(kPartSamples);
   }
   void setQuality();
 
@@ -204,7 +203,7 @@ void AudioFileWriter::Impl::setQuality() {
 AudioFileWriter::AudioFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 AudioFileWriter::~AudioFileWriter() {
-  if (impl_->coder.valid()) impl_->coder.get();
+  impl_->coder.finish();
   if (impl_->sound) sf_close(impl_->sound);
 }
 
@@ -243,7 +242,7 @@ platform::ErrorCode AudioFileWriter::finish() {
   Impl& m = *impl_;
   if (!m.sound) return m.fail(platform::kDeviceIo);
   if (!m.gathering.empty()) m.handOn();
-  if (m.coder.valid()) m.coder.get();
+  m.coder.finish();
   // Closing writes what the encoder still holds and the final header.
   const int closed = sf_close(m.sound);
   m.sound = nullptr;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "render/jobs.h"
+#include "render/ordered_tasks.h"
 
 namespace kov::render {
 namespace {
@@ -19,17 +21,45 @@ namespace {
 constexpr size_t kLead = 64;
 // Frames handed to the measurements at a time, so that their threads are
 // woken a few times a second of audio rather than for every little part.
-constexpr size_t kPieceFrames = 16384;
+constexpr size_t kPieceFrames = 32768;
+
+// The true peak looks at a piece in stretches of this many frames, and
+// leaves out those that cannot raise the highest one found so far.
+constexpr size_t kStretch = 256;
 
 using Piece = std::shared_ptr<const std::vector<float>>;
 
-// One libebur128 measurement fed a piece at a time on a thread beside the
-// caller's, in order: handing on a piece waits for the one before. Each
-// piece starts with the kLead frames before it.
+// No value of the true peak's oversampling filter passes the largest sample
+// it is made of times this: the sum over the frames of an impulse's
+// response of the largest value each gives (libebur128 reads out the
+// largest of the frame's phases), no less than any one phase sums to.
+// Infinite, and then no stretch is left out, where the response outlasts
+// the lead or cannot be read.
+double filterGain(int sampleRate) {
+  ebur128_state* state =
+      ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK);
+  double sum = 0;
+  size_t length = state ? 0 : SIZE_MAX;
+  for (size_t n = 0; state && n < 2 * kLead; ++n) {
+    const float frame = n == 0 ? 1.0f : 0.0f;
+    ebur128_add_frames_float(state, &frame, 1);
+    double peak = 0;
+    if (ebur128_prev_true_peak(state, 0, &peak) != EBUR128_SUCCESS) length = SIZE_MAX;
+    sum += peak;
+    if (peak != 0 && length != SIZE_MAX) length = n + 1;
+  }
+  if (state) ebur128_destroy(&state);
+  return length <= kLead ? sum * 1.001 : std::numeric_limits<double>::infinity();
+}
+
+// One libebur128 measurement fed a piece at a time beside the caller, in
+// order. Each piece starts with the kLead frames before it.
 class Measurement {
  public:
-  Measurement(int sampleRate, int mode)
-      : mode_(mode), state_(ebur128_init(2, static_cast<unsigned long>(sampleRate), mode)) {}
+  Measurement(int sampleRate, int mode, double gain = 0)
+      : mode_(mode),
+        gain_(gain),
+        state_(ebur128_init(2, static_cast<unsigned long>(sampleRate), mode)) {}
   ~Measurement() {
     finish();
     if (state_) ebur128_destroy(&state_);
@@ -39,13 +69,10 @@ class Measurement {
 
   bool ok() const { return state_ != nullptr; }
   void add(Piece piece) {
-    finish();
-    if (state_) job_ = std::async(std::launch::async, [this, piece] { measure(*piece); });
+    if (state_) tasks_.add([this, piece] { measure(*piece); });
   }
   // Waits for every piece to be measured.
-  void finish() {
-    if (job_.valid()) job_.get();
-  }
+  void finish() { tasks_.finish(); }
   ebur128_state* state() { return state_; }
   // The highest true peak of the pieces measured.
   double truePeak() const { return truePeak_; }
@@ -57,29 +84,47 @@ class Measurement {
       ebur128_add_frames_float(state_, piece.data() + 2 * kLead, frames);
       return;
     }
-    // The lead sets the oversampling filter as the audio before left it;
-    // the peak read is of the piece's own frames, added on their own.
-    ebur128_add_frames_float(state_, piece.data(), kLead);
-    ebur128_add_frames_float(state_, piece.data() + 2 * kLead, frames);
-    for (unsigned c = 0; c < 2; ++c) {
-      double peak = 0;
-      if (ebur128_prev_true_peak(state_, c, &peak) == EBUR128_SUCCESS) {
-        truePeak_ = std::max(truePeak_, peak);
+    // A stretch whose samples, and those of the lead before it that the
+    // filter still holds, stay under the highest peak so far over the
+    // filter's gain cannot raise it, and is left out. One that is measured
+    // starts with its lead (unless the stretch before was just measured),
+    // which sets the filter as the audio before left it; the peak read is
+    // of the stretch's own frames, added on their own.
+    bool leadIn = true;
+    for (size_t at = kLead; at < kLead + frames; at += kStretch) {
+      const size_t n = std::min(kStretch, kLead + frames - at);
+      const float* from = piece.data() + 2 * (at - kLead);
+      float largest = 0;
+      for (size_t i = 0; i < 2 * (kLead + n); ++i) largest = std::max(largest, std::fabs(from[i]));
+      if (largest * gain_ <= truePeak_) {
+        leadIn = true;
+        continue;
+      }
+      if (leadIn) ebur128_add_frames_float(state_, from, kLead);
+      ebur128_add_frames_float(state_, piece.data() + 2 * at, n);
+      leadIn = false;
+      for (unsigned c = 0; c < 2; ++c) {
+        double peak = 0;
+        if (ebur128_prev_true_peak(state_, c, &peak) == EBUR128_SUCCESS) {
+          truePeak_ = std::max(truePeak_, peak);
+        }
       }
     }
   }
 
   int mode_;
+  double gain_;  // of the true peak's filter
   ebur128_state* state_;
   double truePeak_ = 0;
-  std::future<void> job_;
+  OrderedTasks tasks_{8};  // last, so that its tasks end before the rest
 };
 
 }  // namespace
 
 // The loudness on one thread; the true peak, which oversamples four times
 // and costs about four times what the loudness does, on several, each
-// taking every so many pieces in turn.
+// taking every so many pieces in turn, and only where it could be the
+// highest.
 struct LoudnessMeter::Impl {
   std::unique_ptr<Measurement> loudness;
   std::vector<std::unique_ptr<Measurement>> peaks;
@@ -105,8 +150,9 @@ LoudnessMeter::LoudnessMeter(int sampleRate, size_t peakThreads) : impl_(std::ma
     peakThreads = Jobs{}.peakThreads();
   }
   impl_->loudness = std::make_unique<Measurement>(sampleRate, EBUR128_MODE_I);
+  const double gain = filterGain(sampleRate);
   for (size_t i = 0; i < peakThreads; ++i) {
-    impl_->peaks.push_back(std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK));
+    impl_->peaks.push_back(std::make_unique<Measurement>(sampleRate, EBUR128_MODE_TRUE_PEAK, gain));
   }
 }
 

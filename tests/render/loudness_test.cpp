@@ -71,11 +71,11 @@ TEST(Loudness, TruePeakOnSeveralThreadsIsTheOneOfOneState) {
   std::vector<float> s(2 * 40 * kPiece);
   for (float& v : s) v = noise(random);
   std::vector<float> later = s, edge = s;
-  // Across the starts of piece 12 on the left and 24 on the right, where
-  // the meter also hands on what it has gathered (every 16384 frames): the
+  // Across the starts of piece 16 on the left and 24 on the right, where
+  // the meter also hands on what it has gathered (every 32768 frames): the
   // filter needs the samples before the piece to oversample there.
   const float burst[] = {-0.3f, 0.5f, -0.6f, 0.8f, 0.8f, -0.6f, 0.5f, -0.3f};
-  for (const auto& [piece, channel] : {std::pair<size_t, size_t>{12, 0}, {24, 1}}) {
+  for (const auto& [piece, channel] : {std::pair<size_t, size_t>{16, 0}, {24, 1}}) {
     const size_t first = piece * kPiece - 4;  // frames
     for (size_t i = 0; i < 8; ++i) s[2 * (first + i) + channel] = burst[i];
   }
