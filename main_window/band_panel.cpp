@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui_support/caption_room.h"
+#include "gui_support/tool_window.h"
 #include "playback/band_style.h"
 
 namespace kov::gui {
@@ -25,6 +26,7 @@ constexpr std::array<const char*, playback::kParts> kPartKeys = {"chords", "bass
 BandPanel::BandPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_band"));
   setWindowTitle(tr("バンド"));
+  makeToolWindow(this);
 
   band_ = new QCheckBox(tr("ベースとドラムを加える(&B)"), this);
   band_->setObjectName(QStringLiteral("Ch_band"));

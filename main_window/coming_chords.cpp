@@ -1,10 +1,10 @@
 #include "main_window/coming_chords.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "gui_support/fonts.h"
+#include "gui_support/tool_window.h"
 
 namespace kov::gui {
 namespace {
@@ -30,6 +30,7 @@ void sizeFont(QLabel* label, int pixels) {
 ComingChordsWindow::ComingChordsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_coming"));
   setWindowTitle(tr("次のコード"));
+  makeToolWindow(this);
   // Light on dark, for a stand across the room.
   setAutoFillBackground(true);
   QPalette p = palette();
@@ -71,14 +72,6 @@ void ComingChordsWindow::resizeEvent(QResizeEvent* event) {
   sizeFont(now_, std::min(h * 36 / 100, w / 5));
   sizeFont(next_, std::min(h * 16 / 100, w / 12));
   sizeFont(info_, std::min(h * 7 / 100, w / 24));
-}
-
-void ComingChordsWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kov::gui

@@ -26,7 +26,6 @@ class ComingChordsWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLabel* now_ = nullptr;

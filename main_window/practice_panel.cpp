@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include "gui_support/caption_room.h"
+#include "gui_support/tool_window.h"
 #include "song/tempo_table.h"
 
 namespace kov::gui {
 PracticePanel::PracticePanel(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_practice"));
   setWindowTitle(tr("練習"));
+  makeToolWindow(this);
 
   keyStep_ = new QComboBox(this);
   keyStep_->setObjectName(QStringLiteral("L_keystep"));

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "gui_support/caption_room.h"
+#include "gui_support/tool_window.h"
 #include "main_window/songbook.h"
 
 namespace kov::gui {
@@ -116,6 +117,7 @@ class SongbookModel final : public QAbstractTableModel {
 SongbookWindow::SongbookWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("F_songbook"));
   setWindowTitle(tr("曲集"));
+  makeToolWindow(this);
   resize(560, 600);
 
   filter_ = new QLineEdit(this);

@@ -1,6 +1,6 @@
 // Faults found by using the window: where the keyboard focus goes when a
-// performance ends, how the pause sign is drawn, and the shading of the row
-// labels while the chart is greyed.
+// performance ends, how the pause sign is drawn, the shading of the row
+// labels while the chart is greyed, and Escape in the tool windows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +8,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "main_window/band_panel.h"
+#include "main_window/coming_chords.h"
+#include "main_window/practice.h"
+#include "main_window/practice_panel.h"
+#include "main_window/songbook_window.h"
 #include "song/markers.h"
 #include "window_harness.h"
 
@@ -123,6 +128,38 @@ TEST_F(WindowMends, ShadedRowLabelsKeepTheirShadingWhileTheChartIsGreyed) {
   EXPECT_EQ(QColor(during.pixel(11, 590)), QColor(0xDD, 0xDD, 0xDD));  // ending row
   h.press("Cmd_start");
   h.playToEnd();
+}
+
+// Each window its function key opens closes on Escape, from whichever of its
+// controls has the keys, and the main window has the keys again, as after
+// its close button.
+TEST_F(WindowMends, EscapeClosesTheToolWindowsAndTheMainWindowHasTheKeysAgain) {
+  struct Case {
+    Qt::Key opens;
+    QWidget* window;
+  };
+  for (const Case& c :
+       {Case{Qt::Key_F6, &h.window->songbookWindow()},
+        Case{Qt::Key_F7, &h.window->practice().panel()}, Case{Qt::Key_F8, &h.window->bandPanel()},
+        Case{Qt::Key_F9, &h.window->comingChordsWindow()}}) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    h.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+    QTest::keyClick(QApplication::focusWidget(), c.opens);
+    ASSERT_TRUE(c.window->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+    // The keys move into it a moment after it is active.
+    for (int i = 0; i < 100 && (QApplication::focusWidget() == nullptr ||
+                                QApplication::focusWidget()->window() != c.window);
+         ++i) {
+      QTest::qWait(5);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == c.window ? focus : c.window,
+                    Qt::Key_Escape);
+    EXPECT_FALSE(c.window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+  }
 }
 
 }  // namespace
