@@ -450,21 +450,25 @@ class Run {
            << "\n";
     }
     if (!o.loudness && plan.gain != 1) {
-      char window[32];
-      std::snprintf(window, sizeof window, "%g〜%g", render::kSongPeakLowDbfs,
-                    render::kSongPeakHighDbfs -
-                        (render::isLossy(o.audio.format) ? render::kLossyHeadroomDb : 0));
-      const std::string said =
-          plan.gain < 1
-              ? translate(
-                    "kov-render",
-                    "ピークが %3 dBFS に入るよう音量を %1 dB 下げました(ピークは %2 dBFS でした)")
-              : translate(
-                    "kov-render",
-                    "ピークが %3 dBFS に入るよう音量を %1 dB 上げました(ピークは %2 dBFS でした)");
+      // The window's ends apart, so that each language writes its own
+      // range ("-6〜-1", "-6 to -1").
+      const auto end = [](double db) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%g", db);
+        return std::string(text);
+      };
+      const double high = render::kSongPeakHighDbfs -
+                          (render::isLossy(o.audio.format) ? render::kLossyHeadroomDb : 0);
+      const std::string said = plan.gain < 1 ? translate("kov-render",
+                                                         "ピークが %3〜%4 dBFS に入るよう音量を %1 "
+                                                         "dB 下げました(ピークは %2 dBFS でした)")
+                                             : translate("kov-render",
+                                                         "ピークが %3〜%4 dBFS に入るよう音量を %1 "
+                                                         "dB 上げました(ピークは %2 dBFS でした)");
       err_ << "kov-render: "
-           << fillIn(said, {figure(std::fabs(20 * std::log10(plan.gain))),
-                            figure(20 * std::log10(plan.peak)), window})
+           << fillIn(said,
+                     {figure(std::fabs(20 * std::log10(plan.gain))),
+                      figure(20 * std::log10(plan.peak)), end(render::kSongPeakLowDbfs), end(high)})
            << "\n";
     }
   }

@@ -1714,12 +1714,12 @@ text, told apart by content and extension.
         <translation>held at %1 LUFS by the -1 dBTP ceiling</translation>
     </message>
     <message>
-        <source>ピークが %3 dBFS に入るよう音量を %1 dB 下げました(ピークは %2 dBFS でした)</source>
-        <translation>the level is lowered by %1 dB to bring the peak within %3 dBFS (it was %2 dBFS)</translation>
+        <source>ピークが %3〜%4 dBFS に入るよう音量を %1 dB 下げました(ピークは %2 dBFS でした)</source>
+        <translation>the level is lowered by %1 dB to bring the peak within %3 to %4 dBFS (it was %2 dBFS)</translation>
     </message>
     <message>
-        <source>ピークが %3 dBFS に入るよう音量を %1 dB 上げました(ピークは %2 dBFS でした)</source>
-        <translation>the level is raised by %1 dB to bring the peak within %3 dBFS (it was %2 dBFS)</translation>
+        <source>ピークが %3〜%4 dBFS に入るよう音量を %1 dB 上げました(ピークは %2 dBFS でした)</source>
+        <translation>the level is raised by %1 dB to bring the peak within %3 to %4 dBFS (it was %2 dBFS)</translation>
     </message>
 </context>
 <context>
