@@ -18,6 +18,7 @@
 #include "charts/ireal.h"
 #include "charts/song_sheet.h"
 #include "cli/chart_files.h"
+#include "random_chart.h"
 #include "song/song_file.h"
 
 namespace {
@@ -59,18 +60,7 @@ Stage measure(const char* name, F&& work) {
 kov::song::Song songNumber(int n, std::mt19937& rng) {
   kov::song::Song song;
   song.settings.title = "Tune " + std::to_string(n);
-  song.settings.endBar = 32;
-  song.settings.playTo = 32;
-  song.settings.tempoIndex = static_cast<int16_t>(rng() % 40);
-  song.settings.key = static_cast<int16_t>(rng() % 12);
-  song.settings.pattern = 11;
-  for (int cell = 0; cell < 32 * 4; cell += 2) {
-    kov::harmony::ChordCell c;
-    c.root = static_cast<uint8_t>(rng() % 12 + 1);
-    c.third = static_cast<uint8_t>(rng() % 2);
-    c.seventh = static_cast<uint8_t>(rng() % 3);
-    song.chart.cells[static_cast<size_t>(cell)] = c;
-  }
+  kov::bench::fillRandomChart(song, rng);
   return song;
 }
 

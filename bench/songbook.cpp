@@ -21,6 +21,7 @@
 #include "charts/ireal.h"
 #include "charts/song_sheet.h"
 #include "main_window/songbook.h"
+#include "random_chart.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ kov::song::Song songNumber(int n, std::mt19937& rng) {
   kov::song::Song song;
   song.settings.title =
       std::string(kWords[rng() % 12]) + " " + kWords[rng() % 12] + " " + std::to_string(n);
-  song.settings.endBar = 32;
-  song.settings.playTo = 32;
-  song.settings.tempoIndex = static_cast<int16_t>(rng() % 40);
-  song.settings.key = static_cast<int16_t>(rng() % 12);
-  song.settings.pattern = 11;
-  for (int cell = 0; cell < 32 * 4; cell += 2) {
-    kov::harmony::ChordCell c;
-    c.root = static_cast<uint8_t>(rng() % 12 + 1);
-    c.third = static_cast<uint8_t>(rng() % 2);
-    c.seventh = static_cast<uint8_t>(rng() % 3);
-    song.chart.cells[static_cast<size_t>(cell)] = c;
-  }
+  kov::bench::fillRandomChart(song, rng);
   return song;
 }
 
